@@ -1,0 +1,47 @@
+#pragma once
+#include "Server/exam/serversettings.h"
+#include "Server/results/sheetheader.h"
+#include "common/examrecords.h"
+
+#include <QDate>
+#include <QSqlDatabase>
+#include <array>
+#include <functional>
+
+// The examiner's program-wide state, in one place. The start-up creates it;
+// every window receives it (and through it the one database connection).
+struct Module1
+{
+    bool passwordFormShown = false;
+    // Results received in this run; names the result files "<k>.rez".
+    qint32 resultCounter = 0;
+    // The calendar date the program started on.
+    QDate startDate;
+    SheetHeader sheetHeader;
+    ServerSettings settings;
+
+    // The five exam slots (index 5 is never used) and the open-exam count.
+    std::array<ExamSlot, 6> examSlots;
+    qint16 activeExamCount = 0;
+    // An exam session is open: the exam server serves the terminals.
+    bool examRunning = false;
+
+    // Scratch values handed between windows.
+    QString workPath;
+    QString copyTarget;
+    QString msgText;
+    std::array<qint16, 51> questionNumbers{};
+    std::array<quint8, 501> keyAnswers{};
+    std::array<quint8, 501> keyMask{};
+
+    // The one database connection, opened by the main window's load.
+    QSqlDatabase db;
+
+    // Ends the program at once (exit code); tests replace it.
+    std::function<void(int)> endProgram;
+    // Today's date (the clock; tests move it).
+    std::function<QDate()> today;
+
+    Module1();
+    bool hintsOn() const { return settings.showHints; }
+};

@@ -1,0 +1,17 @@
+#pragma once
+#include <QString>
+#include <array>
+
+// The nine characters that names may not hold, in the order they are searched.
+inline constexpr std::array<char16_t, 9> badNameChars = {92, 47, 63, 58, 60, 62, 124, 34, 42};
+
+// True when the text holds none of the nine forbidden characters.
+bool isValidName(const QString &text);
+// The same test with the backslash allowed, for question-folder paths.
+bool isValidPath(const QString &text);
+
+// The forbidden characters as a warning lists them after its prefix:
+// slash, backslash, question mark, colon, less-than, greater-than, vertical
+// bar, double quote, asterisk (the backslash left out for paths).
+QString forbiddenNameChars();
+QString forbiddenPathChars();

@@ -1,0 +1,56 @@
+#pragma once
+#include <QByteArray>
+#include <QString>
+#include <array>
+#include <optional>
+
+// The server's settings record, the whole content of "server.set" (69 bytes):
+// two random fillers around the scrambled administrator password, the grading
+// bounds and the four option flags.
+struct ServerSettings
+{
+    static constexpr int Size = 69;
+    static constexpr int HeadSize = 45; // fillers and password: what a password change rewrites
+
+    QByteArray filler1 = QByteArray(6, '\0');
+    QByteArray password = QByteArray(6, ' '); // scrambled
+    QByteArray filler2 = QByteArray(33, '\0');
+    // Grade 5 from, 5 to, 4 from, 4 to, 3 from, 3 to, 2 from, 2 to.
+    std::array<qint16, 8> gradeCriteria{};
+    bool showHints = false;
+    bool modularSystem = false;
+    bool noRetakeSameDay = false;
+    bool showAnswerResult = false;
+
+    QByteArray encode() const;
+    static std::optional<ServerSettings> decode(QByteArrayView bytes);
+};
+
+// The password is kept scrambled: each character's Windows-1251 code less a
+// small offset of its position.
+namespace PasswordScramble {
+
+inline constexpr std::array<int, 6> Offsets = {3, 7, 2, 5, 4, 6};
+
+// The six stored bytes unscrambled.
+QString decode(QByteArrayView stored);
+// Scrambles a password of exactly six characters; nothing when a character
+// has no Windows-1251 code or a code below its position's offset.
+std::optional<QByteArray> encode(const QString &plain);
+
+} // namespace PasswordScramble
+
+namespace SettingsFile {
+
+// "server.set" of the work folder.
+QString path();
+
+// Reads the file; a missing, unreadable or short file gives nothing and the
+// message to show in *message.
+std::optional<ServerSettings> load(const QString &file, QString *message);
+// Writes all 69 bytes from the first one.
+bool save(const QString &file, const ServerSettings &s, QString *error);
+// Writes the first 45 bytes (fillers and password); bytes 45 to 68 stay.
+bool saveHead(const QString &file, const ServerSettings &s, QString *error);
+
+} // namespace SettingsFile

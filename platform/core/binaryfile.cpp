@@ -1,0 +1,48 @@
+#include "platform/core/binaryfile.h"
+
+#include <QFile>
+#include <QSaveFile>
+
+namespace binfile {
+
+std::optional<QByteArray> readAll(const QString &path, QString *error)
+{
+    QFile f(path);
+    if (!f.open(QIODevice::ReadOnly)) {
+        if (error)
+            *error = f.errorString();
+        return std::nullopt;
+    }
+    QByteArray data = f.readAll();
+    if (f.error() != QFileDevice::NoError) {
+        if (error)
+            *error = f.errorString();
+        return std::nullopt;
+    }
+    return data;
+}
+
+bool writeAfresh(const QString &path, QByteArrayView data, QString *error)
+{
+    QSaveFile f(path);
+    if (!f.open(QIODevice::WriteOnly) || f.write(data.data(), data.size()) != data.size() || !f.commit()) {
+        if (error)
+            *error = f.errorString();
+        return false;
+    }
+    return true;
+}
+
+bool writeAt(const QString &path, qint64 offset, QByteArrayView data, QString *error)
+{
+    QFile f(path);
+    if (!f.open(QIODevice::ReadWrite) || !f.seek(offset) || f.write(data.data(), data.size()) != data.size()
+        || !f.flush()) {
+        if (error)
+            *error = f.errorString();
+        return false;
+    }
+    return true;
+}
+
+} // namespace binfile

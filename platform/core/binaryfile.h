@@ -1,0 +1,21 @@
+#pragma once
+#include <QByteArray>
+#include <QString>
+#include <optional>
+
+// Whole-file access for the system's binary record files. Failures come back
+// as text for the window to show; nothing here opens a message box.
+namespace binfile {
+
+// The whole file, or nothing when it cannot be read (the reason in *error).
+std::optional<QByteArray> readAll(const QString &path, QString *error = nullptr);
+
+// Writes the file afresh: afterwards it holds exactly `data`. The bytes go to a
+// temporary file first, so a failed write never leaves a half-written record.
+bool writeAfresh(const QString &path, QByteArrayView data, QString *error = nullptr);
+
+// Writes `data` at `offset` of an existing file (or a new one), keeping every
+// other byte: the binary access without truncation of the settings files.
+bool writeAt(const QString &path, qint64 offset, QByteArrayView data, QString *error = nullptr);
+
+} // namespace binfile

@@ -1,0 +1,40 @@
+#pragma once
+#include <QSqlDatabase>
+#include <QString>
+#include <QVariant>
+#include <QList>
+#include <QPair>
+#include <optional>
+
+// The one database connection of a program, over SQLite.
+//
+// Every connection opened here enforces references (a refused delete comes
+// back as an error) and compares texts the way a Russian user expects: "="
+// under the NOCASE collation and LIKE ignore letter case for Cyrillic too,
+// not only for Latin letters.
+namespace Db {
+
+// Opens `file` (which must exist: the program never creates its database)
+// under the connection name `name`.
+std::optional<QSqlDatabase> open(const QString &file, const QString &name, QString *error);
+
+// Closes and removes the connection `name`.
+void close(const QString &name);
+
+using Fields = QList<QPair<QString, QVariant>>;
+
+// INSERT of one row; table and field names are the program's constants, every
+// value is bound. Returns the new id.
+std::optional<qint64> insert(QSqlDatabase &db, const QString &table, const Fields &fields, QString *error);
+bool update(QSqlDatabase &db, const QString &table, qint64 id, const Fields &fields, QString *error);
+bool remove(QSqlDatabase &db, const QString &table, qint64 id, QString *error);
+
+// A consistent copy of the open database written to `target`, replacing a
+// copy of that name; the database itself is only read.
+bool backupTo(QSqlDatabase &db, const QString &target, QString *error);
+
+// A text typed with "*" wildcards as a LIKE pattern with the escape
+// character '\': "%", "_" and '\' typed by the user match only themselves.
+QString likePattern(const QString &typed);
+
+} // namespace Db

@@ -1,0 +1,110 @@
+#include "platform/core/vb.h"
+
+#include <QRandomGenerator>
+#include <cmath>
+
+namespace vb {
+
+namespace {
+const QDate kEpoch(1899, 12, 30);
+}
+
+double toDateSerial(const QDate &d)
+{
+    return static_cast<double>(kEpoch.daysTo(d));
+}
+
+QDate fromDateSerial(double serial)
+{
+    if (!std::isfinite(serial) || std::fabs(serial) > 3.0e6)
+        return {};
+    return kEpoch.addDays(static_cast<qint64>(std::floor(serial)));
+}
+
+QString formatMonthFirst(const QDate &d)
+{
+    return d.toString(QStringLiteral("MM-dd-yyyy"));
+}
+
+QString formatTime(const QTime &t)
+{
+    return t.toString(QStringLiteral("HH:mm:ss"));
+}
+
+QString isoDate(const QDate &d)
+{
+    return d.toString(Qt::ISODate);
+}
+
+double val(const QString &text)
+{
+    QString digits;
+    bool seenPoint = false;
+    bool seenDigit = false;
+    for (QChar c : text) {
+        if (c == QLatin1Char(' ') || c == QLatin1Char('\t') || c == QLatin1Char('\n') || c == QLatin1Char('\r'))
+            continue;
+        if ((c == QLatin1Char('-') || c == QLatin1Char('+')) && digits.isEmpty()) {
+            digits.append(c);
+            continue;
+        }
+        if (c == QLatin1Char('.') && !seenPoint) {
+            seenPoint = true;
+            digits.append(c);
+            continue;
+        }
+        if (c >= QLatin1Char('0') && c <= QLatin1Char('9')) {
+            seenDigit = true;
+            digits.append(c);
+            continue;
+        }
+        break;
+    }
+    if (!seenDigit)
+        return 0.0;
+    bool ok = false;
+    const double v = digits.toDouble(&ok);
+    return ok ? v : 0.0;
+}
+
+QString trim(const QString &text)
+{
+    qsizetype b = 0, e = text.size();
+    while (b < e && text[b] == QLatin1Char(' '))
+        ++b;
+    while (e > b && text[e - 1] == QLatin1Char(' '))
+        --e;
+    return text.mid(b, e - b);
+}
+
+qint64 roundHalfEven(double v)
+{
+    return static_cast<qint64>(std::nearbyint(v)); // default rounding mode: to nearest, ties to even
+}
+
+std::optional<qint16> toInt16(double v)
+{
+    if (!std::isfinite(v))
+        return std::nullopt;
+    const double r = std::nearbyint(v);
+    if (r < -32768.0 || r > 32767.0)
+        return std::nullopt;
+    return static_cast<qint16>(r);
+}
+
+QString str(qint64 v)
+{
+    return v < 0 ? QString::number(v) : QLatin1Char(' ') + QString::number(v);
+}
+
+double rnd()
+{
+    return QRandomGenerator::global()->generateDouble();
+}
+
+quint8 randomByte()
+{
+    return static_cast<quint8>(std::floor(rnd() * 256.0));
+}
+
+} // namespace vb

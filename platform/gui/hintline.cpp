@@ -1,0 +1,102 @@
+#include "platform/gui/hintline.h"
+
+#include <QAbstractScrollArea>
+#include <QEvent>
+#include <QLabel>
+#include <QMouseEvent>
+#include <QWidget>
+
+HintLine::HintLine(QLabel *sovet, QWidget *form, Flavour flavour, std::function<bool()> hintsOn,
+                   const QString &formHint, BareMove bare)
+    : QObject(form)
+    , m_sovet(sovet)
+    , m_form(form)
+    , m_flavour(flavour)
+    , m_hintsOn(std::move(hintsOn))
+    , m_formHint(formHint)
+    , m_bare(bare)
+{
+    form->setMouseTracking(true);
+    form->installEventFilter(this);
+}
+
+void HintLine::addControl(QWidget *control, const QString &hint)
+{
+    m_hints.insert(control, hint);
+    control->setMouseTracking(true);
+    control->installEventFilter(this);
+    m_watch.insert(control, control);
+    if (auto *area = qobject_cast<QAbstractScrollArea *>(control)) {
+        area->viewport()->setMouseTracking(true);
+        area->viewport()->installEventFilter(this);
+        m_watch.insert(area->viewport(), control);
+    }
+    connect(control, &QObject::destroyed, this, [this, control](QObject *) {
+        m_hints.remove(control);
+        for (auto it = m_watch.begin(); it != m_watch.end();)
+            it = it.value() == control ? m_watch.erase(it) : std::next(it);
+    });
+}
+
+void HintLine::setHint(QWidget *control, const QString &hint)
+{
+    if (m_hints.contains(control))
+        m_hints[control] = hint;
+}
+
+bool HintLine::eventFilter(QObject *watched, QEvent *event)
+{
+    if (event->type() == QEvent::MouseMove) {
+        if (watched == m_form) {
+            // Moves over a child without mouse tracking (a label, a text box)
+            // reach the window too: only a point with no child under it is the
+            // bare window.
+            const auto *me = static_cast<QMouseEvent *>(event);
+            QWidget *child = m_form->childAt(me->position().toPoint());
+            if (!child || child == m_sovet)
+                overBareWindow();
+        } else if (QWidget *control = m_watch.value(watched)) {
+            overControl(control);
+        }
+    }
+    return QObject::eventFilter(watched, event);
+}
+
+void HintLine::overControl(QWidget *control)
+{
+    if (!m_sovet || !m_hintsOn())
+        return;
+    if (m_flavour == EveryMove) {
+        m_sovet->setText(m_hints.value(control));
+    } else if (!m_hintShown) {
+        m_sovet->setText(m_hints.value(control));
+        m_hintShown = true;
+    }
+}
+
+void HintLine::overBareWindow()
+{
+    if (!m_sovet)
+        return;
+    if (m_flavour == EveryMove) {
+        if (m_hintsOn())
+            m_sovet->setText(m_formHint);
+        return;
+    }
+    switch (m_bare) {
+    case ShowFormHint:
+        if (m_hintsOn()) {
+            m_hintShown = false;
+            m_sovet->setText(m_formHint);
+        }
+        break;
+    case ResetOnly:
+        m_hintShown = false;
+        break;
+    case ResetAndEmpty:
+        m_hintShown = false;
+        if (!m_sovet->text().isEmpty())
+            m_sovet->clear();
+        break;
+    }
+}

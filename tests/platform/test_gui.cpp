@@ -1,0 +1,214 @@
+#include "platform/core/database.h"
+#include "platform/core/recordset.h"
+#include "platform/gui/flexgrid.h"
+#include "platform/gui/hintline.h"
+#include "platform/gui/messageservice.h"
+#include "platform/gui/vbform.h"
+#include "tests/support/scratchfolder.h"
+
+#include <QApplication>
+#include <QLabel>
+#include <QMouseEvent>
+#include <QPushButton>
+#include <QSignalSpy>
+#include <QTest>
+#include <gtest/gtest.h>
+
+namespace {
+
+class CountingForm : public VbForm
+{
+public:
+    int activations = 0;
+    bool refuseClose = false;
+
+protected:
+    void formActivate() override { ++activations; }
+    bool queryUnload() override { return !refuseClose; }
+};
+
+void moveOver(QWidget *w, QPoint at = QPoint(2, 2))
+{
+    QMouseEvent e(QEvent::MouseMove, at, w->mapToGlobal(at), Qt::NoButton, Qt::NoButton, Qt::NoModifier);
+    QApplication::sendEvent(w, &e);
+}
+
+} // namespace
+
+TEST(FlexGrid, RowZeroIsTheHeaderRow)
+{
+    FlexGrid g;
+    g.setCols(2);
+    g.setRows(3);
+    EXPECT_EQ(g.rows(), 3);
+    g.setTextMatrix(0, 1, QStringLiteral("Имя"));
+    g.setTextMatrix(2, 1, QStringLiteral("Петров"));
+    EXPECT_EQ(g.textMatrix(0, 1), QStringLiteral("Имя"));
+    EXPECT_EQ(g.textMatrix(2, 1), QStringLiteral("Петров"));
+    EXPECT_EQ(g.textMatrix(5, 1), QString());
+    g.setColWidthTwips(0, 0);
+    EXPECT_TRUE(g.isColumnHidden(0));
+    g.setColWidthTwips(1, 1500);
+    EXPECT_EQ(g.colWidthTwips(1), 1500);
+}
+
+TEST(FlexGrid, ABoundGridShowsItsRecordsAndKeepsItsLayoutAfterARefresh)
+{
+    ScratchFolder folder;
+    QString error;
+    auto db = Db::open(folder.path(QStringLiteral("bdtester.mdb")), QStringLiteral("grid"), &error);
+    ASSERT_TRUE(db);
+    {
+        RecordSet rs(*db);
+        rs.setRecordSource(SqlSource::table(QStringLiteral("tipyocenok")));
+        FlexGrid g;
+        g.bind(&rs);
+        g.setColumnLayout({{QStringLiteral("id"), 0, FlexGrid::LeftCenter},
+                           {QStringLiteral("Тип оценки"), 2000, FlexGrid::CenterTop}});
+        ASSERT_TRUE(rs.refresh());
+        EXPECT_EQ(g.rows(), 5);
+        EXPECT_EQ(g.textMatrix(0, 1), QStringLiteral("Тип оценки"));
+        EXPECT_EQ(g.textMatrix(2, 1), QStringLiteral("Экзамен"));
+        EXPECT_TRUE(g.isColumnHidden(0));
+        EXPECT_EQ(g.colAlignment(1), FlexGrid::CenterTop);
+
+        // Nothing is selected after a refresh; a click selects a whole row.
+        EXPECT_EQ(g.colSel(), 0);
+        g.show();
+        QSignalSpy clicks(&g, &FlexGrid::click);
+        const QRect cell = g.visualItemRect(g.item(2, 1));
+        QTest::mouseClick(g.viewport(), Qt::LeftButton, {}, cell.center());
+        EXPECT_EQ(clicks.count(), 1);
+        EXPECT_EQ(g.row(), 3);
+        EXPECT_EQ(g.rowSel(), 3);
+        EXPECT_EQ(g.colSel(), 1);
+        EXPECT_GT(g.cellTopTwips(), 0);
+
+        ASSERT_TRUE(rs.refresh());
+        EXPECT_EQ(g.colSel(), 0);
+        EXPECT_EQ(g.textMatrix(0, 1), QStringLiteral("Тип оценки"));
+    }
+    db = std::nullopt;
+    Db::close(QStringLiteral("grid"));
+}
+
+TEST(FlexGrid, StoredDatesAreShownDayFirst)
+{
+    EXPECT_EQ(FlexGrid::displayText(QStringLiteral("2026-12-13")), QStringLiteral("13.12.2026"));
+    EXPECT_EQ(FlexGrid::displayText(QStringLiteral("2026-1-13")), QStringLiteral("2026-1-13"));
+    EXPECT_EQ(FlexGrid::displayText(QVariant()), QString());
+    EXPECT_EQ(FlexGrid::displayText(85), QStringLiteral("85"));
+}
+
+TEST(VbForm, ActivationRunsWhenAnotherFormGivesWayNotWhenAnyOtherWindowDoes)
+{
+    CountingForm owner;
+    owner.showModeless();
+    EXPECT_EQ(owner.activations, 1);
+
+    // A window that is not one of the forms (a message box) coming and going
+    // does not count as an activation.
+    {
+        QWidget box;
+        box.show();
+        box.activateWindow();
+        QApplication::processEvents();
+    }
+    owner.activate();
+    EXPECT_EQ(owner.activations, 1);
+
+    auto *child = new CountingForm;
+    child->setAttribute(Qt::WA_DeleteOnClose);
+    child->showModal();
+    EXPECT_EQ(child->activations, 1);
+    EXPECT_EQ(VbForm::activeForm(), child);
+    child->close();
+    EXPECT_EQ(owner.activations, 2);
+    EXPECT_EQ(VbForm::activeForm(), &owner);
+}
+
+TEST(VbForm, QueryUnloadCanKeepAFormOpen)
+{
+    CountingForm f;
+    f.refuseClose = true;
+    f.showModeless();
+    EXPECT_FALSE(f.close());
+    EXPECT_TRUE(f.isVisible());
+    f.refuseClose = false;
+    EXPECT_TRUE(f.close());
+}
+
+TEST(VbForm, FormInstanceMakesOneWindowAndAFreshOneAfterClosing)
+{
+    FormInstance<CountingForm> instance;
+    CountingForm *a = instance.get();
+    EXPECT_EQ(instance.get(), a);
+    a->showModeless();
+    a->close();
+    QApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    EXPECT_EQ(instance.existing(), nullptr);
+    EXPECT_NE(instance.get(), nullptr);
+    delete instance.existing();
+}
+
+TEST(HintLine, EveryMoveShowsTheControlsTextAndTheBareWindowItsOwn)
+{
+    bool on = true;
+    QWidget form;
+    form.resize(400, 200);
+    auto *sovet = new QLabel(&form);
+    sovet->setGeometry(0, 150, 400, 30);
+    auto *a = new QPushButton(QStringLiteral("A"), &form);
+    a->setGeometry(0, 0, 100, 30);
+    auto *box = new QLabel(QStringLiteral("label"), &form);
+    box->setGeometry(200, 0, 100, 30);
+    HintLine hints(sovet, &form, HintLine::EveryMove, [&] { return on; }, QStringLiteral("окно"));
+    hints.addControl(a, QStringLiteral("кнопка A"));
+
+    moveOver(a);
+    EXPECT_EQ(sovet->text(), QStringLiteral("кнопка A"));
+    moveOver(box); // no hint of its own: the line keeps its text
+    EXPECT_EQ(sovet->text(), QStringLiteral("кнопка A"));
+    moveOver(&form, QPoint(350, 100));
+    EXPECT_EQ(sovet->text(), QStringLiteral("окно"));
+    on = false;
+    moveOver(a);
+    EXPECT_EQ(sovet->text(), QStringLiteral("окно"));
+}
+
+TEST(HintLine, OncePerCrossingKeepsTheFirstHintUntilTheBareWindowIsCrossed)
+{
+    QWidget form;
+    form.resize(400, 200);
+    auto *sovet = new QLabel(&form);
+    sovet->setGeometry(0, 150, 400, 30);
+    auto *a = new QPushButton(QStringLiteral("A"), &form);
+    a->setGeometry(0, 0, 100, 30);
+    auto *b = new QPushButton(QStringLiteral("B"), &form);
+    b->setGeometry(100, 0, 100, 30);
+    HintLine hints(sovet, &form, HintLine::OncePerCrossing, [] { return true; });
+    hints.addControl(a, QStringLiteral("A hint"));
+    hints.addControl(b, QStringLiteral("B hint"));
+
+    moveOver(a);
+    moveOver(b);
+    EXPECT_EQ(sovet->text(), QStringLiteral("A hint"));
+    EXPECT_TRUE(hints.hintShown());
+    moveOver(&form, QPoint(350, 100));
+    EXPECT_FALSE(hints.hintShown());
+    EXPECT_EQ(sovet->text(), QString());
+    moveOver(b);
+    EXPECT_EQ(sovet->text(), QStringLiteral("B hint"));
+}
+
+TEST(MessageService, ScriptedBoxesAreRecordedAndAnswered)
+{
+    ScriptedMessages boxes;
+    boxes.answer(Msg::No);
+    EXPECT_EQ(msgBox(QStringLiteral("Удалить?"), Msg::YesNo, QStringLiteral("Удаление")), Msg::No);
+    EXPECT_EQ(msgBox(QStringLiteral("Готово"), Msg::OkOnly, QStringLiteral("Ключи")), Msg::Ok);
+    EXPECT_EQ(msgBox(QStringLiteral("Выйти?"), Msg::YesNo + Msg::Question, QStringLiteral("Выход")), Msg::Yes);
+    ASSERT_EQ(boxes.shown().size(), 3);
+    EXPECT_EQ(boxes.shown()[0].title, QStringLiteral("Удаление"));
+    EXPECT_EQ(boxes.last().style, 36);
+}

@@ -1,0 +1,59 @@
+#include "platform/core/vb.h"
+
+#include <gtest/gtest.h>
+
+TEST(Vb, DateSerialCountsDaysFromTheEndOf1899)
+{
+    EXPECT_EQ(vb::toDateSerial(QDate(2001, 1, 1)), 36892.0);
+    EXPECT_EQ(vb::toDateSerial(QDate(1899, 12, 30)), 0.0);
+    EXPECT_EQ(vb::fromDateSerial(36892.75), QDate(2001, 1, 1));
+    EXPECT_FALSE(vb::fromDateSerial(1e300).isValid());
+}
+
+TEST(Vb, DatesAreWrittenMonthFirstAndTimesOnA24HourClock)
+{
+    EXPECT_EQ(vb::formatMonthFirst(QDate(2006, 6, 5)), QStringLiteral("06-05-2006"));
+    EXPECT_EQ(vb::formatTime(QTime(7, 5, 9)), QStringLiteral("07:05:09"));
+    EXPECT_EQ(vb::formatTime(QTime(19, 0, 0)), QStringLiteral("19:00:00"));
+}
+
+TEST(Vb, ValReadsTheLeadingNumber)
+{
+    const struct
+    {
+        const char *text;
+        double value;
+    } cases[] = {
+        {"72.5", 72.5}, {"72,5", 72}, {"abc", 0}, {"", 0}, {" 1 2", 12}, {"-3x", -3}, {"85%", 85}, {".5", 0.5},
+    };
+    for (const auto &c : cases)
+        EXPECT_EQ(vb::val(QString::fromUtf8(c.text)), c.value) << c.text;
+}
+
+TEST(Vb, RoundingTakesHalvesToTheEvenNeighbour)
+{
+    EXPECT_EQ(vb::toInt16(72.5), qint16(72));
+    EXPECT_EQ(vb::toInt16(73.5), qint16(74));
+    EXPECT_EQ(vb::toInt16(-0.5), qint16(0));
+    EXPECT_EQ(vb::toInt16(32767.4), qint16(32767));
+    EXPECT_FALSE(vb::toInt16(32767.5).has_value());
+    EXPECT_FALSE(vb::toInt16(-40000).has_value());
+}
+
+TEST(Vb, StrPutsABlankBeforeANonNegativeNumber)
+{
+    EXPECT_EQ(vb::str(30), QStringLiteral(" 30"));
+    EXPECT_EQ(vb::str(0), QStringLiteral(" 0"));
+    EXPECT_EQ(vb::str(-7), QStringLiteral("-7"));
+}
+
+TEST(Vb, RandomBytesCoverTheirRange)
+{
+    bool low = false, high = false;
+    for (int i = 0; i < 5000 && !(low && high); ++i) {
+        const quint8 b = vb::randomByte();
+        low |= b < 16;
+        high |= b > 239;
+    }
+    EXPECT_TRUE(low && high);
+}

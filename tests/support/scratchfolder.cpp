@@ -1,0 +1,84 @@
+#include "tests/support/scratchfolder.h"
+
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+#include <QProcess>
+#include <gtest/gtest.h>
+
+QString sourcePath(const QString &relative)
+{
+    return QStringLiteral(EXAM_SOURCE_DIR "/") + relative;
+}
+
+namespace {
+
+// The installer's script runs once per test program; each test gets a copy.
+const QString &preparedTemplate()
+{
+    static QTemporaryDir dir;
+    static bool done = false;
+    if (!done) {
+        done = true;
+        QProcess p;
+        p.start(sourcePath(QStringLiteral("install/prepare-workdir")), {dir.path()});
+        p.waitForFinished(60000);
+        EXPECT_EQ(p.exitCode(), 0) << p.readAllStandardError().toStdString();
+    }
+    static const QString path = dir.path();
+    return path;
+}
+
+void copyTree(const QString &from, const QString &to)
+{
+    QDir src(from);
+    QDir().mkpath(to);
+    for (const QFileInfo &fi : src.entryInfoList(QDir::AllEntries | QDir::NoDotAndDotDot | QDir::Hidden)) {
+        const QString target = to + QLatin1Char('/') + fi.fileName();
+        if (fi.isDir())
+            copyTree(fi.filePath(), target);
+        else
+            QFile::copy(fi.filePath(), target);
+    }
+}
+
+} // namespace
+
+ScratchFolder::ScratchFolder(bool prepared)
+    : m_previousRoot(qgetenv("EXAM_ROOT"))
+    , m_hadRoot(qEnvironmentVariableIsSet("EXAM_ROOT"))
+{
+    qputenv("EXAM_ROOT", m_dir.path().toUtf8());
+    if (prepared)
+        copyTree(preparedTemplate(), m_dir.path());
+}
+
+ScratchFolder::~ScratchFolder()
+{
+    if (m_hadRoot)
+        qputenv("EXAM_ROOT", m_previousRoot);
+    else
+        qunsetenv("EXAM_ROOT");
+}
+
+void ScratchFolder::write(const QString &relative, const QByteArray &bytes) const
+{
+    const QString p = path(relative);
+    QDir().mkpath(QFileInfo(p).absolutePath());
+    QFile f(p);
+    ASSERT_TRUE(f.open(QIODevice::WriteOnly | QIODevice::Truncate));
+    f.write(bytes);
+}
+
+QByteArray ScratchFolder::read(const QString &relative) const
+{
+    QFile f(path(relative));
+    if (!f.open(QIODevice::ReadOnly))
+        return {};
+    return f.readAll();
+}
+
+bool ScratchFolder::exists(const QString &relative) const
+{
+    return QFileInfo::exists(path(relative));
+}

@@ -1,0 +1,28 @@
+#pragma once
+#include <QByteArray>
+#include <QString>
+#include <QTemporaryDir>
+
+// A work folder of its own for one test: EXAM_ROOT points at it while the
+// object lives. Prepared by the installer's own script unless asked not to.
+class ScratchFolder
+{
+public:
+    explicit ScratchFolder(bool prepared = true);
+    ~ScratchFolder();
+
+    QString root() const { return m_dir.path(); }
+    QString path(const QString &relative) const { return m_dir.path() + QLatin1Char('/') + relative; }
+
+    void write(const QString &relative, const QByteArray &bytes) const;
+    QByteArray read(const QString &relative) const;
+    bool exists(const QString &relative) const;
+
+private:
+    QTemporaryDir m_dir;
+    QByteArray m_previousRoot;
+    bool m_hadRoot;
+};
+
+// A file of the source tree (test data, install files).
+QString sourcePath(const QString &relative);
