@@ -37,7 +37,8 @@ Form3::Form3(Module1 &module, QWidget *parent)
                        const QString &caption, int top) {
         label = new QLabel(caption, this);
         label->setObjectName(QString::fromLatin1(labelName));
-        placeTwips(label, 120, top + 45, 2280, 255);
+        label->setWordWrap(true);
+        placeTwips(label, 120, top - 60, 2220, 420);
         box = new QLineEdit(this);
         box->setObjectName(QString::fromLatin1(boxName));
         box->setEchoMode(QLineEdit::Password);

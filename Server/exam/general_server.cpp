@@ -10,6 +10,7 @@
 #include "platform/gui/messageservice.h"
 
 #include <QCoreApplication>
+#include <QFontMetrics>
 #include <QLabel>
 #include <QLinearGradient>
 #include <QPainter>
@@ -69,9 +70,13 @@ General_server::General_server(Module1 &module, QWidget *parent)
     placeTwips(spise, 1800, 360, 7215, 1455);
     spise->setCols(4);
     spise->setRows(6);
+    // Six rows always: header and the five slots, all in view.
     for (FlexGrid *g : {spisg, spise}) {
         g->setFocusPolicy(Qt::NoFocus);
         g->setSelectionMode(QAbstractItemView::NoSelection);
+        g->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+        g->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+        g->fitRowsToHeight();
     }
 
     struct ButtonSpec
@@ -140,11 +145,22 @@ General_server::General_server(Module1 &module, QWidget *parent)
         previous = button;
     }
     setStyleSheet(QStringLiteral(
-        "QPushButton[menuButton=\"true\"] { font-weight: bold; color: #10204a; border: 1px solid #5a6b8c;"
+        "QPushButton[menuButton=\"true\"] { font-weight: bold; color: #10204a; border: 1px solid #5a6b8c; padding: 0 1px;"
         " border-radius: 3px; background: qlineargradient(x1:0, y1:0, x2:0, y2:1, stop:0 #f4f7fc, stop:1 #c9d3e6); }"
         "QPushButton[menuButton=\"true\"]:hover { background: qlineargradient(x1:0, y1:0, x2:0, y2:1,"
         " stop:0 #ffffff, stop:1 #d9e2f2); }"
         "QPushButton[menuButton=\"true\"]:disabled { color: #8a93a6; }"));
+
+    // The captions were sized for a narrower system font: shrink the few that
+    // would not fit rather than cut them.
+    for (QPushButton *b : findChildren<QPushButton *>()) {
+        QFont f = b->font();
+        f.setBold(true);
+        while (f.pointSizeF() > 6.0 && QFontMetrics(f).horizontalAdvance(b->text()) > b->width() - 6)
+            f.setPointSizeF(f.pointSizeF() - 0.25);
+        if (f.pointSizeF() < b->font().pointSizeF())
+            b->setStyleSheet(QStringLiteral("font-size: %1pt;").arg(f.pointSizeF()));
+    }
 
     // The windows behind these buttons are not part of the program yet.
     for (QPushButton *b : {Command1, Command5, Command6, Command3, Command11, Command9, Command2, Command12, Command4,

@@ -17,6 +17,6 @@ void setupApplication(QApplication &app, const QString &name)
         app.installTranslator(qtTexts);
     QFont f(QStringLiteral("Liberation Sans"));
     f.setStyleHint(QFont::SansSerif);
-    f.setPointSizeF(8.25);
+    f.setPointSizeF(8);
     app.setFont(f);
 }

@@ -33,6 +33,9 @@ FlexGrid::FlexGrid(QWidget *parent)
     horizontalHeader()->setMinimumSectionSize(1);
     horizontalHeader()->setSectionResizeMode(QHeaderView::Interactive);
     setWordWrap(false);
+    // Cells are clipped, not shortened with an ellipsis: fixed-width texts
+    // carry trailing blanks that would otherwise always end in one.
+    setTextElideMode(Qt::ElideNone);
 
     connect(this, &QTableWidget::currentCellChanged, this,
             [this](int r, int c, int, int) { onCurrentChanged(r, c); });
@@ -180,6 +183,14 @@ void FlexGrid::setColAlignment(int c, int alignment)
 int FlexGrid::colAlignment(int c) const
 {
     return c >= 0 && c < m_align.size() ? m_align[c] : LeftCenter;
+}
+
+void FlexGrid::fitRowsToHeight()
+{
+    const int h = qMax(1, (height() - 2 * frameWidth()) / qMax(1, rows()));
+    verticalHeader()->setMinimumSectionSize(1);
+    verticalHeader()->setDefaultSectionSize(h);
+    horizontalHeader()->setFixedHeight(h);
 }
 
 int FlexGrid::cellTopTwips() const

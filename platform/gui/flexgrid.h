@@ -59,6 +59,10 @@ public:
     void setColAlignment(int c, int alignment);
     int colAlignment(int c) const;
 
+    // Shares the grid's height evenly among the header and the rows it has,
+    // for small grids that always show all their rows.
+    void fitRowsToHeight();
+
     // Top of the current cell relative to the grid, in twips.
     int cellTopTwips() const;
 
