@@ -1,8 +1,10 @@
 #include "Server/exam/general_server.h"
 
 #include "Server/exam/databasefile.h"
+#include "Server/exam/examscreen.h"
 #include "Server/exam/exchangefiles.h"
 #include "Server/exam/module1.h"
+#include "Server/exam/nastr.h"
 #include "platform/core/helplauncher.h"
 #include "platform/core/workfolder.h"
 #include "platform/gui/flexgrid.h"
@@ -14,7 +16,9 @@
 #include <QLabel>
 #include <QLinearGradient>
 #include <QPainter>
+#include <QPixmap>
 #include <QPushButton>
+#include <QTimer>
 
 namespace {
 
@@ -163,9 +167,12 @@ General_server::General_server(Module1 &module, QWidget *parent)
     }
 
     // The windows behind these buttons are not part of the program yet.
-    for (QPushButton *b : {Command1, Command5, Command6, Command3, Command11, Command9, Command2, Command12, Command4,
-                           Command13, Command15, Command14})
+    for (QPushButton *b : {Command5, Command6, Command11, Command9, Command2, Command12, Command4, Command13,
+                           Command15, Command14})
         b->setEnabled(false);
+
+    connect(Command1, &QPushButton::clicked, this, [this] { m_nastr.get(m, this)->showModeless(); });
+    connect(Command3, &QPushButton::clicked, this, [this] { m_examScreen.get(m)->showModal(); });
 
     connect(Command8, &QPushButton::clicked, this, &General_server::Command8_Click);
     connect(Command10, &QPushButton::clicked, this, &General_server::Command10_Click);
@@ -185,6 +192,10 @@ General_server::General_server(Module1 &module, QWidget *parent)
         }
         Image1[i] = img;
     }
+
+    tcpServer = new ExamServer(m, this);
+    connect(tcpServer, &ExamServer::terminalChanged, this, &General_server::showTerminal);
+    connect(tcpServer, &ExamServer::storeFailed, this, &General_server::reportStoreFailure);
 }
 
 bool General_server::hintShown() const
@@ -225,6 +236,11 @@ bool General_server::load()
             msgBox(QStringLiteral("Не удалось сделать резервную копию базы данных в папке Backup!\r\n") + why,
                    Msg::Critical, QStringLiteral("Ошибка"));
     }
+
+    // The terminals are served from here on. A port that cannot be opened is
+    // told, and the program goes on without them.
+    if (!tcpServer->listen(WorkFolder::examPort()))
+        msgBox(tcpServer->errorString(), Msg::Critical, QStringLiteral("Ошибка"));
     return true;
 }
 
@@ -284,4 +300,41 @@ void General_server::paintEvent(QPaintEvent *)
     g.setColorAt(0, QColor(0xe8, 0xee, 0xf8));
     g.setColorAt(1, QColor(0xc4, 0xd0, 0xe6));
     p.fillRect(rect(), g);
+}
+
+void General_server::showTerminal(int i, ExamServer::TerminalState state, const QString &tooltip)
+{
+    if (i < 1 || i > ExamServer::MaxTerminals)
+        return;
+    QLabel *img = Image1[i];
+    const bool testing = state == ExamServer::TerminalState::Testing;
+    // A picture missing from the work folder leaves the icon blank; serving
+    // goes on all the same.
+    img->setPixmap(QPixmap(WorkFolder::path(testing ? QStringLiteral("compon.gif") : QStringLiteral("compoff.gif"))));
+    // The exam set-up reads these tooltips: non-empty means somebody is testing.
+    img->setToolTip(testing ? tooltip : QString());
+    img->setAccessibleName(testing ? tooltip : QStringLiteral("Терминал %1").arg(i));
+    img->setVisible(state != ExamServer::TerminalState::Free);
+}
+
+void General_server::reportStoreFailure(const QString &message)
+{
+    // Told at once on the hint line. The box waits for the event loop: shown
+    // from inside the server's handling of a request, its own event loop
+    // would run the terminals' next requests on top of the unfinished one.
+    Sovet->setText(message.section(QStringLiteral("\r\n"), 0, 0));
+    m_storeReports << message;
+    if (!m_storeReportShown) {
+        m_storeReportShown = true;
+        QTimer::singleShot(0, this, &General_server::showStoreReports);
+    }
+}
+
+void General_server::showStoreReports()
+{
+    // Each failure is a student's result the examiner must see; those that
+    // come while a box is open follow it one by one.
+    while (!m_storeReports.isEmpty())
+        msgBox(m_storeReports.takeFirst(), Msg::Critical, QStringLiteral("Ошибка"));
+    m_storeReportShown = false;
 }

@@ -1,10 +1,14 @@
 #pragma once
+#include "Server/exam/examserver.h"
 #include "platform/gui/vbform.h"
 
+#include <QStringList>
 #include <QVector>
 #include <array>
 
 class FlexGrid;
+class Nastr;
+class Test;
 class HintLine;
 class QLabel;
 class QPushButton;
@@ -30,6 +34,9 @@ public:
     std::array<QLabel *, 21> Image1{};
     QLabel *Sovet;
     HintLine *hints;
+    // The exam server: it listens from load() on, and the icons Image1(1..20)
+    // follow its connections.
+    ExamServer *tcpServer = nullptr;
 
     bool hintShown() const;
 
@@ -42,7 +49,14 @@ private:
     void fillGrids();
     void Command8_Click();
     void Command10_Click();
+    void showTerminal(int i, ExamServer::TerminalState state, const QString &tooltip);
+    void reportStoreFailure(const QString &message);
+    void showStoreReports();
 
     Module1 &m;
     bool m_leaving = false;
+    QStringList m_storeReports;
+    bool m_storeReportShown = false;
+    FormInstance<Nastr> m_nastr;
+    FormInstance<Test> m_examScreen;
 };

@@ -5,6 +5,7 @@
 
 #include <QDate>
 #include <QHeaderView>
+#include <QMouseEvent>
 #include <QRegularExpression>
 #include <QScrollBar>
 
@@ -58,6 +59,17 @@ FlexGrid::FlexGrid(QWidget *parent)
         if (!m_updating)
             Q_EMIT scroll();
     });
+}
+
+void FlexGrid::mouseDoubleClickEvent(QMouseEvent *e)
+{
+    const QPoint at = e->position().toPoint();
+    const bool onCell = indexAt(at).isValid();
+    QTableWidget::mouseDoubleClickEvent(e); // on a cell: cellDoubleClicked, hence dblClick()
+    if (!onCell) {
+        m_mouseRow = rowAt(at.y()) + 1;
+        Q_EMIT dblClick();
+    }
 }
 
 void FlexGrid::onCurrentChanged(int r, int c)

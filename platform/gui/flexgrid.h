@@ -86,6 +86,11 @@ Q_SIGNALS:
     void rowColChange();
     void scroll();
 
+protected:
+    // A double-click anywhere on the grid is its DblClick, also where no cell
+    // is (a list without data rows): windows answer it with their own message.
+    void mouseDoubleClickEvent(QMouseEvent *e) override;
+
 private:
     void onCurrentChanged(int r, int c);
     QTableWidgetItem *itemAt(int r, int c);

@@ -4,6 +4,7 @@
 #include <QFile>
 #include <QFileInfo>
 #include <QProcess>
+#include <QTcpServer>
 #include <gtest/gtest.h>
 
 QString sourcePath(const QString &relative)
@@ -29,6 +30,13 @@ const QString &preparedTemplate()
     return path;
 }
 
+quint16 freePort()
+{
+    QTcpServer probe;
+    probe.listen(QHostAddress::LocalHost, 0);
+    return probe.serverPort();
+}
+
 void copyTree(const QString &from, const QString &to)
 {
     QDir src(from);
@@ -47,8 +55,11 @@ void copyTree(const QString &from, const QString &to)
 ScratchFolder::ScratchFolder(bool prepared)
     : m_previousRoot(qgetenv("EXAM_ROOT"))
     , m_hadRoot(qEnvironmentVariableIsSet("EXAM_ROOT"))
+    , m_previousPort(qgetenv("EXAM_PORT"))
+    , m_hadPort(qEnvironmentVariableIsSet("EXAM_PORT"))
 {
     qputenv("EXAM_ROOT", m_dir.path().toUtf8());
+    qputenv("EXAM_PORT", QByteArray::number(freePort()));
     if (prepared)
         copyTree(preparedTemplate(), m_dir.path());
 }
@@ -59,6 +70,10 @@ ScratchFolder::~ScratchFolder()
         qputenv("EXAM_ROOT", m_previousRoot);
     else
         qunsetenv("EXAM_ROOT");
+    if (m_hadPort)
+        qputenv("EXAM_PORT", m_previousPort);
+    else
+        qunsetenv("EXAM_PORT");
 }
 
 void ScratchFolder::write(const QString &relative, const QByteArray &bytes) const

@@ -5,6 +5,8 @@
 
 // A work folder of its own for one test: EXAM_ROOT points at it while the
 // object lives. Prepared by the installer's own script unless asked not to.
+// EXAM_PORT names a free port meanwhile, so that a main window's exam server
+// never meets another test program's server on one port.
 class ScratchFolder
 {
 public:
@@ -22,6 +24,8 @@ private:
     QTemporaryDir m_dir;
     QByteArray m_previousRoot;
     bool m_hadRoot;
+    QByteArray m_previousPort;
+    bool m_hadPort;
 };
 
 // A file of the source tree (test data, install files).

@@ -1,0 +1,72 @@
+#pragma once
+#include "platform/core/recordset.h"
+
+#include <QObject>
+#include <QString>
+#include <QVector>
+#include <functional>
+
+class OperatorButtons;
+class QAbstractButton;
+class QLineEdit;
+
+// The search by criteria ("Найти" of the windows that select rows by several
+// boxes): each criterion whose box holds text narrows the list, the others are
+// left out; the list's data control then shows the result until the next
+// search or "Показать все записи". Every value is bound, never written into
+// the query.
+class CriteriaSearch : public QObject
+{
+    Q_OBJECT
+public:
+    struct Criterion
+    {
+        enum Kind { Text, Picked, TextOrPicked, Number };
+        Kind kind = Text;
+        QLineEdit *box = nullptr;
+        QString field{};   // compared with the text (Text, TextOrPicked with "*", Number)
+        QString idField{}; // compared with the picked id (Picked, TextOrPicked without "*")
+        std::function<qint64()> id{};
+        const OperatorButtons *signs = nullptr;
+        int member = 0;
+        QString notNumber{};
+
+        // Text with "*": LIKE, "*" the wildcard; without: the whole text,
+        // compared as the database compares texts.
+        static Criterion text(QLineEdit *box, const QString &field);
+        // A box filled from a pick list: its record's id is compared.
+        static Criterion picked(QLineEdit *box, const QString &idField, std::function<qint64()> id);
+        // A name box that may also be typed: with "*" the name is matched,
+        // without it the id of the record picked last.
+        static Criterion textOrPicked(QLineEdit *box, const QString &field, const QString &idField,
+                                      std::function<qint64()> id);
+        // A number compared with the sign of `Znaki` member `member`; a box
+        // that does not hold a number is refused with notNumber (a default
+        // text when empty).
+        static Criterion number(QLineEdit *box, const QString &field, const OperatorButtons *signs, int member,
+                                const QString &notNumber = QString());
+    };
+
+    struct Config
+    {
+        RecordSet *data = nullptr;         // the list's data control
+        SqlSource base{};                  // the window's selection, without WHERE
+        QVector<Criterion> criteria{};     // in the window's order
+        QAbstractButton *button = nullptr; // "Найти"
+    };
+
+    explicit CriteriaSearch(const Config &config, QObject *parent = nullptr);
+
+    // The search; false when it was refused or failed (the message is shown).
+    bool run();
+
+private:
+    struct Query
+    {
+        SqlSource source{};
+        QString refusal{};
+    };
+    Query build() const;
+
+    Config m;
+};

@@ -1,0 +1,21 @@
+#pragma once
+#include "platform/gui/hintline.h"
+
+#include <QString>
+#include <functional>
+
+class QLabel;
+class QWidget;
+
+// The hint line `Sovet` of a window: dark-blue bold text across the bottom,
+// empty at start. Geometry in twips.
+QLabel *makeSovet(QWidget *form, int left, int top, int width, int height);
+
+// The hint handler of the catalogue and service windows: every move over a
+// control that has a hint shows that control's text (a member of a control
+// array, such as a `Znaki` button, is added on its own with its own text); a
+// move over the bare window shows formHint, an empty one emptying the line.
+// hintsOn is asked at each move, so a change of the setting acts at once;
+// while it says no, nothing is written.
+HintLine *hintLabel(QLabel *sovet, QWidget *form, std::function<bool()> hintsOn,
+                    const QString &formHint = QString());

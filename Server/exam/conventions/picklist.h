@@ -1,0 +1,43 @@
+#pragma once
+#include <QObject>
+#include <QVector>
+#include <functional>
+
+class FlexGrid;
+class QAbstractButton;
+class QLineEdit;
+class QWidget;
+class RowMarker;
+
+// A pick list: opened by a "Выбрать..." button, it stands in the main list's
+// place (the main list hidden, its row marker hidden, the window's other
+// action buttons disabled) until a double-click on it, which takes the picked
+// row over and closes it whether a row was taken or the list was empty.
+class PickList : public QObject
+{
+    Q_OBJECT
+public:
+    struct Config
+    {
+        FlexGrid *pick = nullptr;              // hidden until opened
+        FlexGrid *main = nullptr;              // the list it stands in for
+        RowMarker *marker = nullptr;           // the main list's marker
+        QVector<QWidget *> disable{};          // buttons disabled while open
+        QAbstractButton *opener = nullptr;     // "Выбрать..."
+        std::function<bool()> mayOpen{};       // the window's condition for opening, if any
+        QLineEdit *box = nullptr;              // gets column 1 (the name) of the picked row
+        qint64 *id = nullptr;                  // gets column 0 (the id) of the picked row
+        std::function<void(int row)> picked{}; // anything more the window does with the row
+    };
+
+    explicit PickList(const Config &config, QObject *parent = nullptr);
+
+    void open();
+    void close();
+    bool isOpen() const;
+
+private:
+    void take();
+
+    Config m;
+};
