@@ -36,6 +36,7 @@ protected:
 
 TEST_F(LinkconfTest, WithoutTheFileTheProgramEnds)
 {
+    QFile::remove(folder.path(QStringLiteral("set.tst")));
     open();
     EXPECT_FALSE(loaded);
     EXPECT_EQ(ended, 1);

@@ -1,0 +1,72 @@
+#pragma once
+#include "common/examrecords.h"
+
+#include <QByteArray>
+#include <QList>
+#include <QObject>
+
+class QTcpSocket;
+
+// The classroom end of the terminal protocol: one connection to the exam
+// server, the requests, and the replies cut out of the byte stream whatever
+// way TCP splits or joins them. Replies come back in the order the requests
+// went out; a reply that is no longer wanted is read to its end and dropped,
+// so that it is never taken for the start of the next one.
+class TerminalClient : public QObject
+{
+    Q_OBJECT
+public:
+    explicit TerminalClient(QObject *parent = nullptr);
+
+    void connectToServer(const QString &host, quint16 port);
+    bool isConnected() const;
+    void close();
+
+    // "Inform"; the answer is informReceived() or nonnet().
+    void requestInform();
+    // "Files" with the request; the answer, of exactly expectedBytes, is
+    // filesReceived() or nonnet().
+    void requestFiles(const QuestionRequest &request, qint64 expectedBytes);
+    // "Result"; nothing comes back.
+    void sendResult(const TestResult &result);
+
+    // Every reply under way is dropped when it has arrived.
+    void discardPending();
+    // Replies still awaited (dropped ones included).
+    int pendingReplies() const { return static_cast<int>(m_pending.size()); }
+
+    QTcpSocket *socket() const { return m_socket; }
+
+Q_SIGNALS:
+    void connected();
+    // The server closed the connection.
+    void closed();
+    void nonnet();
+    // A whole Inform reply, from "Inform" to the terminator.
+    void informReceived(const QByteArray &reply);
+    // A whole Files reply: the two status characters and the documents.
+    void filesReceived(const QByteArray &reply);
+    // The server sent bytes that are no reply of the protocol; what was
+    // awaited is dropped.
+    void garbled();
+    // Bytes of a reply arrived (for a progress bar).
+    void progress(qint64 received, qint64 expected);
+
+private:
+    enum class Kind { Inform, Files };
+    struct Pending
+    {
+        Kind kind;
+        qint64 expected = 0; // Files: the reply's length
+        bool discard = false;
+    };
+
+    void onReadyRead();
+    // The length of the reply at the head of the buffer: 0 when more bytes
+    // are needed to tell, -1 when the bytes cannot be that reply.
+    qint64 replyLength(const Pending &p) const;
+
+    QTcpSocket *m_socket;
+    QByteArray m_buffer;
+    QList<Pending> m_pending;
+};

@@ -1,0 +1,465 @@
+#include "platform/office/officeimpl.h"
+
+#include <com/sun/star/bridge/UnoUrlResolver.hpp>
+#include <com/sun/star/bridge/XUnoUrlResolver.hpp>
+#include <com/sun/star/frame/Desktop.hpp>
+#include <com/sun/star/frame/XComponentLoader.hpp>
+#include <com/sun/star/frame/XStorable.hpp>
+#include <com/sun/star/lang/XComponent.hpp>
+#include <com/sun/star/lang/XServiceInfo.hpp>
+#include <com/sun/star/util/XCloseable.hpp>
+#include <cppuhelper/bootstrap.hxx>
+#include <rtl/bootstrap.hxx>
+
+#include <QCoreApplication>
+#include <QCryptographicHash>
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+#include <QRegularExpression>
+#include <QUrl>
+
+#include <cerrno>
+#include <csignal>
+#include <sys/prctl.h>
+#include <unistd.h>
+
+namespace {
+
+const QString officeDir = QStringLiteral(EXAM_LIBREOFFICE_DIR);
+const QString profilePrefix = QStringLiteral("exam-office-");
+constexpr int startLimitMs = 30000;
+constexpr int endLimitMs = 5000;
+
+// soffice.bin's exit code after it has set up a brand-new profile and wants
+// to be started again.
+constexpr int restartExitCode = 81;
+
+QString readSetting(const QString &file, const QString &key)
+{
+    QFile f(officeDir + QStringLiteral("/program/") + file);
+    if (!f.open(QIODevice::ReadOnly | QIODevice::Text))
+        return {};
+    const QString prefix = key + QLatin1Char('=');
+    while (!f.atEnd()) {
+        const QString line = QString::fromUtf8(f.readLine()).trimmed();
+        if (line.startsWith(prefix))
+            return line.mid(prefix.size());
+    }
+    return {};
+}
+
+void writeFile(const QString &path, const QByteArray &bytes)
+{
+    QDir().mkpath(QFileInfo(path).absolutePath());
+    QFile f(path);
+    if (!f.open(QIODevice::WriteOnly | QIODevice::Truncate) || f.write(bytes) != bytes.size())
+        throw OfficeError(QStringLiteral("Не могу подготовить профиль LibreOffice: ") + path);
+}
+
+// A new profile makes the office spend seconds on its first-start work and
+// then exit to be started again. Recording the version it last ran as, and
+// the build whose extensions are already in place, brings a start down to a
+// fraction of a second. Document locking is off: these offices are private,
+// and a lock file left by a killed office must never stop the next build.
+void prepareProfile(const QString &dir)
+{
+    const QString version
+        = readSetting(QStringLiteral("bootstraprc"), QStringLiteral("ProductKey")).section(QLatin1Char(' '), -1);
+    QByteArray xcu = "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n"
+                     "<oor:items xmlns:oor=\"http://openoffice.org/2001/registry\" "
+                     "xmlns:xs=\"http://www.w3.org/2001/XMLSchema\" "
+                     "xmlns:xsi=\"http://www.w3.org/2001/XMLSchema-instance\">\n";
+    if (QRegularExpression(QStringLiteral("^[0-9.]+$")).match(version).hasMatch())
+        xcu += "<item oor:path=\"/org.openoffice.Setup/Product\"><prop oor:name=\"ooSetupLastVersion\" "
+               "oor:op=\"fuse\"><value>"
+            + version.toLatin1() + "</value></prop></item>\n";
+    xcu += "<item oor:path=\"/org.openoffice.Office.Common/Misc\">"
+           "<prop oor:name=\"UseLocking\" oor:op=\"fuse\"><value>false</value></prop>"
+           "<prop oor:name=\"UseDocumentOOoLockFile\" oor:op=\"fuse\"><value>false</value></prop>"
+           "<prop oor:name=\"FirstRun\" oor:op=\"fuse\"><value>false</value></prop></item>\n"
+           "</oor:items>\n";
+    writeFile(dir + QStringLiteral("/user/registrymodifications.xcu"), xcu);
+    const QString build = readSetting(QStringLiteral("versionrc"), QStringLiteral("buildid"));
+    if (!build.isEmpty())
+        writeFile(dir + QStringLiteral("/user/extensions/buildid"), build.toUtf8());
+    writeFile(dir + QStringLiteral("/owner"), QByteArray::number(QCoreApplication::applicationPid()));
+    QDir().mkpath(dir + QStringLiteral("/tmp"));
+}
+
+QString profileUrl(const QString &dir)
+{
+    return QUrl::fromLocalFile(dir).toString(QUrl::FullyEncoded);
+}
+
+// The sockets an office makes in /tmp for its profile: the pipe we connect
+// through, and the one by which a second office on the same profile would
+// find the first (named from an MD5 of the profile's URL, bytes in hex
+// without leading zeros). An office that is killed leaves both behind.
+QStringList officeSockets(const QString &dir)
+{
+    const QString url = profileUrl(dir);
+    const QByteArray md5 = QCryptographicHash::hash(
+        QByteArray(reinterpret_cast<const char *>(url.utf16()), url.size() * 2), QCryptographicHash::Md5);
+    QString hash;
+    for (const char byte : md5)
+        hash += QString::number(static_cast<uchar>(byte), 16);
+    const QString prefix = QStringLiteral("/tmp/OSL_PIPE_%1_").arg(::getuid());
+    return {prefix + QFileInfo(dir).fileName(), prefix + QStringLiteral("SingleOfficeIPC_") + hash};
+}
+
+void removeProfile(const QString &dir)
+{
+    for (const QString &socket : officeSockets(dir))
+        QFile::remove(socket);
+    QDir(dir).removeRecursively();
+}
+
+// Profiles of programs that died without ending their office (the office
+// died with them) are removed by the next start.
+void sweepDeadProfiles()
+{
+    QDir tmp(QDir::tempPath());
+    const auto dirs = tmp.entryInfoList({profilePrefix + QLatin1Char('*')}, QDir::Dirs | QDir::NoDotAndDotDot);
+    for (const QFileInfo &fi : dirs) {
+        QFile owner(fi.filePath() + QStringLiteral("/owner"));
+        if (!owner.open(QIODevice::ReadOnly))
+            continue;
+        bool ok = false;
+        const qint64 pid = owner.readAll().trimmed().toLongLong(&ok);
+        owner.close();
+        if (ok && pid > 0 && ::kill(static_cast<pid_t>(pid), 0) == -1 && errno == ESRCH)
+            removeProfile(fi.filePath());
+    }
+}
+
+void closeQuietly(const Reference<css::lang::XComponent> &doc)
+{
+    if (!doc.is())
+        return;
+    try {
+        Reference<css::util::XCloseable> c(doc, UNO_QUERY);
+        if (c.is())
+            c->close(true);
+        else
+            doc->dispose();
+    } catch (const css::uno::Exception &) {
+        // An office that died takes its documents with it.
+    }
+}
+
+} // namespace
+
+namespace uno {
+
+rtl::OUString fileUrl(const QString &path)
+{
+    return str(QUrl::fromLocalFile(QFileInfo(path).absoluteFilePath()).toString(QUrl::FullyEncoded));
+}
+
+css::uno::Sequence<css::beans::PropertyValue> props(std::initializer_list<std::pair<const char *, css::uno::Any>> list)
+{
+    css::uno::Sequence<css::beans::PropertyValue> seq(static_cast<sal_Int32>(list.size()));
+    auto *p = seq.getArray();
+    for (const auto &[name, value] : list) {
+        p->Name = rtl::OUString::createFromAscii(name);
+        p->Value = value;
+        ++p;
+    }
+    return seq;
+}
+
+} // namespace uno
+
+Office::Impl::~Impl()
+{
+    end();
+}
+
+void Office::Impl::start()
+{
+    sweepDeadProfiles();
+    profile = std::make_unique<QTemporaryDir>(QDir::tempPath() + QLatin1Char('/') + profilePrefix
+                                              + QStringLiteral("XXXXXX"));
+    if (!profile->isValid())
+        throw OfficeError(QStringLiteral("Не могу создать временную папку для LibreOffice"));
+    prepareProfile(profile->path());
+    pipeName = QFileInfo(profile->path()).fileName();
+
+    try {
+        rtl::Bootstrap::set(
+            "URE_BOOTSTRAP",
+            uno::str(QStringLiteral("vnd.sun.star.pathname:") + officeDir + QStringLiteral("/program/fundamentalrc")));
+        local = cppu::defaultBootstrap_InitialComponentContext();
+    } catch (const cppu::BootstrapException &e) {
+        throw OfficeError(QStringLiteral("Не могу подключиться к LibreOffice: ") + uno::qstr(e.getMessage()));
+    } catch (const css::uno::Exception &e) {
+        throw OfficeError(QStringLiteral("Не могу подключиться к LibreOffice: ") + uno::qstr(e.Message));
+    }
+
+    startProcess();
+    watcher = std::thread([this] { watch(); });
+    connect();
+}
+
+void Office::Impl::startProcess()
+{
+    process = std::make_unique<QProcess>();
+    process->setProgram(officeDir + QStringLiteral("/program/soffice.bin"));
+    process->setArguments({
+        QStringLiteral("-env:UserInstallation=") + profileUrl(profile->path()),
+        QStringLiteral("--headless"),
+        QStringLiteral("--invisible"),
+        QStringLiteral("--norestore"),
+        QStringLiteral("--nologo"),
+        QStringLiteral("--nodefault"),
+        QStringLiteral("--nolockcheck"),
+        QStringLiteral("--accept=pipe,name=") + pipeName + QStringLiteral(";urp;StarOffice.ComponentContext"),
+    });
+    // The office's scratch files go into its profile, so that even a killed
+    // office leaves nothing behind once the profile is removed.
+    QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
+    environment.insert(QStringLiteral("TMPDIR"), profile->path() + QStringLiteral("/tmp"));
+    process->setProcessEnvironment(environment);
+    process->setStandardInputFile(QProcess::nullDevice());
+    process->setStandardOutputFile(QProcess::nullDevice());
+    process->setStandardErrorFile(QProcess::nullDevice());
+    // The office must not outlive a program that is killed, not even one
+    // killed while the office was being started.
+    const pid_t parent = ::getpid();
+    process->setChildProcessModifier([parent] {
+        ::prctl(PR_SET_PDEATHSIG, SIGKILL);
+        if (::getppid() != parent)
+            ::_exit(1);
+    });
+    process->start();
+    if (!process->waitForStarted(startLimitMs))
+        throw OfficeError(QStringLiteral("Не могу запустить LibreOffice: ") + process->errorString());
+    pid = process->processId();
+}
+
+void Office::Impl::connect()
+{
+    arm(startLimitMs);
+    const rtl::OUString url
+        = uno::str(QStringLiteral("uno:pipe,name=") + pipeName + QStringLiteral(";urp;StarOffice.ComponentContext"));
+    int restarts = 0;
+    try {
+        Reference<css::bridge::XUnoUrlResolver> resolver = css::bridge::UnoUrlResolver::create(local);
+        for (;;) {
+            try {
+                remote.set(resolver->resolve(url), UNO_QUERY_THROW);
+                break;
+            } catch (const css::uno::Exception &) {
+                // Not listening yet (or gone): the wait below tells which.
+            }
+            if (process->state() == QProcess::NotRunning || process->waitForFinished(10)) {
+                if (!timedOut && process->exitStatus() == QProcess::NormalExit && process->exitCode() == restartExitCode
+                    && restarts++ < 2) {
+                    startProcess();
+                    continue;
+                }
+                throw OfficeError(
+                    timedOut ? QStringLiteral("LibreOffice не ответил при запуске")
+                             : QStringLiteral("LibreOffice завершился при запуске (код %1)").arg(process->exitCode()));
+            }
+        }
+        desktop = css::frame::Desktop::create(remote);
+    } catch (const css::uno::Exception &e) {
+        disarm();
+        throw OfficeError(QStringLiteral("Не могу подключиться к LibreOffice: ") + uno::qstr(e.Message));
+    } catch (...) {
+        disarm();
+        throw;
+    }
+    disarm();
+}
+
+bool Office::Impl::running()
+{
+    if (ended || !process)
+        return false;
+    if (process->state() != QProcess::NotRunning)
+        process->waitForFinished(0);
+    return process->state() != QProcess::NotRunning;
+}
+
+void Office::Impl::fail(const css::uno::Exception &e, bool disposed)
+{
+    if (timedOut)
+        throw OfficeError(QStringLiteral("LibreOffice не ответил вовремя и был остановлен"));
+    if (disposed || !running())
+        throw OfficeError(QStringLiteral("LibreOffice завершился во время работы"));
+    throw OfficeError(uno::qstr(e.Message).trimmed().isEmpty() ? QStringLiteral("Ошибка LibreOffice")
+                                                               : uno::qstr(e.Message));
+}
+
+void Office::Impl::end() noexcept
+{
+    if (ended)
+        return;
+    const bool alive = desktop.is() && running();
+    ended = true;
+    if (alive) {
+        arm(endLimitMs);
+        try {
+            desktop->terminate();
+        } catch (const css::uno::Exception &) {
+            // It may die before it answers: the wait below settles it.
+        }
+        disarm();
+    }
+    desktop.clear();
+    remote.clear();
+    if (process && process->state() != QProcess::NotRunning) {
+        if (!process->waitForFinished(endLimitMs)) {
+            process->kill();
+            process->waitForFinished(endLimitMs);
+        }
+    }
+    {
+        std::lock_guard lock(mutex);
+        stopWatching = true;
+    }
+    pid = 0;
+    wake.notify_all();
+    if (watcher.joinable())
+        watcher.join();
+    if (local.is()) {
+        try {
+            Reference<css::lang::XComponent>(local, UNO_QUERY_THROW)->dispose();
+        } catch (const css::uno::Exception &) {
+        }
+        local.clear();
+    }
+    process.reset();
+    if (profile) {
+        removeProfile(profile->path());
+        profile.reset();
+    }
+}
+
+namespace {
+
+qint64 steadyMs()
+{
+    return std::chrono::duration_cast<std::chrono::milliseconds>(std::chrono::steady_clock::now().time_since_epoch())
+        .count();
+}
+
+constexpr auto watchInterval = std::chrono::milliseconds(50);
+
+} // namespace
+
+void Office::Impl::arm(int ms)
+{
+    deadline = steadyMs() + ms;
+}
+
+void Office::Impl::disarm()
+{
+    deadline = 0;
+}
+
+void Office::Impl::watch()
+{
+    std::unique_lock lock(mutex);
+    while (!stopWatching) {
+        wake.wait_for(lock, watchInterval);
+        const qint64 due = deadline;
+        if (!stopWatching && due != 0 && steadyMs() >= due) {
+            // A call that hangs (a stopped or looping office) ends here: the
+            // pipe closes and the waiting call returns with an exception.
+            timedOut = true;
+            deadline = 0;
+            if (pid > 0)
+                ::kill(static_cast<pid_t>(pid.load()), SIGKILL);
+        }
+    }
+}
+
+Office::Office()
+    : d(std::make_unique<Impl>())
+{
+    try {
+        d->start();
+    } catch (...) {
+        d->end();
+        throw;
+    }
+}
+
+Office::~Office() = default;
+
+bool Office::isRunning() const
+{
+    return d->running();
+}
+
+qint64 Office::processId() const
+{
+    return d->ended || !d->process ? 0 : d->process->processId();
+}
+
+void Office::end()
+{
+    d->end();
+}
+
+void Office::setTimeLimit(int ms)
+{
+    d->limitMs = ms;
+}
+
+int Office::timeLimit() const
+{
+    return d->limitMs;
+}
+
+void Office::exportPdf(const QString &documentPath, const QString &pdfPath)
+{
+    const QFileInfo fi(documentPath);
+    if (!fi.isFile())
+        throw OfficeError(QStringLiteral("Файл не найден: ") + documentPath);
+    d->call([&] {
+        Reference<css::frame::XComponentLoader> loader(d->desktop, UNO_QUERY_THROW);
+        Reference<css::lang::XComponent> doc = loader->loadComponentFromURL(
+            uno::fileUrl(documentPath), "_blank", 0,
+            uno::props({{"Hidden", css::uno::Any(true)}, {"ReadOnly", css::uno::Any(true)}}));
+        if (!doc.is())
+            throw OfficeError(QStringLiteral("LibreOffice не может открыть файл: ") + documentPath);
+        struct Closer
+        {
+            Reference<css::lang::XComponent> doc;
+            ~Closer() { closeQuietly(doc); }
+        } closer {doc};
+
+        // The PDF filter belongs to the kind of document that was opened.
+        Reference<css::lang::XServiceInfo> info(doc, UNO_QUERY_THROW);
+        const char *filter = "writer_pdf_Export";
+        if (info->supportsService("com.sun.star.sheet.SpreadsheetDocument"))
+            filter = "calc_pdf_Export";
+        else if (info->supportsService("com.sun.star.presentation.PresentationDocument"))
+            filter = "impress_pdf_Export";
+        else if (info->supportsService("com.sun.star.drawing.DrawingDocument"))
+            filter = "draw_pdf_Export";
+        Reference<css::frame::XStorable>(doc, UNO_QUERY_THROW)
+            ->storeToURL(uno::fileUrl(pdfPath),
+                         uno::props({{"FilterName", css::uno::Any(rtl::OUString::createFromAscii(filter))},
+                                     {"Overwrite", css::uno::Any(true)}}));
+    });
+}
+
+std::shared_ptr<Office> Office::shared()
+{
+    // Only the control block lives here, never the office itself: the last
+    // view that lets go ends it, and nothing of UNO is left for the
+    // program's exit.
+    static std::weak_ptr<Office> current;
+    auto office = current.lock();
+    if (!office || !office->isRunning()) {
+        office = std::make_shared<Office>();
+        current = office;
+    }
+    return office;
+}

@@ -1,0 +1,67 @@
+#pragma once
+#include <QString>
+#include <memory>
+#include <stdexcept>
+
+// A failure of the office or of a document operation, with a sentence that
+// can be shown to the examiner.
+class OfficeError : public std::runtime_error
+{
+public:
+    explicit OfficeError(const QString &text)
+        : std::runtime_error(text.toStdString())
+        , m_text(text)
+    {
+    }
+    const QString &text() const { return m_text; }
+
+private:
+    QString m_text;
+};
+
+// One running LibreOffice, headless, with a private profile of its own that
+// lives as long as the office. No office outlives its object, nor the
+// program: ending the object ends the process (and kills it when it does not
+// end by itself), and the process is killed when the program dies.
+//
+// Every call into the office is time-limited: an office that does not answer
+// in time is killed, and the call fails with an OfficeError instead of
+// hanging the window thread.
+class Office
+{
+public:
+    // Starts the office and connects to it. Throws OfficeError.
+    Office();
+    ~Office();
+    Office(const Office &) = delete;
+    Office &operator=(const Office &) = delete;
+
+    // The process still runs and answers.
+    bool isRunning() const;
+    // The office's process id (0 once it has ended).
+    qint64 processId() const;
+
+    // Ends the office now; later calls fail. Never throws.
+    void end();
+
+    // Milliseconds one call into the office may take before it is killed.
+    void setTimeLimit(int ms);
+    int timeLimit() const;
+
+    // Writes the document at documentPath as PDF to pdfPath: any document the
+    // office opens. The document is opened read-only and closed again.
+    // Throws OfficeError.
+    void exportPdf(const QString &documentPath, const QString &pdfPath);
+
+    // The office the document views of this program share: started on first
+    // use (or again when the last one died), ended when its last holder lets
+    // it go. Throws OfficeError.
+    static std::shared_ptr<Office> shared();
+
+    // The layer's own files reach the UNO side through this.
+    struct Impl;
+    Impl &impl() { return *d; }
+
+private:
+    std::unique_ptr<Impl> d;
+};

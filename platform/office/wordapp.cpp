@@ -1,0 +1,794 @@
+#include "platform/office/wordapp.h"
+#include "platform/office/officeimpl.h"
+
+#include <com/sun/star/beans/XPropertySet.hpp>
+#include <com/sun/star/container/XNameAccess.hpp>
+#include <com/sun/star/document/PrinterIndependentLayout.hpp>
+#include <com/sun/star/document/XDocumentInsertable.hpp>
+#include <com/sun/star/document/XUndoManager.hpp>
+#include <com/sun/star/document/XUndoManagerSupplier.hpp>
+#include <com/sun/star/frame/XComponentLoader.hpp>
+#include <com/sun/star/frame/XModel.hpp>
+#include <com/sun/star/frame/XStorable.hpp>
+#include <com/sun/star/lang/XComponent.hpp>
+#include <com/sun/star/lang/XMultiServiceFactory.hpp>
+#include <com/sun/star/sheet/XCellRangeData.hpp>
+#include <com/sun/star/style/ParagraphAdjust.hpp>
+#include <com/sun/star/style/XStyleFamiliesSupplier.hpp>
+#include <com/sun/star/table/XCell.hpp>
+#include <com/sun/star/table/XCellRange.hpp>
+#include <com/sun/star/table/XTableRows.hpp>
+#include <com/sun/star/text/ControlCharacter.hpp>
+#include <com/sun/star/text/XParagraphCursor.hpp>
+#include <com/sun/star/text/XText.hpp>
+#include <com/sun/star/text/XTextContent.hpp>
+#include <com/sun/star/text/XTextCursor.hpp>
+#include <com/sun/star/text/XTextDocument.hpp>
+#include <com/sun/star/text/XTextTable.hpp>
+#include <com/sun/star/util/XCloseable.hpp>
+#include <com/sun/star/view/XPrintable.hpp>
+
+#include <QDir>
+#include <QFileInfo>
+
+#include <algorithm>
+#include <optional>
+#include <vector>
+
+using css::uno::Any;
+using rtl::OUString;
+
+namespace {
+
+// What the layer knows of a table cell. Text typed into a cell that was empty
+// is kept here and sent to the office in one call per block of rows, not one
+// call per keystroke: every call into the office costs a round trip, and a
+// table of a few hundred cells would otherwise cost more than the whole
+// office start.
+struct Cell
+{
+    QString text;
+    bool known = true; // text is all the cell holds (false once edited through the office)
+    bool dirty = false; // text not yet in the office
+    int adjust = -1; // ParaAdjust not yet in the office, or -1
+};
+
+struct Table
+{
+    Reference<css::text::XTextTable> table;
+    Reference<css::table::XCellRange> cells;
+    Reference<css::table::XTableRows> rowsAccess;
+    // A body cursor in the paragraph right below the table; it is never typed
+    // at, so it stays there.
+    Reference<css::text::XTextCursor> below;
+    int columns = 0;
+    std::vector<std::vector<Cell>> grid; // [row][column]
+    // Rows the office has; rows added at the bottom wait here with their
+    // text and go in together.
+    int officeRows = 0;
+    std::optional<float> charHeight; // of the text where the table was added
+    bool pending = false;
+
+    int rows() const { return static_cast<int>(grid.size()); }
+    void insertRows(int at, int count)
+    {
+        grid.insert(grid.begin() + at, static_cast<size_t>(count), std::vector<Cell>(static_cast<size_t>(columns)));
+    }
+};
+
+// Where the insertion point of a document is.
+struct Place
+{
+    Reference<css::text::XText> text; // the body, or a cell (fetched when needed)
+    Reference<css::text::XTextCursor> cursor; // in a cell, made only when needed
+    Reference<css::beans::XPropertySet> props; // of the cursor, fetched when needed
+    int table = -1; // index into Doc::tables when in a cell
+    int row = 0;
+    int column = 0;
+    bool atEnd = false; // in a cell: after all of its text
+    bool rowEnd = false; // past the last cell of the row
+    int tableAbove = -1; // in the body, at the start of the paragraph right below this table
+};
+
+struct Doc
+{
+    Reference<css::lang::XComponent> component;
+    Reference<css::text::XText> body;
+    Place at;
+    std::vector<Table> tables;
+    std::optional<float> fontSize; // the size last set through the selection
+    bool wholeStory = false;
+    Reference<css::beans::XPropertySet> pageStyle;
+};
+
+Place bodyPlace(const Reference<css::text::XText> &body, const Reference<css::text::XTextCursor> &cursor)
+{
+    Place p;
+    p.text = body;
+    p.cursor = cursor;
+    return p;
+}
+
+void closeDocument(const Reference<css::lang::XComponent> &component)
+{
+    Reference<css::util::XCloseable> c(component, UNO_QUERY);
+    if (c.is())
+        c->close(true);
+    else
+        component->dispose();
+}
+
+Reference<css::beans::XPropertySet> rangeProps(const Table &tb, int left, int top, int right, int bottom)
+{
+    return Reference<css::beans::XPropertySet>(tb.cells->getCellRangeByPosition(left, top, right, bottom),
+                                               UNO_QUERY_THROW);
+}
+
+// Sends the alignments kept for the cells of a table's first rows to the
+// office, one call for each run of cells alike.
+void flushAdjust(Table &tb, int rows)
+{
+    for (int row = 0; row < rows; ++row) {
+        auto &line = tb.grid[size_t(row)];
+        for (int c = 0; c < tb.columns;) {
+            const int adjust = line[size_t(c)].adjust;
+            int last = c;
+            while (last + 1 < tb.columns && line[size_t(last + 1)].adjust == adjust)
+                ++last;
+            if (adjust >= 0) {
+                rangeProps(tb, c, row, last, row)->setPropertyValue("ParaAdjust", Any(static_cast<sal_Int16>(adjust)));
+                for (int i = c; i <= last; ++i)
+                    line[size_t(i)].adjust = -1;
+            }
+            c = last + 1;
+        }
+    }
+}
+
+// Sends a table's kept rows, text and alignments to the office.
+void flushTable(Table &tb)
+{
+    if (!tb.pending)
+        return;
+    const int rows = tb.rows();
+    if (tb.officeRows < rows) {
+        // The new rows copy the paragraph format of the last row, as Word's
+        // do; the alignments they had in between are kept in their cells.
+        flushAdjust(tb, tb.officeRows);
+        tb.rowsAccess->insertByIndex(tb.officeRows, rows - tb.officeRows);
+        tb.officeRows = rows;
+    }
+    int r = 0;
+    while (r < rows) {
+        const auto rowKnown = [&](int row) {
+            return std::all_of(tb.grid[size_t(row)].begin(), tb.grid[size_t(row)].end(),
+                               [](const Cell &c) { return c.known; });
+        };
+        const auto rowDirty = [&](int row) {
+            return std::any_of(tb.grid[size_t(row)].begin(), tb.grid[size_t(row)].end(),
+                               [](const Cell &c) { return c.dirty; });
+        };
+        if (rowKnown(r) && rowDirty(r)) {
+            // A block of rows whose whole text is known goes in one call.
+            int last = r;
+            while (last + 1 < rows && rowKnown(last + 1) && rowDirty(last + 1))
+                ++last;
+            css::uno::Sequence<css::uno::Sequence<Any>> data(last - r + 1);
+            for (int i = r; i <= last; ++i) {
+                css::uno::Sequence<Any> line(tb.columns);
+                for (int c = 0; c < tb.columns; ++c) {
+                    Cell &cell = tb.grid[size_t(i)][size_t(c)];
+                    line.getArray()[c] <<= uno::str(cell.text);
+                    cell.dirty = false;
+                }
+                data.getArray()[i - r] = line;
+            }
+            Reference<css::sheet::XCellRangeData>(tb.cells->getCellRangeByPosition(0, r, tb.columns - 1, last),
+                                                  UNO_QUERY_THROW)
+                ->setDataArray(data);
+            r = last + 1;
+            continue;
+        }
+        for (int c = 0; c < tb.columns; ++c) {
+            Cell &cell = tb.grid[size_t(r)][size_t(c)];
+            if (cell.dirty) {
+                Reference<css::text::XText>(tb.cells->getCellByPosition(c, r), UNO_QUERY_THROW)
+                    ->setString(uno::str(cell.text));
+                cell.dirty = false;
+            }
+        }
+        ++r;
+    }
+    // Alignments after the text, which would otherwise replace them.
+    flushAdjust(tb, rows);
+    tb.pending = false;
+}
+
+sal_Int16 paraAdjust(int alignment)
+{
+    switch (alignment) {
+    case Word::AlignParagraphLeft:
+        return static_cast<sal_Int16>(css::style::ParagraphAdjust_LEFT);
+    case Word::AlignParagraphCenter:
+        return static_cast<sal_Int16>(css::style::ParagraphAdjust_CENTER);
+    }
+    throw OfficeError(QStringLiteral("Выравнивание %1 не поддерживается").arg(alignment));
+}
+
+} // namespace
+
+struct WordApp::Impl
+{
+    Office office;
+    std::vector<std::unique_ptr<Doc>> docs; // in the order they were opened
+    Doc *active = nullptr;
+    OUString clipboard; // URL of the document copied last
+    bool quit = false;
+
+    template<class F> auto call(F &&work) -> decltype(work())
+    {
+        if (quit)
+            throw OfficeError(QStringLiteral("LibreOffice уже завершён"));
+        return office.impl().call(std::forward<F>(work));
+    }
+
+    Doc &doc()
+    {
+        if (!active)
+            throw OfficeError(QStringLiteral("Нет открытого документа"));
+        return *active;
+    }
+
+    // Everything kept back reaches the office before anything else is asked
+    // of it.
+    void flush(Doc &d)
+    {
+        for (Table &tb : d.tables)
+            flushTable(tb);
+    }
+
+    Cell *keptCell(Doc &d)
+    {
+        Place &p = d.at;
+        if (p.table < 0 || p.cursor.is() || p.rowEnd)
+            return nullptr;
+        return &d.tables[size_t(p.table)].grid[size_t(p.row)][size_t(p.column)];
+    }
+
+    // The insertion point as a cursor in the office, made when first needed.
+    Place &place(Doc &d)
+    {
+        Place &p = d.at;
+        if (p.rowEnd)
+            throw OfficeError(QStringLiteral("Курсор стоит в конце строки таблицы"));
+        if (!p.cursor.is()) {
+            flush(d);
+            Table &tb = d.tables[size_t(p.table)];
+            tb.grid[size_t(p.row)][size_t(p.column)].known = false;
+            p.text.set(tb.cells->getCellByPosition(p.column, p.row), UNO_QUERY_THROW);
+            p.cursor = p.atEnd ? p.text->createTextCursorByRange(p.text->getEnd()) : p.text->createTextCursor();
+        }
+        return p;
+    }
+
+    Reference<css::beans::XPropertySet> &cursorProps(Place &p)
+    {
+        if (!p.props.is())
+            p.props.set(p.cursor, UNO_QUERY_THROW);
+        return p.props;
+    }
+
+    Reference<css::text::XTextRange> range(const Place &p) { return uno::up<css::text::XTextRange>(p.cursor); }
+
+    void adopt(const Reference<css::lang::XComponent> &component, bool building)
+    {
+        Reference<css::text::XTextDocument> text(component, UNO_QUERY);
+        if (!text.is()) {
+            closeDocument(component);
+            throw OfficeError(QStringLiteral("Документ не является текстовым"));
+        }
+        auto d = std::make_unique<Doc>();
+        d->component = component;
+        d->body = text->getText();
+        d->at = bodyPlace(d->body, d->body->createTextCursor());
+        if (building) {
+            // Nobody looks at a document being built: no view follows each
+            // change, and no undo is recorded.
+            Reference<css::frame::XModel>(component, UNO_QUERY_THROW)->lockControllers();
+            Reference<css::document::XUndoManagerSupplier>(component, UNO_QUERY_THROW)->getUndoManager()->lock();
+        }
+        docs.push_back(std::move(d));
+        active = docs.back().get();
+    }
+
+    void enterCell(Doc &d, int t, int row, int column)
+    {
+        const Cell &cell = d.tables[size_t(t)].grid[size_t(row)][size_t(column)];
+        Place p;
+        p.table = t;
+        p.row = row;
+        p.column = column;
+        p.atEnd = cell.known && cell.text.isEmpty();
+        d.at = p;
+    }
+
+    void leaveTable(Doc &d, int t)
+    {
+        Table &tb = d.tables[size_t(t)];
+        d.at = bodyPlace(d.body, d.body->createTextCursorByRange(tb.below->getStart()));
+        d.at.tableAbove = t;
+    }
+
+    void stepRight(Doc &d)
+    {
+        Place &p = d.at;
+        if (p.table >= 0) {
+            const Table &tb = d.tables[size_t(p.table)];
+            if (p.rowEnd) {
+                if (p.row + 1 < tb.rows())
+                    enterCell(d, p.table, p.row + 1, 0);
+                else
+                    leaveTable(d, p.table);
+                return;
+            }
+            // Past the cell's text the step leads out of the cell.
+            const bool last
+                = p.cursor.is() ? !p.cursor->goRight(1, false) : (p.atEnd || !place(d).cursor->goRight(1, false));
+            if (last) {
+                if (p.column + 1 < tb.columns)
+                    enterCell(d, p.table, p.row, p.column + 1);
+                else
+                    p.rowEnd = true;
+            }
+            return;
+        }
+        // At the end of the document there is nowhere to go, and a paragraph
+        // right below a table stays so.
+        if (p.cursor->goRight(1, false))
+            p.tableAbove = -1;
+    }
+
+    // The cells of a new table take the size of the text where it was added,
+    // as Word's cells take the format of the paragraph they were added in.
+    // Rows added later copy it from their neighbours.
+    void sizeCells(Table &tb)
+    {
+        if (tb.charHeight)
+            rangeProps(tb, 0, 0, tb.columns - 1, tb.rows() - 1)->setPropertyValue("CharHeight", Any(*tb.charHeight));
+    }
+
+    void closeAll() noexcept
+    {
+        for (auto &d : docs) {
+            try {
+                if (office.isRunning())
+                    closeDocument(d->component);
+            } catch (const css::uno::Exception &) {
+                // A dead office has nothing left to close.
+            }
+        }
+        docs.clear();
+        active = nullptr;
+    }
+
+    Reference<css::beans::XPropertySet> &pageStyle()
+    {
+        Doc &d = doc();
+        if (!d.pageStyle.is()) {
+            Reference<css::beans::XPropertySet> start(d.body->createTextCursor(), UNO_QUERY_THROW);
+            OUString name;
+            start->getPropertyValue("PageStyleName") >>= name;
+            Reference<css::style::XStyleFamiliesSupplier> families(d.component, UNO_QUERY_THROW);
+            Reference<css::container::XNameAccess> pages(families->getStyleFamilies()->getByName("PageStyles"),
+                                                         UNO_QUERY_THROW);
+            d.pageStyle.set(pages->getByName(name), UNO_QUERY_THROW);
+        }
+        return d.pageStyle;
+    }
+
+    void setMargin(const char *name, double points)
+    {
+        call([&] {
+            const sal_Int32 hundredthsMm = static_cast<sal_Int32>(qRound(points * 2540.0 / 72.0));
+            pageStyle()->setPropertyValue(OUString::createFromAscii(name), Any(hundredthsMm));
+        });
+    }
+
+    double margin(const char *name)
+    {
+        return call([&] {
+            sal_Int32 hundredthsMm = 0;
+            pageStyle()->getPropertyValue(OUString::createFromAscii(name)) >>= hundredthsMm;
+            return hundredthsMm * 72.0 / 2540.0;
+        });
+    }
+};
+
+// ---- WordApp
+
+WordApp::WordApp()
+    : d(std::make_unique<Impl>())
+    , m_documents(d.get())
+    , m_selection(d.get())
+    , m_document(d.get())
+{
+}
+
+WordApp::~WordApp()
+{
+    quit();
+}
+
+WordApp::Selection &WordApp::selection()
+{
+    d->doc();
+    return m_selection;
+}
+
+WordApp::Document &WordApp::activeDocument()
+{
+    d->doc();
+    return m_document;
+}
+
+void WordApp::activateWindow(int n)
+{
+    const int count = static_cast<int>(d->docs.size());
+    if (n < 1 || n > count)
+        throw OfficeError(QStringLiteral("Нет окна номер %1").arg(n));
+    d->active = d->docs[size_t(count - n)].get();
+}
+
+void WordApp::quit()
+{
+    if (d->quit)
+        return;
+    d->closeAll();
+    d->quit = true;
+    d->office.end();
+}
+
+bool WordApp::isRunning() const
+{
+    return !d->quit && d->office.isRunning();
+}
+
+qint64 WordApp::processId() const
+{
+    return d->office.processId();
+}
+
+// ---- Documents
+
+void WordApp::Documents::add()
+{
+    d->call([&] {
+        Reference<css::frame::XComponentLoader> loader(d->office.impl().desktop, UNO_QUERY_THROW);
+        d->adopt(
+            loader->loadComponentFromURL("private:factory/swriter", "_blank", 0, uno::props({{"Hidden", Any(true)}})),
+            true);
+    });
+}
+
+void WordApp::Documents::open(const QString &path)
+{
+    if (!QFileInfo(path).isFile())
+        throw OfficeError(QStringLiteral("Файл не найден: ") + path);
+    d->call([&] {
+        Reference<css::frame::XComponentLoader> loader(d->office.impl().desktop, UNO_QUERY_THROW);
+        Reference<css::lang::XComponent> doc
+            = loader->loadComponentFromURL(uno::fileUrl(path), "_blank", 0, uno::props({{"Hidden", Any(true)}}));
+        if (!doc.is())
+            throw OfficeError(QStringLiteral("LibreOffice не может открыть файл: ") + path);
+        d->adopt(doc, false);
+    });
+}
+
+int WordApp::Documents::count() const
+{
+    return static_cast<int>(d->docs.size());
+}
+
+// ---- Selection
+
+void WordApp::Selection::typeText(const QString &text)
+{
+    Doc &doc = d->doc();
+    doc.wholeStory = false;
+    if (Cell *cell = d->keptCell(doc); cell && cell->known && doc.at.atEnd) {
+        cell->text += text;
+        cell->dirty = true;
+        doc.tables[size_t(doc.at.table)].pending = true;
+        return;
+    }
+    d->call([&] {
+        Place &p = d->place(doc);
+        p.text->insertString(d->range(p), uno::str(text), false);
+        p.tableAbove = -1;
+    });
+}
+
+void WordApp::Selection::typeParagraph()
+{
+    d->call([&] {
+        Doc &doc = d->doc();
+        doc.wholeStory = false;
+        Place &p = d->place(doc);
+        p.text->insertControlCharacter(d->range(p), css::text::ControlCharacter::PARAGRAPH_BREAK, false);
+        p.tableAbove = -1;
+    });
+}
+
+void WordApp::Selection::setFontSize(double points)
+{
+    d->call([&] {
+        Doc &doc = d->doc();
+        doc.fontSize = static_cast<float>(points);
+        // Set on the collapsed cursor, the size holds for what is typed next
+        // there, the paragraph's own mark included.
+        d->cursorProps(d->place(doc))->setPropertyValue("CharHeight", Any(*doc.fontSize));
+    });
+}
+
+void WordApp::Selection::setAlignment(int alignment)
+{
+    const sal_Int16 adjust = paraAdjust(alignment);
+    Doc &doc = d->doc();
+    if (Cell *cell = d->keptCell(doc); cell && cell->known) {
+        cell->adjust = adjust;
+        doc.tables[size_t(doc.at.table)].pending = true;
+        return;
+    }
+    d->call([&] { d->cursorProps(d->place(doc))->setPropertyValue("ParaAdjust", Any(adjust)); });
+}
+
+void WordApp::Selection::wholeStory()
+{
+    d->doc().wholeStory = true;
+}
+
+void WordApp::Selection::copy()
+{
+    d->call([&] {
+        Doc &doc = d->doc();
+        if (!doc.wholeStory)
+            throw OfficeError(QStringLiteral("Копируется только весь документ"));
+        const OUString url = Reference<css::frame::XModel>(doc.component, UNO_QUERY_THROW)->getURL();
+        if (url.isEmpty())
+            throw OfficeError(QStringLiteral("Копируется только документ, открытый из файла"));
+        d->clipboard = url;
+    });
+}
+
+void WordApp::Selection::paste()
+{
+    d->call([&] {
+        Doc &doc = d->doc();
+        if (d->clipboard.isEmpty())
+            throw OfficeError(QStringLiteral("Нечего вставлять"));
+        doc.wholeStory = false;
+        Place &p = d->place(doc);
+        Reference<css::text::XParagraphCursor> paragraph(p.cursor, UNO_QUERY_THROW);
+        // Writer starts what it inserts on a paragraph of its own; in Word
+        // the first pasted paragraph runs on from the insertion point: after
+        // typed text (a ticket's "1. "), or in the empty paragraph that a
+        // paragraph end left.
+        const bool runOn = !paragraph->isStartOfParagraph() || paragraph->isEndOfParagraph();
+        Reference<css::document::XDocumentInsertable> insertable(p.cursor, UNO_QUERY_THROW);
+        insertable->insertDocumentFromURL(d->clipboard, {});
+        if (runOn) {
+            Reference<css::text::XTextCursor> join = p.text->createTextCursorByRange(p.cursor->getStart());
+            Reference<css::text::XParagraphCursor> joinParagraph(join, UNO_QUERY_THROW);
+            if (joinParagraph->isEndOfParagraph())
+                join->goRight(1, true);
+            else
+                join->goLeft(1, true);
+            join->setString(OUString());
+        }
+        // The cursor now spans what was inserted.
+        if (doc.fontSize)
+            d->cursorProps(p)->setPropertyValue("CharHeight", Any(*doc.fontSize));
+        p.cursor->collapseToEnd();
+        p.tableAbove = -1;
+    });
+}
+
+void WordApp::Selection::endKey(int unit)
+{
+    if (unit != Word::Story)
+        throw OfficeError(QStringLiteral("EndKey с единицей %1 не поддерживается").arg(unit));
+    d->call([&] {
+        Doc &doc = d->doc();
+        doc.wholeStory = false;
+        doc.at = bodyPlace(doc.body, doc.body->createTextCursorByRange(doc.body->getEnd()));
+    });
+}
+
+void WordApp::Selection::moveRight(int unit, int count)
+{
+    if (unit != Word::Character)
+        throw OfficeError(QStringLiteral("MoveRight с единицей %1 не поддерживается").arg(unit));
+    d->call([&] {
+        Doc &doc = d->doc();
+        doc.wholeStory = false;
+        for (int i = 0; i < count; ++i)
+            d->stepRight(doc);
+    });
+}
+
+void WordApp::Selection::insertRows(int count)
+{
+    if (count < 1)
+        return;
+    d->call([&] {
+        Doc &doc = d->doc();
+        doc.wholeStory = false;
+        int t = doc.at.table;
+        int first = doc.at.row;
+        if (t < 0) {
+            t = doc.at.tableAbove;
+            if (t < 0)
+                throw OfficeError(QStringLiteral("Курсор не в таблице"));
+            first = doc.tables[size_t(t)].rows();
+        }
+        Table &tb = doc.tables[size_t(t)];
+        if (doc.at.table < 0) {
+            // Rows at the bottom: each new cell keeps, as the alignment it
+            // will be given, the one kept for the cell above it, since in
+            // Word each new row copies the row before.
+            for (int i = 0; i < count; ++i) {
+                std::vector<Cell> line(static_cast<size_t>(tb.columns));
+                for (int c = 0; c < tb.columns; ++c)
+                    line[size_t(c)].adjust = tb.grid.back()[size_t(c)].adjust;
+                tb.grid.push_back(std::move(line));
+            }
+            tb.pending = true;
+        } else {
+            // New rows take the paragraph format of their neighbour, as in
+            // Word; for that the table must be in the office as it stands.
+            flushTable(tb);
+            tb.rowsAccess->insertByIndex(first, count);
+            tb.insertRows(first, count);
+            tb.officeRows += count;
+        }
+        d->enterCell(doc, t, first, 0);
+    });
+}
+
+// ---- PageSetup
+
+void WordApp::PageSetup::setTopMargin(double points)
+{
+    d->setMargin("TopMargin", points);
+}
+
+void WordApp::PageSetup::setBottomMargin(double points)
+{
+    d->setMargin("BottomMargin", points);
+}
+
+void WordApp::PageSetup::setLeftMargin(double points)
+{
+    d->setMargin("LeftMargin", points);
+}
+
+void WordApp::PageSetup::setRightMargin(double points)
+{
+    d->setMargin("RightMargin", points);
+}
+
+double WordApp::PageSetup::topMargin() const
+{
+    return d->margin("TopMargin");
+}
+
+double WordApp::PageSetup::bottomMargin() const
+{
+    return d->margin("BottomMargin");
+}
+
+double WordApp::PageSetup::leftMargin() const
+{
+    return d->margin("LeftMargin");
+}
+
+double WordApp::PageSetup::rightMargin() const
+{
+    return d->margin("RightMargin");
+}
+
+// ---- Document
+
+void WordApp::Document::setCompatibility(int option, bool on)
+{
+    if (option == Word::WW6BorderRules)
+        return;
+    if (option != Word::UsePrinterMetrics)
+        throw OfficeError(QStringLiteral("Параметр совместимости %1 не поддерживается").arg(option));
+    d->call([&] {
+        Reference<css::lang::XMultiServiceFactory> factory(d->doc().component, UNO_QUERY_THROW);
+        Reference<css::beans::XPropertySet> settings(factory->createInstance("com.sun.star.text.DocumentSettings"),
+                                                     UNO_QUERY_THROW);
+        const sal_Int16 layout = on ? css::document::PrinterIndependentLayout::DISABLED
+                                    : css::document::PrinterIndependentLayout::HIGH_RESOLUTION;
+        settings->setPropertyValue("PrinterIndependentLayout", Any(layout));
+    });
+}
+
+void WordApp::Document::tablesAdd(int numRows, int numColumns)
+{
+    if (numRows < 1 || numColumns < 1)
+        throw OfficeError(QStringLiteral("Неверный размер таблицы"));
+    d->call([&] {
+        Doc &doc = d->doc();
+        if (doc.at.table >= 0)
+            throw OfficeError(QStringLiteral("Таблица внутри таблицы не поддерживается"));
+        doc.wholeStory = false;
+        Place &p = d->place(doc);
+        Table tb;
+        float height = 0;
+        if (d->cursorProps(p)->getPropertyValue("CharHeight") >>= height)
+            tb.charHeight = height;
+        Reference<css::lang::XMultiServiceFactory> factory(doc.component, UNO_QUERY_THROW);
+        tb.table.set(factory->createInstance("com.sun.star.text.TextTable"), UNO_QUERY_THROW);
+        tb.table->initialize(numRows, numColumns);
+        p.text->insertTextContent(d->range(p), uno::up<css::text::XTextContent>(tb.table), false);
+        // The table went in before the cursor's paragraph, which the cursor
+        // keeps marking: the paragraph right below the table.
+        tb.below = p.cursor;
+        tb.cells.set(tb.table, UNO_QUERY_THROW);
+        tb.rowsAccess = tb.table->getRows();
+        // Word does not repeat a table's first row on each page.
+        Reference<css::beans::XPropertySet>(tb.table, UNO_QUERY_THROW)->setPropertyValue("RepeatHeadline", Any(false));
+        tb.columns = numColumns;
+        tb.insertRows(0, numRows);
+        tb.officeRows = numRows;
+        d->sizeCells(tb);
+        doc.tables.push_back(tb);
+        d->enterCell(doc, static_cast<int>(doc.tables.size()) - 1, 0, 0);
+    });
+}
+
+void WordApp::Document::saveAs(const QString &path)
+{
+    const QFileInfo fi(path);
+    // The office would make the missing folders; Word fails, and so must we.
+    if (!fi.absoluteDir().exists())
+        throw OfficeError(QStringLiteral("Нет папки ") + QDir::toNativeSeparators(fi.absolutePath()));
+    d->call([&] {
+        d->flush(d->doc());
+        Reference<css::frame::XStorable> storable(d->doc().component, UNO_QUERY_THROW);
+        storable->storeAsURL(uno::fileUrl(path),
+                             uno::props({{"FilterName", Any(OUString("MS Word 97"))}, {"Overwrite", Any(true)}}));
+    });
+}
+
+void WordApp::Document::close()
+{
+    d->call([&] {
+        Doc &doc = d->doc();
+        closeDocument(doc.component);
+        for (auto it = d->docs.begin(); it != d->docs.end(); ++it) {
+            if (it->get() == &doc) {
+                d->docs.erase(it);
+                break;
+            }
+        }
+        // As in Word, the window opened last before it comes to the front.
+        d->active = d->docs.empty() ? nullptr : d->docs.back().get();
+    });
+}
+
+void WordApp::Document::printOut(const QString &toFile)
+{
+    d->call([&] {
+        d->flush(d->doc());
+        Reference<css::view::XPrintable> printable(d->doc().component, UNO_QUERY_THROW);
+        // Wait: print() would otherwise return before the job is out, and the
+        // document could be closed under it.
+        if (toFile.isEmpty())
+            printable->print(uno::props({{"Wait", Any(true)}}));
+        else
+            printable->print(uno::props({{"Wait", Any(true)}, {"FileName", Any(uno::fileUrl(toFile))}}));
+    });
+}

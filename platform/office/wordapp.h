@@ -1,0 +1,177 @@
+#pragma once
+#include "platform/office/office.h"
+
+#include <QString>
+#include <memory>
+
+// The numbers of Word's object model that the document builders pass.
+namespace Word {
+enum : int {
+    AlignParagraphLeft = 0, // ParagraphFormat.Alignment
+    AlignParagraphCenter = 1,
+    Character = 1, // Unit of MoveRight
+    Story = 6, // Unit of EndKey: the end of the whole document
+    UsePrinterMetrics = 26, // Compatibility(26)
+    WW6BorderRules = 27, // Compatibility(27)
+};
+} // namespace Word
+
+// Word's application object as the document builders drive it, over a
+// LibreOffice Writer of its own: constructing it starts a new office (the
+// build's "start Word"), quit() ends it. Whatever happens, no office outlives
+// the object: destroying it without quit() closes the documents unsaved and
+// ends the office.
+//
+// Documents are kept in the order they were opened; the selection belongs to
+// the active document, and each document keeps its own selection while
+// another one is active. Every failure throws OfficeError.
+class WordApp
+{
+public:
+    struct Impl;
+
+    // The active document's selection: an insertion point that text is typed
+    // at, in the body of the document or in a cell of one of its tables.
+    class Selection
+    {
+    public:
+        // TypeText: the text at the insertion point, which moves past it.
+        void typeText(const QString &text);
+        // TypeParagraph: ends the paragraph; the new one keeps its format.
+        void typeParagraph();
+        // Font.Size, in points: text typed (or pasted) from here on has it.
+        void setFontSize(double points);
+        // ParagraphFormat.Alignment of the current paragraph (Word's numbers:
+        // 0 left, 1 centred).
+        void setAlignment(int alignment);
+        // WholeStory: selects the whole document.
+        void wholeStory();
+        // Copy: only a whole document is copied (after wholeStory()); the
+        // copy is the document's file as it was opened.
+        void copy();
+        // Paste: the copied document at the insertion point, in the font size
+        // set on the selection. Its first paragraph runs on from the text
+        // before the insertion point, as in Word; the insertion point ends
+        // after it.
+        void paste();
+        // EndKey with Unit 6: the insertion point to the end of the document.
+        void endKey(int unit);
+        // MoveRight with Unit 1 (characters). In a table, one step leads from
+        // a cell to the next, from the last cell of a row to the row's end,
+        // from a row's end to the next row or, after the last row, to the
+        // paragraph below the table.
+        void moveRight(int unit, int count);
+        // InsertRows: new rows above the row of the insertion point; from the
+        // paragraph right below a table, new rows at the bottom of that
+        // table. The insertion point goes to the first new cell.
+        void insertRows(int count);
+
+    private:
+        friend class WordApp;
+        explicit Selection(Impl *d)
+            : d(d)
+        {
+        }
+        Impl *d;
+    };
+
+    // The active document's PageSetup, margins in points.
+    class PageSetup
+    {
+    public:
+        void setTopMargin(double points);
+        void setBottomMargin(double points);
+        void setLeftMargin(double points);
+        void setRightMargin(double points);
+        double topMargin() const;
+        double bottomMargin() const;
+        double leftMargin() const;
+        double rightMargin() const;
+
+    private:
+        friend class WordApp;
+        explicit PageSetup(Impl *d)
+            : d(d)
+        {
+        }
+        Impl *d;
+    };
+
+    class Document
+    {
+    public:
+        PageSetup &pageSetup() { return m_pageSetup; }
+        // Compatibility(26) is Writer's "use printer metrics for document
+        // formatting"; Writer has no counterpart of Compatibility(27) (Word
+        // 6 border rules), which is accepted and changes nothing.
+        void setCompatibility(int option, bool on);
+        // Tables.Add at the selection: a table of numRows × numColumns whose
+        // cells take the selection's font size; the insertion point goes to
+        // its first cell.
+        void tablesAdd(int numRows, int numColumns);
+        // SaveAs: a Word 97 document at path, replacing a file of that name.
+        // The folder must exist: it is never created.
+        void saveAs(const QString &path);
+        // Close, without saving: a document is written only by saveAs().
+        void close();
+        // PrintOut to the default printer, or to the file toFile when given.
+        void printOut(const QString &toFile = QString());
+
+    private:
+        friend class WordApp;
+        explicit Document(Impl *d)
+            : d(d)
+            , m_pageSetup(d)
+        {
+        }
+        Impl *d;
+        PageSetup m_pageSetup;
+    };
+
+    class Documents
+    {
+    public:
+        // Add with Template "" and NewTemplate False: a new blank document,
+        // which becomes the active one.
+        void add();
+        // Open: the document at path becomes the active one.
+        void open(const QString &path);
+        int count() const;
+
+    private:
+        friend class WordApp;
+        explicit Documents(Impl *d)
+            : d(d)
+        {
+        }
+        Impl *d;
+    };
+
+    // Starts the office. Throws OfficeError.
+    WordApp();
+    ~WordApp();
+    WordApp(const WordApp &) = delete;
+    WordApp &operator=(const WordApp &) = delete;
+
+    Documents &documents() { return m_documents; }
+    // Throws OfficeError when no document is open.
+    Selection &selection();
+    Document &activeDocument();
+    // Windows(n).Activate: window 1 is the document opened last, window 2 the
+    // one before it, and so on.
+    void activateWindow(int n);
+    // Quit: closes what is open without saving and ends the office. Never
+    // throws; afterwards every call fails.
+    void quit();
+    bool isRunning() const;
+    // The office's process (0 once it has ended).
+    qint64 processId() const;
+
+    static double centimetersToPoints(double cm) { return cm * 72.0 / 2.54; }
+
+private:
+    std::unique_ptr<Impl> d;
+    Documents m_documents;
+    Selection m_selection;
+    Document m_document;
+};

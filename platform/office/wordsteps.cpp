@@ -1,0 +1,62 @@
+#include "platform/office/wordsteps.h"
+
+#include "platform/core/workfolder.h"
+
+#include <QFileInfo>
+
+namespace WordSteps {
+
+void pageSetup(WordApp &wordApp)
+{
+    WordApp::PageSetup &page = wordApp.activeDocument().pageSetup();
+    page.setTopMargin(WordApp::centimetersToPoints(1));
+    page.setBottomMargin(WordApp::centimetersToPoints(1));
+    page.setLeftMargin(WordApp::centimetersToPoints(2.5));
+    page.setRightMargin(WordApp::centimetersToPoints(1));
+    wordApp.activeDocument().setCompatibility(Word::UsePrinterMetrics, true);
+    wordApp.activeDocument().setCompatibility(Word::WW6BorderRules, true);
+}
+
+void saveAndClose(WordApp &wordApp, QString &workPath, const QString &path)
+{
+    workPath = path;
+    wordApp.activeDocument().saveAs(workPath);
+    wordApp.activeDocument().close();
+}
+
+void copyQuestion(WordApp &wordApp, QString &workPath, const QString &questionPath,
+                  const std::function<void(WordApp::Selection &)> &typeCaption)
+{
+    workPath = questionPath;
+    wordApp.documents().open(workPath);
+    wordApp.selection().wholeStory();
+    wordApp.selection().copy();
+    wordApp.activateWindow(2);
+    WordApp::Selection &selection = wordApp.selection();
+    selection.endKey(Word::Story);
+    selection.setFontSize(14);
+    if (typeCaption)
+        typeCaption(selection);
+    selection.paste();
+    selection.typeParagraph();
+    wordApp.activateWindow(1);
+    wordApp.activeDocument().close();
+}
+
+QString questionPath(const QString &folder, int n)
+{
+    return WorkFolder::path(folder.trimmed() + QLatin1Char('/') + QString::number(n) + QStringLiteral(".doc"));
+}
+
+std::optional<QString> findQuestion(const QString &folder, int n)
+{
+    const QString lower = questionPath(folder, n);
+    if (WorkFolder::existsExactly(lower))
+        return lower;
+    const QString upper = lower.left(lower.size() - 4) + QStringLiteral(".DOC");
+    if (WorkFolder::existsExactly(upper))
+        return upper;
+    return std::nullopt;
+}
+
+} // namespace WordSteps

@@ -1,0 +1,37 @@
+#pragma once
+#include "platform/office/wordapp.h"
+
+#include <QString>
+#include <functional>
+#include <optional>
+
+// The steps that every document builder takes alike, over `wordApp`. Each
+// throws OfficeError when the office or the document fails.
+namespace WordSteps {
+
+// Page set-up and compatibility, after the content and before saving:
+// margins top 1, bottom 1, left 2.5, right 1 cm, then Compatibility 26 and 27.
+void pageSetup(WordApp &wordApp);
+
+// Saving and closing: path into workPath, SaveAs of the active document with
+// workPath, then Close.
+void saveAndClose(WordApp &wordApp, QString &workPath, const QString &path);
+
+// Copies question document questionPath to the end of the active document at
+// font size 14: opens it (its path into workPath), copies it whole, returns
+// to the document being built, goes to its end, sets size 14, lets the
+// builder type its caption, pastes, ends the paragraph, and closes the
+// question document unchanged.
+void copyQuestion(WordApp &wordApp, QString &workPath, const QString &questionPath,
+                  const std::function<void(WordApp::Selection &)> &typeCaption);
+
+// Question document n of a question folder (relative to the work folder):
+// the folder with surrounding spaces removed, then n + ".doc".
+QString questionPath(const QString &folder, int n);
+
+// The question document n that previews show: the file named n + ".doc" or
+// n + ".DOC" in the folder, letter case exact; nothing when neither exists
+// (a name such as n + ".Doc" counts as missing).
+std::optional<QString> findQuestion(const QString &folder, int n);
+
+} // namespace WordSteps

@@ -1,0 +1,188 @@
+#include "tests/platform/officeprobe.h"
+
+#include "platform/office/officeimpl.h"
+
+#include <com/sun/star/beans/XPropertySet.hpp>
+#include <com/sun/star/container/XEnumeration.hpp>
+#include <com/sun/star/container/XEnumerationAccess.hpp>
+#include <com/sun/star/container/XNameAccess.hpp>
+#include <com/sun/star/frame/XComponentLoader.hpp>
+#include <com/sun/star/frame/XController.hpp>
+#include <com/sun/star/frame/XModel.hpp>
+#include <com/sun/star/lang/XMultiServiceFactory.hpp>
+#include <com/sun/star/lang/XServiceInfo.hpp>
+#include <com/sun/star/style/ParagraphAdjust.hpp>
+#include <com/sun/star/style/XStyleFamiliesSupplier.hpp>
+#include <com/sun/star/table/XCellRange.hpp>
+#include <com/sun/star/text/XPageCursor.hpp>
+#include <com/sun/star/text/XText.hpp>
+#include <com/sun/star/text/XTextDocument.hpp>
+#include <com/sun/star/text/XTextRange.hpp>
+#include <com/sun/star/text/XTextTable.hpp>
+#include <com/sun/star/text/XTextViewCursorSupplier.hpp>
+#include <com/sun/star/util/XCloseable.hpp>
+
+#include <QCoreApplication>
+#include <QDir>
+#include <QFile>
+
+using css::uno::Any;
+using rtl::OUString;
+
+namespace {
+
+double charHeight(const Reference<css::uno::XInterface> &range)
+{
+    float h = 0;
+    Reference<css::beans::XPropertySet>(range, UNO_QUERY_THROW)->getPropertyValue("CharHeight") >>= h;
+    return h;
+}
+
+// Sizes of every character of a paragraph, from its text portions.
+QList<double> characterSizes(const Reference<css::text::XTextRange> &paragraph)
+{
+    QList<double> sizes;
+    Reference<css::container::XEnumerationAccess> access(paragraph, UNO_QUERY_THROW);
+    Reference<css::container::XEnumeration> portions = access->createEnumeration();
+    while (portions->hasMoreElements()) {
+        Reference<css::text::XTextRange> portion(portions->nextElement(), UNO_QUERY_THROW);
+        const double h = charHeight(portion);
+        for (int i = 0; i < portion->getString().getLength(); ++i)
+            sizes.append(h);
+    }
+    return sizes;
+}
+
+} // namespace
+
+ProbedDocument probeDocument(Office &office, const QString &path)
+{
+    Office::Impl &d = office.impl();
+    return d.call([&] {
+        ProbedDocument out;
+        Reference<css::frame::XComponentLoader> loader(d.desktop, UNO_QUERY_THROW);
+        Reference<css::lang::XComponent> doc = loader->loadComponentFromURL(
+            uno::fileUrl(path), "_blank", 0, uno::props({{"Hidden", Any(true)}, {"ReadOnly", Any(true)}}));
+        if (!doc.is())
+            throw OfficeError(QStringLiteral("cannot open ") + path);
+        struct Closer
+        {
+            Reference<css::lang::XComponent> doc;
+            ~Closer()
+            {
+                try {
+                    Reference<css::util::XCloseable>(doc, UNO_QUERY_THROW)->close(true);
+                } catch (const css::uno::Exception &) {
+                }
+            }
+        } closer {doc};
+
+        Reference<css::frame::XModel> model(doc, UNO_QUERY_THROW);
+        const auto args = model->getArgs();
+        for (const auto &a : args) {
+            OUString v;
+            if (a.Name == "FilterName" && (a.Value >>= v))
+                out.filter = uno::qstr(v);
+        }
+
+        Reference<css::text::XTextDocument> textDoc(doc, UNO_QUERY_THROW);
+        Reference<css::container::XEnumerationAccess> body(textDoc->getText(), UNO_QUERY_THROW);
+        Reference<css::container::XEnumeration> parts = body->createEnumeration();
+        while (parts->hasMoreElements()) {
+            const Any part = parts->nextElement();
+            Reference<css::lang::XServiceInfo> info(part, UNO_QUERY_THROW);
+            if (info->supportsService("com.sun.star.text.TextTable")) {
+                Reference<css::text::XTextTable> table(part, UNO_QUERY_THROW);
+                Reference<css::table::XCellRange> cells(table, UNO_QUERY_THROW);
+                ProbedTable t;
+                t.rows = table->getRows()->getCount();
+                t.columns = table->getColumns()->getCount();
+                for (int r = 0; r < t.rows; ++r) {
+                    QStringList row;
+                    QList<double> sizes;
+                    QList<bool> centred;
+                    for (int c = 0; c < t.columns; ++c) {
+                        Reference<css::text::XText> cell(cells->getCellByPosition(c, r), UNO_QUERY_THROW);
+                        row << uno::qstr(cell->getString());
+                        Reference<css::text::XTextRange> start = cell->getStart();
+                        sizes << charHeight(Reference<css::uno::XInterface>(start, UNO_QUERY_THROW));
+                        sal_Int16 adjust = 0;
+                        Reference<css::beans::XPropertySet>(start, UNO_QUERY_THROW)->getPropertyValue("ParaAdjust")
+                            >>= adjust;
+                        centred << (adjust == static_cast<sal_Int16>(css::style::ParagraphAdjust_CENTER));
+                    }
+                    t.cells << row;
+                    t.sizes << sizes;
+                    t.centred << centred;
+                }
+                out.tables.push_back(t);
+                out.order << QStringLiteral("T");
+            } else {
+                Reference<css::text::XTextRange> para(part, UNO_QUERY_THROW);
+                ProbedParagraph p;
+                p.text = uno::qstr(para->getString());
+                p.size = charHeight(Reference<css::uno::XInterface>(para, UNO_QUERY_THROW));
+                p.sizes = characterSizes(para);
+                if (!p.sizes.isEmpty())
+                    p.size = p.sizes.first();
+                sal_Int16 adjust = 0;
+                Reference<css::beans::XPropertySet>(para, UNO_QUERY_THROW)->getPropertyValue("ParaAdjust") >>= adjust;
+                p.centred = adjust == static_cast<sal_Int16>(css::style::ParagraphAdjust_CENTER);
+                out.paragraphs.push_back(p);
+                out.order << QStringLiteral("P");
+            }
+        }
+
+        Reference<css::beans::XPropertySet> start(textDoc->getText()->createTextCursor(), UNO_QUERY_THROW);
+        OUString styleName;
+        start->getPropertyValue("PageStyleName") >>= styleName;
+        Reference<css::style::XStyleFamiliesSupplier> families(doc, UNO_QUERY_THROW);
+        Reference<css::container::XNameAccess> pages(families->getStyleFamilies()->getByName("PageStyles"),
+                                                     UNO_QUERY_THROW);
+        Reference<css::beans::XPropertySet> page(pages->getByName(styleName), UNO_QUERY_THROW);
+        page->getPropertyValue("TopMargin") >>= out.topMargin;
+        page->getPropertyValue("BottomMargin") >>= out.bottomMargin;
+        page->getPropertyValue("LeftMargin") >>= out.leftMargin;
+        page->getPropertyValue("RightMargin") >>= out.rightMargin;
+
+        Reference<css::lang::XMultiServiceFactory> factory(doc, UNO_QUERY_THROW);
+        Reference<css::beans::XPropertySet> settings(factory->createInstance("com.sun.star.text.DocumentSettings"),
+                                                     UNO_QUERY_THROW);
+        sal_Int16 layout = 0;
+        settings->getPropertyValue("PrinterIndependentLayout") >>= layout;
+        out.printerMetrics = layout == 1; // DISABLED: the printer's metrics
+
+        Reference<css::text::XTextViewCursorSupplier> views(model->getCurrentController(), UNO_QUERY_THROW);
+        Reference<css::text::XPageCursor> pageCursor(views->getViewCursor(), UNO_QUERY_THROW);
+        pageCursor->jumpToLastPage();
+        out.pages = pageCursor->getPage();
+        return out;
+    });
+}
+
+QList<qint64> officeChildren()
+{
+    QList<qint64> found;
+    const QString me = QString::number(QCoreApplication::applicationPid());
+    const auto entries = QDir(QStringLiteral("/proc")).entryList(QDir::Dirs | QDir::NoDotAndDotDot);
+    for (const QString &pid : entries) {
+        bool numeric = false;
+        pid.toLongLong(&numeric);
+        if (!numeric)
+            continue;
+        QFile status(QStringLiteral("/proc/") + pid + QStringLiteral("/status"));
+        if (!status.open(QIODevice::ReadOnly))
+            continue;
+        QString name;
+        QString parent;
+        for (const QByteArray &line : status.readAll().split('\n')) {
+            if (line.startsWith("Name:"))
+                name = QString::fromLatin1(line.mid(5)).trimmed();
+            else if (line.startsWith("PPid:"))
+                parent = QString::fromLatin1(line.mid(5)).trimmed();
+        }
+        if (parent == me && name == QStringLiteral("soffice.bin"))
+            found << pid.toLongLong();
+    }
+    return found;
+}

@@ -1,0 +1,45 @@
+#pragma once
+#include <QString>
+#include <QStringList>
+#include <vector>
+
+class Office;
+
+// A document as LibreOffice reads it back from its file: what the tests of
+// the office layer check built documents against.
+struct ProbedParagraph
+{
+    QString text;
+    double size = 0; // points, of the paragraph's first character (or its mark)
+    QList<double> sizes; // of every character
+    bool centred = false;
+};
+
+struct ProbedTable
+{
+    int rows = 0;
+    int columns = 0;
+    QList<QStringList> cells; // [row][column]
+    QList<QList<double>> sizes; // point size of each cell's text
+    QList<QList<bool>> centred;
+};
+
+struct ProbedDocument
+{
+    QString filter; // the import filter that read the file
+    QStringList order; // "P" or "T" for each paragraph or table of the body
+    std::vector<ProbedParagraph> paragraphs;
+    std::vector<ProbedTable> tables;
+    int topMargin = 0; // 1/100 mm
+    int bottomMargin = 0;
+    int leftMargin = 0;
+    int rightMargin = 0;
+    bool printerMetrics = false;
+    int pages = 0;
+};
+
+// Reads the document at path through office. Throws OfficeError.
+ProbedDocument probeDocument(Office &office, const QString &path);
+
+// soffice.bin processes that are children of this program.
+QList<qint64> officeChildren();
