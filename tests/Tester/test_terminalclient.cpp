@@ -1,4 +1,5 @@
 #include "Tester/terminalclient.h"
+#include "tests/Tester/fakeserver.h"
 
 #include <QSignalSpy>
 #include <QTcpServer>
@@ -12,45 +13,6 @@ QString fixedTextForTest(const QString &s)
 {
     return s.leftJustified(200, QLatin1Char(' '), true);
 }
-
-// A stand-in for the exam server on a free loopback port: it records what the
-// client sends and writes whatever the test gives it, in pieces of any size.
-class FakeServer
-{
-public:
-    FakeServer()
-    {
-        EXPECT_TRUE(server.listen(QHostAddress::LocalHost, 0));
-    }
-    quint16 port() const { return server.serverPort(); }
-    QTcpSocket *accept()
-    {
-        EXPECT_TRUE(server.waitForNewConnection(5000));
-        peer = server.nextPendingConnection();
-        return peer;
-    }
-    // Waits until the client has sent n bytes in all.
-    QByteArray received(int n)
-    {
-        EXPECT_TRUE(QTest::qWaitFor([&] {
-            got += peer->readAll();
-            return got.size() >= n;
-        }, 5000));
-        return got;
-    }
-    void send(const QByteArray &bytes, int piece)
-    {
-        for (qsizetype i = 0; i < bytes.size(); i += piece) {
-            peer->write(bytes.mid(i, piece));
-            peer->flush();
-            QTest::qWait(0);
-        }
-    }
-
-    QTcpServer server;
-    QTcpSocket *peer = nullptr;
-    QByteArray got;
-};
 
 QByteArray informReply(int exams, int students)
 {
@@ -79,7 +41,7 @@ protected:
     {
         QSignalSpy up(&client, &TerminalClient::connected);
         client.connectToServer(QStringLiteral("127.0.0.1"), server.port());
-        server.accept();
+        ASSERT_TRUE(server.accepted());
         ASSERT_TRUE(up.count() > 0 || up.wait(5000));
     }
 
