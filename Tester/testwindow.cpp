@@ -57,6 +57,7 @@ Test::Test(TesterModule &module, Podgotovka *lobby)
     OLE1->setObjectName(QStringLiteral("OLE1"));
     OLE1->setAccessibleName(QStringLiteral("Вопрос"));
     OLE1->setFrameShape(QFrame::NoFrame);
+    OLE1->setPlain(true);
     OLE1->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
     OLE1->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
     OLE1->setGeometry(0, 0, 795, kLinkedHeight);

@@ -32,8 +32,19 @@ public:
         setPalette(p);
     }
 
+    // Pages edge to edge on white, as a sheet on its own.
+    void setPlain(bool plain)
+    {
+        m_gap = plain ? 0 : gap;
+        QPalette p = palette();
+        p.setColor(QPalette::Window, plain ? QColor(Qt::white) : QColor(0x80, 0x80, 0x80));
+        setPalette(p);
+        relayout();
+    }
+
     void relayout()
     {
+        const int gap = m_gap;
         int width = 0;
         int height = gap;
         for (const QImage &img : m_pages) {
@@ -48,6 +59,7 @@ public:
 protected:
     void paintEvent(QPaintEvent *) override
     {
+        const int gap = m_gap;
         QPainter painter(this);
         int y = gap;
         for (const QImage &img : m_pages) {
@@ -60,6 +72,7 @@ protected:
 
 private:
     const QList<QImage> &m_pages;
+    int m_gap = gap;
 };
 
 namespace {
@@ -84,6 +97,12 @@ DocumentView::DocumentView(QWidget *parent)
 }
 
 DocumentView::~DocumentView() = default;
+
+void DocumentView::setPlain(bool plain)
+{
+    m_sheet->setPlain(plain);
+    setBackgroundRole(plain ? QPalette::Base : QPalette::Dark);
+}
 
 void DocumentView::clear()
 {

@@ -28,6 +28,10 @@ public:
     // Delete: empties the view.
     void clear();
 
+    // Pages without the grey ground and margins around them: the document
+    // fills the view as one sheet of paper.
+    void setPlain(bool plain);
+
     bool isEmpty() const { return m_pages.isEmpty(); }
     int pageCount() const { return static_cast<int>(m_pages.size()); }
     QString linkedPath() const { return m_path; }
