@@ -12,14 +12,14 @@ QString checkExams(const InformReply &reply)
         return QStringLiteral("в списке больше пяти экзаменов");
     for (const InformReply::Exam &e : reply.exams) {
         const ExamSlot &s = e.slot;
-        if (e.students.size() > 51)
+        if (e.students.size() > ExamSlot::MaxStudents)
             return QStringLiteral("в группе %1 больше 51 студента").arg(s.groupName.trimmed());
         if (s.fileCount < 1 || s.fileCount > ExamSlot::MaxFiles)
             return QStringLiteral("неверное количество файлов-вопросов экзамена");
         if (s.questionCount < 1 || s.questionCount > 50 || s.questionCount > s.fileCount)
             return QStringLiteral("неверное количество вопросов в тесте");
         for (int q = 1; q <= s.fileCount; ++q)
-            if (s.fileSizes[q] < 0 || s.fileSizes[q] > MaxDocumentSize)
+            if (s.fileSizes[q] < 0 || s.fileSizes[q] > ExamSlot::MaxDocumentSize)
                 return QStringLiteral("неверный размер файла с вопросом");
     }
     return {};

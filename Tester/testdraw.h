@@ -9,13 +9,10 @@
 // unmask an exam's keys and draw a test's questions.
 namespace TestDraw {
 
-// The largest question document the program accepts from the server.
-constexpr qint32 MaxDocumentSize = 8 * 1024 * 1024;
-
 // Why an exam list cannot be used; empty when it can. The counts and sizes
 // of every exam must be in range: at most 51 students, 1 to 50 questions out
 // of a pool of at most 500 that holds at least as many documents, sizes from
-// 0 to MaxDocumentSize.
+// 0 to ExamSlot::MaxDocumentSize.
 QString checkExams(const InformReply &reply);
 
 // The plain keys of the exam's own questions 1..fileCount; 0 elsewhere, and

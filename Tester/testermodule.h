@@ -10,8 +10,6 @@
 // received and what the test window works on.
 struct TesterModule
 {
-    static constexpr int MaxStudents = 51;
-
     ServerAddress serverAddress;
     QString workPath;
     bool lobbyFormShown = false;

@@ -14,6 +14,10 @@ struct ExamSlot
 {
     static constexpr int Size = 3654;
     static constexpr int MaxFiles = 500;
+    // What a classroom computer takes: the students of one exam, and the
+    // size of one question document.
+    static constexpr int MaxStudents = 51;
+    static constexpr qint32 MaxDocumentSize = 8 * 1024 * 1024;
     static constexpr double ClearedDate = 36892.0; // 1 January 2001
 
     qint16 slotNo = 0;

@@ -280,7 +280,7 @@ void ExamServer::pump(int i)
         }
         switch (f.kind) {
         case Kind::Inform:
-            s->write(informReply());
+            s->write(informReply(&t.listed));
             break;
         case Kind::Files:
             serveFiles(i, request);
@@ -358,14 +358,24 @@ std::optional<ExamServer::SlotFiles> ExamServer::slotFiles(int n) const
 
 QByteArray ExamServer::informReply() const
 {
+    return informReply(nullptr);
+}
+
+QByteArray ExamServer::informReply(QHash<qint32, QByteArray> *listed) const
+{
+    if (listed)
+        listed->clear();
     if (!m.examRunning)
         return Protocol::Nonnet.toByteArray();
     QVector<QByteArray> blocks;
     for (int n = 0; n < 5; ++n) {
         if (!m.examSlots[n].isOpen())
             continue;
-        if (const auto files = slotFiles(n))
+        if (const auto files = slotFiles(n)) {
             blocks << files->info + files->students;
+            if (listed)
+                listed->insert(m.examSlots[n].examId, files->info);
+        }
     }
     const auto scale = scitfile(QStringLiteral("sinf.tst"));
     // Without a slot or a grade scale there is nothing to offer: "Nonnet"
@@ -427,14 +437,15 @@ void ExamServer::serveFiles(int i, QByteArrayView request)
         if (!m.examSlots[k].isOpen())
             m_documents[k] = SlotDocuments{};
 
-    // Only an exam open in a slot, for a student on that slot's list.
+    // Only an exam open in a slot, for a student on that slot's list, as the
+    // terminal was last told of it.
     int n = -1;
     for (int k = 0; k < 5 && n < 0; ++k) {
         const ExamSlot &slot = m.examSlots[k];
         if (!slot.isOpen() || slot.examId != req->examId)
             continue;
         const auto files = slotFiles(k);
-        if (files && files->holds(req->studentId))
+        if (files && files->holds(req->studentId) && t.listed.value(req->examId) == files->info)
             n = k;
     }
     if (n < 0)

@@ -388,8 +388,17 @@ void Nastr::addExam()
     s.keyMask = keys->keyMask;
     for (int q = 1; q <= s.fileCount; ++q) {
         const QFileInfo doc(WorkFolder::path(folder + QLatin1Char('/') + QString::number(q) + QStringLiteral(".doc")));
-        if (!doc.isFile() || doc.size() > 0x7FFFFFFF) {
+        if (!doc.isFile()) {
             fail();
+            return;
+        }
+        // The classroom computers refuse a list that holds a larger document,
+        // and with it every exam of the list.
+        if (doc.size() > ExamSlot::MaxDocumentSize) {
+            msgBox(QStringLiteral("Файл с вопросом N ") + vb::str(q)
+                       + QStringLiteral(" больше 8 МБ: компьютеры класса не примут такой экзамен.\r\n"
+                                        "Уменьшите файл и повторите добавление экзамена."),
+                   Msg::Exclamation, kWarning);
             return;
         }
         s.fileSizes[q] = static_cast<qint32>(doc.size());
@@ -410,8 +419,17 @@ void Nastr::addExam()
     const int studentCount = studentsRead ? Data3->recordCount() : 0;
     Data3->setRecordSource(SqlSource::table(QStringLiteral("students")));
     Data3->refresh();
-    if (studentCount == 0 || studentCount > 32767) {
+    if (studentCount == 0) {
         fail();
+        return;
+    }
+    // The classroom computers list at most 51 students of an exam and refuse
+    // a longer list, and with it every exam of the list.
+    if (studentCount > ExamSlot::MaxStudents) {
+        msgBox(QStringLiteral("В группе ") + QString::number(studentCount)
+                   + QStringLiteral(" студентов, а в списке экзамена на компьютерах класса помещается не больше 51.\r\n"
+                                    "Разделите группу и повторите добавление экзамена."),
+               Msg::Exclamation, kWarning);
         return;
     }
     s.studentCount = static_cast<qint16>(studentCount);

@@ -28,6 +28,7 @@ TEST(TestDraw, ExamListsOutOfRangeAreRefused)
     } cases[] = {
         {"six exams", [](InformReply &r) { r.exams.resize(6); }},
         {"52 students", [](InformReply &r) { r.exams[0].students.resize(52); }},
+        {"a document above 8 MB", [](InformReply &r) { r.exams[0].slot.fileSizes[3] = 8 * 1024 * 1024 + 1; }},
         {"no questions", [](InformReply &r) { r.exams[0].slot.questionCount = 0; }},
         {"51 questions", [](InformReply &r) { r.exams[0].slot.questionCount = 51; }},
         {"more questions than documents", [](InformReply &r) { r.exams[0].slot.questionCount = 31; }},

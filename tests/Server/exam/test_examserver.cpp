@@ -100,6 +100,20 @@ public:
         received.remove(0, out.size());
         return out;
     }
+    // Asks for the exam list and takes the whole reply, as a terminal does
+    // before it asks for a test.
+    void askList()
+    {
+        send("Inform");
+        if (take(6) != "Inform")
+            return; // "Nonnet"
+        const int count = take(1).toInt();
+        for (int e = 0; e < count; ++e) {
+            const auto record = ExamSlot::decode(take(ExamSlot::Size));
+            take(qsizetype(record ? record->studentCount : 0) * StudentEntry::Size);
+        }
+        take(GradeScale::Size + 6);
+    }
     // Nothing has come that was not taken.
     bool nothingMore()
     {
@@ -362,6 +376,7 @@ TEST_F(ExamServerTest, ASlotWhoseFilesAreGoneOrDamagedIsLeftOut)
 TEST_F(ExamServerTest, EveryRequestGetsNonnetWhileNoSessionIsOpen)
 {
     Client c(server->serverPort());
+    c.askList();
     admit(c, ivanovId, kDrawn);
     m.examRunning = false;
     const QByteArray requests[] = {
@@ -382,6 +397,7 @@ TEST_F(ExamServerTest, FilesSendsTheDrawnDocumentsInRequestOrder)
 {
     QSignalSpy spy(server.get(), &ExamServer::terminalChanged);
     Client c(server->serverPort());
+    c.askList();
     c.send(filesRequest(ivanovId, examId, kDrawn));
     // Admitted, his status 7, then documents 5, 2, 8, 1 and 3 whole.
     const QByteArray expected = "17" + documents(kDrawn);
@@ -395,6 +411,24 @@ TEST_F(ExamServerTest, FilesSendsTheDrawnDocumentsInRequestOrder)
     EXPECT_EQ(spy.last().at(0).toInt(), 1);
     EXPECT_EQ(spy.last().at(1).value<State>(), State::Testing);
     EXPECT_EQ(spy.last().at(2).toString(), QStringLiteral("Иванов И.И. - Физика, экзамен"));
+}
+
+TEST_F(ExamServerTest, AnExamOpenedAnewIsServedOnlyAfterTheListIsAskedAgain)
+{
+    Client c(server->serverPort());
+    c.askList();
+    // The examiner cancels the exam and opens it again after a question
+    // document changed: the terminal's list holds the old sizes.
+    folder.write(QStringLiteral("Вопросы/Физика/2.doc"), document(2) + "more");
+    slotOne.record.fileSizes[2] += 4;
+    m.examSlots[1] = slotOne.record;
+    writeExchangeFiles();
+    c.send(filesRequest(ivanovId, examId, kDrawn));
+    EXPECT_EQ(c.take(6), QByteArray("Nonnet"));
+    EXPECT_TRUE(c.nothingMore());
+    c.askList();
+    c.send(filesRequest(ivanovId, examId, kDrawn));
+    EXPECT_EQ(c.take(2).left(1), QByteArray("1"));
 }
 
 TEST_F(ExamServerTest, TheRetakeBanRefusesASecondTestOnTheSameDay)
@@ -424,6 +458,7 @@ TEST_F(ExamServerTest, TheRetakeBanRefusesASecondTestOnTheSameDay)
         m.settings.noRetakeSameDay = c.ban;
         QSignalSpy spy(server.get(), &ExamServer::terminalChanged);
         Client client(server->serverPort());
+        client.askList();
         client.send(filesRequest(ivanovId, examId, kDrawn));
         // The documents go in every case.
         EXPECT_EQ(client.take(2 + documents(kDrawn).size()), c.admitted + QByteArray("7") + documents(kDrawn)) << c.what;
@@ -467,6 +502,7 @@ TEST_F(ExamServerTest, FilesIsRefusedForWhatNoOpenSlotCovers)
             c.before();
         QSignalSpy spy(server.get(), &ExamServer::terminalChanged);
         Client client(server->serverPort());
+        client.askList();
         client.send(filesRequest(c.student, c.exam, c.numbers));
         EXPECT_EQ(client.take(6), "Nonnet") << c.what;
         EXPECT_TRUE(client.nothingMore()) << c.what;
@@ -479,6 +515,7 @@ TEST_F(ExamServerTest, AResultIsStoredAsTheServerGradesIt)
 {
     QSignalSpy spy(server.get(), &ExamServer::terminalChanged);
     Client c(server->serverPort());
+    c.askList();
     admit(c, ivanovId, kDrawn);
     // Keys of 5, 2, 8, 1, 3 are A, C, D, B, D: three right, 60 %, grade 3 on
     // the scale of "sinf.tst", whatever the client claims.
@@ -509,6 +546,7 @@ TEST_F(ExamServerTest, AResultIsStoredAsTheServerGradesIt)
 
     // The next result of the run is file number 2.
     Client other(server->serverPort());
+    other.askList();
     admit(other, petrovId, {1, 2, 3, 4, 5});
     const TestResult second = resultFor(petrovId, {1, 2, 3, 4, 5}, {2, 3, 4, 5, 1});
     other.send(Protocol::resultRequest(second));
@@ -522,6 +560,7 @@ TEST_F(ExamServerTest, ResultNumbersStartAgainAfterTheLastSixteenBitOne)
 {
     m.resultCounter = 32767;
     Client c(server->serverPort());
+    c.askList();
     admit(c, ivanovId, kDrawn);
     const TestResult r = resultFor(ivanovId, kDrawn, {1, 1, 1, 1, 1});
     c.send(Protocol::resultRequest(r));
@@ -533,8 +572,10 @@ TEST_F(ExamServerTest, ResultNumbersStartAgainAfterTheLastSixteenBitOne)
 TEST_F(ExamServerTest, AForgedResultIsNotStored)
 {
     Client admitted(server->serverPort());
+    admitted.askList();
     admit(admitted, ivanovId, kDrawn);
     Client stranger(server->serverPort());
+    stranger.askList();
     ASSERT_TRUE(stranger.connected());
 
     struct Case
@@ -601,6 +642,7 @@ TEST_F(ExamServerTest, RequestsAreTakenWholeHoweverTheyArrive)
     };
     for (const Case &c : cases) {
         Client client(server->serverPort());
+        client.askList();
         ASSERT_TRUE(client.connected());
         for (const Step &step : c.steps) {
             client.sendAlone(step.send);
@@ -678,6 +720,7 @@ TEST_F(ExamServerTest, AResultThatCannotBeStoredIsReportedAndItsFileKept)
         exec(QStringLiteral("DELETE FROM ocenki"));
         QSignalSpy failures(server.get(), &ExamServer::storeFailed);
         Client client(server->serverPort());
+        client.askList();
         admit(client, ivanovId, kDrawn);
         c.breakIt();
         const TestResult r = resultFor(ivanovId, kDrawn, {1, 3, 1, 2, 0});
@@ -734,6 +777,7 @@ TEST_F(MainWindowServerTest, TheIconsFollowEachTerminal)
     QLabel *icon = window->Image1[1];
 
     Client c(WorkFolder::examPort());
+    c.askList();
     ASSERT_TRUE(QTest::qWaitFor([&] { return icon->isVisibleTo(window.get()); }));
     EXPECT_EQ(icon->pixmap().toImage(), picture(QStringLiteral("compoff.gif")));
     EXPECT_TRUE(icon->toolTip().isEmpty());
@@ -780,6 +824,7 @@ TEST_F(MainWindowServerTest, AStoreFailureIsToldOnTheHintLineThenInABox)
             [&] { boxDuringServing = !boxes.shown().isEmpty(); });
 
     Client c(WorkFolder::examPort());
+    c.askList();
     admit(c, ivanovId, kDrawn);
     exec(QStringLiteral("DELETE FROM students WHERE id=?"), {ivanovId});
     c.send(Protocol::resultRequest(resultFor(ivanovId, kDrawn, {1, 3, 1, 2, 0})));

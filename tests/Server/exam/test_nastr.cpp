@@ -163,6 +163,18 @@ TEST_F(NastrTest, TheAddChecksComeInTheirOrder)
         {"a damaged key file", [&] { folder.write(folderPath + QStringLiteral("quest.tst"), QByteArray(1503, '\1').replace(1002, 501, QByteArray(501, '\7'))); },
          true, true,
          QStringLiteral("Поврежден файл с ключами.\r\nПовторите ввод ответов и проверьте их правильность.")},
+        {"a group the classroom computers cannot list (last: it keeps its students)",
+         [&] {
+             for (int i = 0; i < 49; ++i)
+                 Db::insert(m.db, QStringLiteral("students"),
+                            {{QStringLiteral("fio"), QStringLiteral("Студент %1").arg(i)},
+                             {QStringLiteral("shifr"), QStringLiteral("x%1").arg(i)},
+                             {QStringLiteral("gruppa"), seeded.groupId}},
+                            nullptr);
+         },
+         true, true,
+         QStringLiteral("В группе 52 студентов, а в списке экзамена на компьютерах класса помещается не больше 51.\r\n"
+                        "Разделите группу и повторите добавление экзамена.")},
     };
     for (const auto &c : cases) {
         SCOPED_TRACE(c.name);
