@@ -16,6 +16,9 @@ TesterApp::TesterApp(TesterModule &module, QObject *parent)
 
 TesterApp::~TesterApp()
 {
+    // The windows work on the program's state: none outlives the start-up
+    // that made them.
+    delete m_splash.existing();
     delete m_lobby.data();
 }
 

@@ -17,6 +17,10 @@ ServerApp::ServerApp(Module1 &module, QObject *parent)
 
 ServerApp::~ServerApp()
 {
+    // The windows work on the program's state: none outlives the start-up
+    // that made them.
+    delete m_form9.existing();
+    delete m_form4.existing();
     delete m_main;
 }
 
