@@ -76,12 +76,7 @@ Podgotovka::Podgotovka(TesterModule &module, QWidget *parent)
     ProgressBar1->setValue(0);
     placeTwips(ProgressBar1, 1740, 5430, 5220, 315);
 
-    Sovet = new QLabel(this);
-    Sovet->setObjectName(QStringLiteral("Sovet"));
-    Sovet->setAlignment(Qt::AlignCenter);
-    Sovet->setWordWrap(true);
-    Sovet->setStyleSheet(QStringLiteral("color: rgb(0,0,128); font-weight: bold;"));
-    placeTwips(Sovet, 120, 5880, 6840, 495);
+    Sovet = makeSovet(this, 120, 5880, 6840, 495, Qt::AlignCenter);
 
     // The classroom program has no hint option: hints are always on.
     hints = new HintLine(Sovet, this, HintLine::OncePerCrossing, [] { return true; }, QString(),

@@ -113,11 +113,8 @@ void TerminalClient::onReadyRead()
             Q_EMIT garbled();
             return;
         }
-        if (length == 0 || m_buffer.size() < length) {
-            if (!p.discard && length > 0)
-                Q_EMIT progress(m_buffer.size(), length);
+        if (length == 0 || m_buffer.size() < length)
             return;
-        }
         const QByteArray reply = m_buffer.left(length);
         m_buffer.remove(0, length);
         m_pending.removeFirst();

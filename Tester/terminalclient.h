@@ -49,8 +49,6 @@ Q_SIGNALS:
     // The server sent bytes that are no reply of the protocol; what was
     // awaited is dropped.
     void garbled();
-    // Bytes of a reply arrived (for a progress bar).
-    void progress(qint64 received, qint64 expected);
 
 private:
     enum class Kind { Inform, Files };

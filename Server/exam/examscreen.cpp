@@ -1,7 +1,7 @@
 #include "Server/exam/examscreen.h"
 
+#include "Server/exam/conventions/helptopic.h"
 #include "Server/exam/module1.h"
-#include "platform/core/helplauncher.h"
 #include "platform/core/recordset.h"
 #include "platform/core/vb.h"
 #include "platform/gui/flexgrid.h"
@@ -46,12 +46,7 @@ Test::Test(Module1 &module, QWidget *parent)
 
     connect(Command1, &QPushButton::clicked, this, &Test::refresh);
     connect(Timer1, &QTimer::timeout, this, &Test::refresh);
-    connect(Command2, &QPushButton::clicked, this, [] {
-        if (!HelpLauncher::start(QStringLiteral("testirovanie_serv.html")))
-            msgBox(QStringLiteral("Не удается запустить программу просмотра справки ")
-                       + HelpLauncher::command().program + QLatin1Char('.'),
-                   Msg::Exclamation, QStringLiteral("Ошибка"));
-    });
+    helpTopic(Command2, QStringLiteral("testirovanie_serv.html"));
     setupResultsGrid();
 }
 

@@ -1,11 +1,11 @@
 #include "Server/exam/general_server.h"
 
+#include "Server/exam/conventions/helptopic.h"
 #include "Server/exam/databasefile.h"
 #include "Server/exam/examscreen.h"
 #include "Server/exam/exchangefiles.h"
 #include "Server/exam/module1.h"
 #include "Server/exam/nastr.h"
-#include "platform/core/helplauncher.h"
 #include "platform/core/workfolder.h"
 #include "platform/gui/flexgrid.h"
 #include "platform/gui/hintline.h"
@@ -126,12 +126,7 @@ General_server::General_server(Module1 &module, QWidget *parent)
                         "кто-нибудь не завершил тестирование, то результаты не будут переданы на сервер!")},
     };
 
-    Sovet = new QLabel(this);
-    Sovet->setObjectName(QStringLiteral("Sovet"));
-    Sovet->setAlignment(Qt::AlignCenter);
-    Sovet->setWordWrap(true);
-    Sovet->setStyleSheet(QStringLiteral("color: rgb(0,0,128); font-weight: bold; background: transparent;"));
-    placeTwips(Sovet, 120, 4730, 8745, 495);
+    Sovet = makeSovet(this, 120, 4730, 8745, 495, Qt::AlignCenter);
     hints = new HintLine(Sovet, this, HintLine::OncePerCrossing, [this] { return m.hintsOn(); });
 
     const int lefts[] = {120, 2280, 4440};
@@ -174,7 +169,8 @@ General_server::General_server(Module1 &module, QWidget *parent)
     connect(Command1, &QPushButton::clicked, this, [this] { m_nastr.get(m, this)->showModeless(); });
     connect(Command3, &QPushButton::clicked, this, [this] { m_examScreen.get(m)->showModal(); });
 
-    connect(Command8, &QPushButton::clicked, this, &General_server::Command8_Click);
+    // The help file itself, without a topic page.
+    helpTopic(Command8, QString());
     connect(Command10, &QPushButton::clicked, this, &General_server::Command10_Click);
 
     for (int i = 0; i < 21; ++i) {
@@ -265,14 +261,6 @@ void General_server::fillGrids()
         spise->setTextMatrix(i + 1, 2, number(s.questionCount));
         spise->setTextMatrix(i + 1, 3, number(s.testMinutes));
     }
-}
-
-void General_server::Command8_Click()
-{
-    if (!HelpLauncher::start())
-        msgBox(QStringLiteral("Не удается запустить программу просмотра справки ") + HelpLauncher::command().program
-                   + QStringLiteral("."),
-               Msg::Exclamation, QStringLiteral("Ошибка"));
 }
 
 void General_server::Command10_Click()

@@ -47,7 +47,6 @@ protected:
 
 private:
     void fillGrids();
-    void Command8_Click();
     void Command10_Click();
     void showTerminal(int i, ExamServer::TerminalState state, const QString &tooltip);
     void reportStoreFailure(const QString &message);

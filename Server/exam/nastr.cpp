@@ -2,11 +2,11 @@
 
 #include "Server/catalogue/questionkeys.h"
 #include "Server/exam/checkquestionfolder.h"
+#include "Server/exam/conventions/helptopic.h"
 #include "Server/exam/general_server.h"
 #include "Server/exam/module1.h"
 #include "platform/core/binaryfile.h"
 #include "platform/core/fixedrecord.h"
-#include "platform/core/helplauncher.h"
 #include "platform/core/recordset.h"
 #include "platform/core/vb.h"
 #include "platform/core/workfolder.h"
@@ -116,12 +116,7 @@ Nastr::Nastr(Module1 &module, General_server *mainWindow, QWidget *parent)
     spisg->setFocusPolicy(Qt::NoFocus);
     spisg->setSelectionMode(QAbstractItemView::NoSelection);
 
-    Sovet = new QLabel(this);
-    Sovet->setObjectName(QStringLiteral("Sovet"));
-    Sovet->setAlignment(Qt::AlignCenter);
-    Sovet->setWordWrap(true);
-    Sovet->setStyleSheet(QStringLiteral("color: rgb(0,0,128); font-weight: bold;"));
-    placeTwips(Sovet, 120, 7320, 11700, 555);
+    Sovet = makeSovet(this, 120, 7320, 11700, 555, Qt::AlignCenter);
 
     hints = new HintLine(
         Sovet, this, HintLine::EveryMove, [this] { return m.hintsOn(); },
@@ -174,12 +169,7 @@ Nastr::Nastr(Module1 &module, General_server *mainWindow, QWidget *parent)
     connect(spisgr, &FlexGrid::dblClick, this, &Nastr::catalogueClicked);
     connect(Command5, &QPushButton::clicked, this, &Nastr::addExam);
     connect(Command4, &QPushButton::clicked, this, &Nastr::cancelExam);
-    connect(Command2, &QPushButton::clicked, this, [] {
-        if (!HelpLauncher::start(QStringLiteral("setupserver.html")))
-            msgBox(QStringLiteral("Не удается запустить программу просмотра справки ")
-                       + HelpLauncher::command().program + QLatin1Char('.'),
-                   Msg::Exclamation, QStringLiteral("Ошибка"));
-    });
+    helpTopic(Command2, QStringLiteral("setupserver.html"));
 
     if (m_main)
         m_main->hide();

@@ -41,11 +41,6 @@ int codeOf(QChar c)
     return -1;
 }
 
-bool canEncode(QChar c)
-{
-    return codeOf(c) >= 0;
-}
-
 QByteArray encode(QStringView text)
 {
     QByteArray out;

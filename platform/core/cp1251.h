@@ -12,7 +12,6 @@ QByteArray encode(QStringView text);
 // Every byte decodes; the one unassigned code (0x98) maps to U+0098 so that a
 // decode followed by an encode gives back the same bytes.
 QString decode(QByteArrayView bytes);
-bool canEncode(QChar c);
 // The code of one character, or -1 when it has none.
 int codeOf(QChar c);
 

@@ -126,11 +126,6 @@ QByteArray RecordReader::bytes(qsizetype n)
     return v.size() == n ? v.toByteArray() : QByteArray(n, '\0');
 }
 
-void RecordReader::skip(qsizetype n)
-{
-    take(n);
-}
-
 QString fixedText(const QString &v, int width)
 {
     if (v.size() >= width)

@@ -42,7 +42,6 @@ public:
     // The field as stored, padding included.
     QString text(int width);
     QByteArray bytes(qsizetype n);
-    void skip(qsizetype n);
 
     bool ok() const { return m_ok; }
     qsizetype position() const { return m_pos; }

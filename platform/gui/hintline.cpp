@@ -1,10 +1,27 @@
 #include "platform/gui/hintline.h"
 
+#include "platform/gui/vbform.h"
+
 #include <QAbstractScrollArea>
 #include <QEvent>
 #include <QLabel>
 #include <QMouseEvent>
 #include <QWidget>
+
+QLabel *makeSovet(QWidget *form, int left, int top, int width, int height, Qt::Alignment alignment)
+{
+    auto *sovet = new QLabel(form);
+    sovet->setObjectName(QStringLiteral("Sovet"));
+    sovet->setWordWrap(true);
+    sovet->setAlignment(alignment);
+    QFont f = sovet->font();
+    f.setPointSizeF(8.25);
+    f.setBold(true);
+    sovet->setFont(f);
+    sovet->setStyleSheet(QStringLiteral("color: rgb(0,0,128); background: transparent;"));
+    VbForm::placeTwips(sovet, left, top, width, height);
+    return sovet;
+}
 
 HintLine::HintLine(QLabel *sovet, QWidget *form, Flavour flavour, std::function<bool()> hintsOn,
                    const QString &formHint, BareMove bare)

@@ -7,6 +7,11 @@
 class QLabel;
 class QWidget;
 
+// The hint line `Sovet` of a window: dark-blue bold text, empty at start.
+// Geometry in twips.
+QLabel *makeSovet(QWidget *form, int left, int top, int width, int height,
+                  Qt::Alignment alignment = Qt::AlignLeft | Qt::AlignVCenter);
+
 // The hint line: moving the mouse over a control shows that control's hint
 // text in the window's label. Two flavours:
 //  - EveryMove: each move over a control shows its text; a move over the

@@ -5,5 +5,5 @@ class QAbstractButton;
 
 // The help button of a window: each click starts the help viewer at the
 // window's topic page (an empty topic opens the help file at its start). The
-// start is not waited for and its result is not looked at.
+// viewer is not waited for; a viewer that cannot be started is told.
 void helpTopic(QAbstractButton *button, const QString &topic);

@@ -7,10 +7,6 @@
 class QLabel;
 class QWidget;
 
-// The hint line `Sovet` of a window: dark-blue bold text across the bottom,
-// empty at start. Geometry in twips.
-QLabel *makeSovet(QWidget *form, int left, int top, int width, int height);
-
 // The hint handler of the catalogue and service windows: every move over a
 // control that has a hint shows that control's text (a member of a control
 // array, such as a `Znaki` button, is added on its own with its own text); a
