@@ -30,7 +30,6 @@ struct Module1
     QString workPath;
     QString copyTarget;
     QString msgText;
-    std::array<qint16, 51> questionNumbers{};
     std::array<quint8, 501> keyAnswers{};
     std::array<quint8, 501> keyMask{};
 
