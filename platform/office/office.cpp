@@ -220,6 +220,16 @@ void Office::Impl::startProcess()
     // office leaves nothing behind once the profile is removed.
     QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
     environment.insert(QStringLiteral("TMPDIR"), profile->path() + QStringLiteral("/tmp"));
+    // The office turns file URLs into names through its locale: without a
+    // UTF-8 one it cannot reach "Документы" or any other Cyrillic name.
+    QString ctype = environment.value(QStringLiteral("LC_ALL"));
+    if (ctype.isEmpty())
+        ctype = environment.value(QStringLiteral("LC_CTYPE"));
+    if (ctype.isEmpty())
+        ctype = environment.value(QStringLiteral("LANG"));
+    if (!ctype.contains(QLatin1String("UTF-8"), Qt::CaseInsensitive)
+        && !ctype.contains(QLatin1String("utf8"), Qt::CaseInsensitive))
+        environment.insert(QStringLiteral("LC_ALL"), QStringLiteral("C.UTF-8"));
     process->setProcessEnvironment(environment);
     process->setStandardInputFile(QProcess::nullDevice());
     process->setStandardOutputFile(QProcess::nullDevice());

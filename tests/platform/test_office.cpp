@@ -475,3 +475,36 @@ TEST(DocumentViewTest, DocumentThatCannotBeShownEmptiesTheViewWithoutHanging)
 }
 
 } // namespace
+
+// A program started without a UTF-8 locale (a bare service account, a
+// minimal machine) still has its office reach Cyrillic names.
+TEST(OfficeLocale, CyrillicNamesAreReachedWhateverTheProgramsLocale)
+{
+    ScratchFolder folder;
+    folder.write(QStringLiteral("Документы/вопрос.doc"), bytes(question(QStringLiteral("1.doc"))));
+    const char *names[] = {"LANG", "LC_ALL", "LC_CTYPE"};
+    QByteArray saved[3];
+    bool had[3];
+    for (int i = 0; i < 3; ++i) {
+        had[i] = qEnvironmentVariableIsSet(names[i]);
+        saved[i] = qgetenv(names[i]);
+        qunsetenv(names[i]);
+    }
+    qputenv("LANG", "C");
+    QString why;
+    try {
+        Office office;
+        office.exportPdf(folder.path(QStringLiteral("Документы/вопрос.doc")),
+                         folder.path(QStringLiteral("Документы/вопрос.pdf")));
+    } catch (const OfficeError &e) {
+        why = e.text();
+    }
+    for (int i = 0; i < 3; ++i) {
+        if (had[i])
+            qputenv(names[i], saved[i]);
+        else
+            qunsetenv(names[i]);
+    }
+    EXPECT_TRUE(why.isEmpty()) << why.toStdString();
+    EXPECT_TRUE(folder.read(QStringLiteral("Документы/вопрос.pdf")).startsWith("%PDF"));
+}
