@@ -7,9 +7,9 @@
 //
 // Not a test: it prints figures and always succeeds unless the set-up fails.
 
-#include "Server/exam/databasefile.h"
-#include "Server/exam/examserver.h"
-#include "Server/exam/module1.h"
+#include "server/core/databasefile.h"
+#include "server/core/examserver.h"
+#include "server/core/servercontext.h"
 #include "platform/core/binaryfile.h"
 #include "platform/core/database.h"
 #include "platform/core/fixedrecord.h"
@@ -61,7 +61,7 @@ struct Classroom
     QList<qint32> students; // of slot 0
     qint64 replySize = 0;   // of one Files reply
 
-    void build(Module1 &m)
+    void build(ServerContext &m)
     {
         qputenv("EXAM_ROOT", dir.path().toUtf8());
         QProcess prepare;
@@ -257,7 +257,7 @@ int main(int argc, char **argv)
     QCoreApplication app(argc, argv);
     const int rounds = argc > 1 ? std::max(1, atoi(argv[1])) : 7;
 
-    Module1 m;
+    ServerContext m;
     Classroom room;
     room.build(m);
     ExamServer server(m);

@@ -2,11 +2,11 @@
 // test_end_to_end: it starts the classroom program's windows and takes a test
 // by clicking through them, as a student would. It prints the figures it
 // expects the server to store and exits 0 when the lobby is back.
-#include "Tester/form1_tester.h"
-#include "Tester/podgotovka.h"
-#include "Tester/testerapp.h"
-#include "Tester/testermodule.h"
-#include "Tester/testwindow.h"
+#include "tester/splashwindow.h"
+#include "tester/lobbywindow.h"
+#include "tester/startup.h"
+#include "tester/core/testercontext.h"
+#include "tester/testwindow.h"
 #include "platform/gui/appsetup.h"
 #include "platform/gui/flexgrid.h"
 #include "platform/gui/messageservice.h"
@@ -40,13 +40,13 @@ int main(int argc, char **argv)
     QApplication app(argc, argv);
     setupApplication(app, QStringLiteral("tester"));
     ScriptedMessages boxes;
-    TesterModule m;
+    TesterContext m;
     int ended = -1;
     m.endProgram = [&](int code) { ended = code; };
-    TesterApp tester(m);
+    TesterStartup tester(m);
     tester.Main();
     QTest::keyClick(tester.splash(), Qt::Key_Space);
-    Podgotovka *lobby = tester.lobby();
+    LobbyWindow *lobby = tester.lobby();
     if (!lobby)
         return fail("no lobby");
     if (!QTest::qWaitFor([&] { return m.infoReceived || ended != -1; }, 30000) || !m.infoReceived)
@@ -58,7 +58,7 @@ int main(int argc, char **argv)
     if (!QTest::qWaitFor([&] { return lobby->testWindow() != nullptr || ended != -1; }, 60000)
         || !lobby->testWindow())
         return fail("no test window");
-    Test *test = lobby->testWindow();
+    TestWindow *test = lobby->testWindow();
     const int count = m.exam().questionCount;
     const int studentId = m.testResult.studentId;
     // Right answers to every question but the last.

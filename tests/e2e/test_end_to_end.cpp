@@ -1,8 +1,8 @@
-#include "Server/exam/databasefile.h"
-#include "Server/exam/examscreen.h"
-#include "Server/exam/general_server.h"
-#include "Server/exam/module1.h"
-#include "Server/exam/nastr.h"
+#include "server/core/databasefile.h"
+#include "server/exam/examscreenwindow.h"
+#include "server/mainwindow.h"
+#include "server/core/servercontext.h"
+#include "server/exam/examsetupwindow.h"
 #include "platform/core/database.h"
 #include "platform/core/recordset.h"
 #include "platform/core/vb.h"
@@ -35,7 +35,7 @@ TEST(EndToEnd, AnExamFromTheSetUpToTheExamScreen)
 {
     ScratchFolder server; // the examiner's work folder; EXAM_PORT is a free port
     ScriptedMessages boxes;
-    Module1 m;
+    ServerContext m;
     m.endProgram = [](int) {};
     m.startDate = m.today();
     m.settings = *ServerSettings::decode(server.read(QStringLiteral("server.set")));
@@ -48,17 +48,17 @@ TEST(EndToEnd, AnExamFromTheSetUpToTheExamScreen)
     const SeededExam seeded = seedExam(m.db, server, o);
 
     {
-        General_server main(m);
+        MainWindow main(m);
         // load() opens the database again as the program's connection.
         ASSERT_TRUE(main.load());
         main.showModeless();
         ASSERT_TRUE(boxes.shown().isEmpty()) << boxes.last().text.toStdString();
 
         QTest::mouseClick(main.Command1, Qt::LeftButton);
-        Nastr *setup = main.findChild<Nastr *>();
+        ExamSetupWindow *setup = main.findChild<ExamSetupWindow *>();
         if (!setup)
             for (QWidget *w : QApplication::topLevelWidgets())
-                if (auto *n = qobject_cast<Nastr *>(w))
+                if (auto *n = qobject_cast<ExamSetupWindow *>(w))
                     setup = n;
         ASSERT_NE(setup, nullptr);
         QTest::mouseClick(setup->Command3, Qt::LeftButton);
@@ -113,9 +113,9 @@ TEST(EndToEnd, AnExamFromTheSetUpToTheExamScreen)
         EXPECT_TRUE(server.exists(QStringLiteral("1.rez")));
 
         QTest::mouseClick(main.Command3, Qt::LeftButton);
-        ::Test *screen = nullptr;
+        ExamScreenWindow *screen = nullptr;
         for (QWidget *w : QApplication::topLevelWidgets())
-            if (auto *t = qobject_cast<::Test *>(w))
+            if (auto *t = qobject_cast<ExamScreenWindow *>(w))
                 screen = t;
         ASSERT_NE(screen, nullptr);
         ASSERT_EQ(screen->spisgr->rows(), 2);

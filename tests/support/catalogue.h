@@ -1,5 +1,5 @@
 #pragma once
-#include "Server/catalogue/questionkeys.h"
+#include "server/core/questionkeys.h"
 
 #include <QList>
 #include <QSqlDatabase>

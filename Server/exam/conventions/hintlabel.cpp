@@ -1,7 +1,0 @@
-#include "Server/exam/conventions/hintlabel.h"
-
-
-HintLine *hintLabel(QLabel *sovet, QWidget *form, std::function<bool()> hintsOn, const QString &formHint)
-{
-    return new HintLine(sovet, form, HintLine::EveryMove, std::move(hintsOn), formHint);
-}

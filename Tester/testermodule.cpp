@@ -1,8 +1,0 @@
-#include "Tester/testermodule.h"
-
-#include <QCoreApplication>
-
-TesterModule::TesterModule()
-{
-    endProgram = [](int code) { QCoreApplication::exit(code); };
-}

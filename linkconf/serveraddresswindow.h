@@ -1,0 +1,37 @@
+#pragma once
+#include "common/serveraddress.h"
+#include "platform/gui/vbform.h"
+
+#include <functional>
+
+class QLabel;
+class QLineEdit;
+class QPushButton;
+
+// The address program's one window: shows and stores the address of the
+// examiner's computer.
+class ServerAddressWindow : public VbForm
+{
+    Q_OBJECT
+public:
+    // endProgram ends the program (exit code); tests replace it.
+    explicit ServerAddressWindow(std::function<void(int)> endProgram, QWidget *parent = nullptr);
+
+    // Reads the file into the box; false when the program must end (the
+    // reason has been shown).
+    bool load();
+
+    QLabel *Label1;
+    QLineEdit *Text1;
+    QPushButton *Command1;
+
+protected:
+    bool queryUnload() override;
+
+private:
+    void saveServerAddress();
+
+    std::function<void(int)> m_end;
+    ServerAddress serverAddress;
+    QString workPath;
+};

@@ -1,0 +1,194 @@
+#include "server/catalogue/folderpickerdialog.h"
+
+#include "server/catalogue/folderlist.h"
+#include "server/ui/hintlabel.h"
+#include "server/core/servercontext.h"
+#include "platform/core/workfolder.h"
+#include "platform/gui/hintline.h"
+#include "platform/gui/messageservice.h"
+
+#include <QDir>
+#include <QFileInfo>
+#include <QLabel>
+#include <QPushButton>
+
+namespace {
+
+// Stored folder paths are at most this long: the database field and the exam
+// record's folder field hold no more.
+constexpr int MaxFolderLength = 255;
+
+const QString kError = QStringLiteral("Ошибка");
+
+QString cleanAbsolute(const QString &path)
+{
+    return QDir::cleanPath(QFileInfo(path).absoluteFilePath());
+}
+
+// A folder's path relative to the work folder, "\" between its parts; empty
+// for the work folder itself, nothing for a folder outside it.
+std::optional<QString> relativeOf(const QString &root, const QString &path)
+{
+    if (path == root)
+        return QString();
+    if (!path.startsWith(root + QLatin1Char('/')))
+        return std::nullopt;
+    QString rel = path.mid(root.size() + 1);
+    rel.replace(QLatin1Char('/'), QLatin1Char('\\'));
+    return rel;
+}
+
+// The scratch and document folders take no questions, and neither does any
+// folder whose name merely begins like them.
+bool reserved(const QString &relative)
+{
+    return relative.startsWith(QLatin1String("Temp")) || relative.startsWith(QStringLiteral("Документы"));
+}
+
+} // namespace
+
+FolderPickerDialog::FolderPickerDialog(ServerContext &module, QWidget *parent)
+    : VbForm(parent)
+    , m(module)
+{
+    setObjectName(QStringLiteral("FolderPickerDialog"));
+    setWindowTitle(QStringLiteral("Указание папки"));
+    setWindowFlags(Qt::Window | Qt::WindowTitleHint | Qt::WindowCloseButtonHint | Qt::MSWindowsFixedSizeDialogHint);
+    setClientSizeTwips(4800, 5640);
+
+    Dir1 = new FolderList(WorkFolder::root(), this);
+    Dir1->setObjectName(QStringLiteral("Dir1"));
+    Dir1->setAccessibleName(windowTitle());
+    placeTwips(Dir1, 120, 120, 4560, 3900);
+
+    Command1 = new QPushButton(QStringLiteral("Назад"), this);
+    Command1->setObjectName(QStringLiteral("Command1"));
+    placeTwips(Command1, 1560, 4140, 1680, 420);
+
+    Sovet = makeSovet(this, 120, 4680, 4560, 840);
+    Sovet->setAlignment(Qt::AlignCenter);
+    // Flavour A, as the key editor that opens the picker has it: a crossing
+    // of the bare window makes the next control's hint show, and leaves the
+    // line's text for the user to finish reading.
+    hints = new HintLine(Sovet, this, HintLine::OncePerCrossing, [this] { return m.hintsOn(); }, QString(),
+                         HintLine::ResetOnly);
+    hints->addControl(Dir1, QStringLiteral("Выберите папку с вопросами по дисциплине. Откройте папку двойным щелчком."));
+    hints->addControl(Command1,
+                      QStringLiteral("Нажмите после того, как открыли в списке папку с вопросами по дисциплине"));
+
+    setTabOrder(Dir1, Command1);
+    connect(Command1, &QPushButton::clicked, this, &FolderPickerDialog::Command1_Click);
+}
+
+bool FolderPickerDialog::setPath(const QString &fullPath)
+{
+    return Dir1->setPath(fullPath);
+}
+
+void FolderPickerDialog::Command1_Click()
+{
+    const std::optional<QString> relative = relativeOf(Dir1->root(), Dir1->path());
+    if (refused(relative))
+        return;
+    const std::optional<QString> folder = storedName(*relative);
+    if (!folder) {
+        openFailed();
+        return;
+    }
+    hide();
+    switch (m.folderPickMode) {
+    case 1: {
+        // Loaded whole before anything is handed over: a file that fails half
+        // way leaves the editor with the folder and keys it had, and nothing
+        // to save from it.
+        const std::optional<KeyFolderView> view = loadKeyFolder(*folder);
+        if (!view) {
+            openFailed();
+            close();
+            return;
+        }
+        m.keysChanged = true;
+        Q_EMIT keysLoaded(*view);
+        break;
+    }
+    case 2:
+        Q_EMIT folderChosen(*folder);
+        break;
+    case 3:
+        m.newDisciplineParent = *folder;
+        break;
+    default:
+        break;
+    }
+    close();
+}
+
+bool FolderPickerDialog::refused(const std::optional<QString> &relative)
+{
+    if (relative && relative->startsWith(QLatin1String("Temp"))) {
+        msgBox(QStringLiteral("Недопустимо использование папки [Temp] для хранения вопросов по дисциплине"),
+               Msg::Exclamation, kError);
+        return true;
+    }
+    if (relative && relative->startsWith(QStringLiteral("Документы"))) {
+        msgBox(QStringLiteral("Недопустимо использование папки [Документы] для хранения вопросов по дисциплине"),
+               Msg::Exclamation, kError);
+        return true;
+    }
+    // The work folder itself may only be the parent of a new folder.
+    if (!relative || (relative->isEmpty() && m.folderPickMode != 3)) {
+        msgBox(QStringLiteral("Откройте папку с вопросами по дисциплине!\r\nНапример: C:\\Test\\Дисциплина"),
+               Msg::Exclamation, kError);
+        return true;
+    }
+    return false;
+}
+
+std::optional<QString> FolderPickerDialog::storedName(const QString &relative)
+{
+    const QString from = Dir1->path();
+    QString folder = relative.trimmed();
+    if (folder.size() <= MaxFolderLength) {
+        // Every reader trims the stored name and takes "\" as a separator: a
+        // name with blanks at its ends or a backslash of its own would lead
+        // them to another folder. So would a folder removed meanwhile.
+        const std::optional<QString> dir = WorkFolder::inside(folder);
+        if (!dir || cleanAbsolute(*dir) != from || !QFileInfo(from).isDir())
+            return std::nullopt;
+        return folder;
+    }
+
+    const int answer = msgBox(QStringLiteral("Название папки превышает 255 символов!\r\nПоменять название?\r\n"
+                                             "[Нет] - Программа оставит только первые 255 символов."),
+                              Msg::YesNo, QStringLiteral("Предупреждение"));
+    if (answer == Msg::Yes) {
+        // A cancelled input box answers with an empty text.
+        const std::optional<QString> typed =
+            messages().input(QStringLiteral("Введите новое название папки (не более 255 символов):"),
+                             QStringLiteral("Папка"), folder);
+        folder = typed.value_or(QString()).left(MaxFolderLength);
+    } else {
+        folder = folder.left(MaxFolderLength);
+    }
+    folder.replace(QLatin1Char('/'), QLatin1Char('\\'));
+    folder = folder.trimmed();
+
+    // The folder is moved to its new name under the work folder. The work
+    // folder itself, a place outside it, a name already taken or one of the
+    // reserved folders cannot be that name.
+    const std::optional<QString> to = WorkFolder::inside(folder);
+    if (!to)
+        return std::nullopt;
+    const QString target = cleanAbsolute(*to);
+    const std::optional<QString> stored = relativeOf(Dir1->root(), target);
+    if (!stored || stored->isEmpty() || reserved(*stored) || QFileInfo::exists(target))
+        return std::nullopt;
+    if (!QDir().rename(from, target))
+        return std::nullopt;
+    return stored;
+}
+
+void FolderPickerDialog::openFailed()
+{
+    msgBox(QStringLiteral("Ошибка открытия папки"), Msg::Critical, kError);
+}

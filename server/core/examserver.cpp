@@ -1,0 +1,592 @@
+#include "server/core/examserver.h"
+
+#include "server/core/servercontext.h"
+#include "common/grading.h"
+#include "platform/core/binaryfile.h"
+#include "platform/core/database.h"
+#include "platform/core/vb.h"
+#include "platform/core/workfolder.h"
+
+#include <QDir>
+#include <QFile>
+#include <QScopeGuard>
+#include <QSqlError>
+#include <QSqlQuery>
+#include <QTcpServer>
+#include <QTcpSocket>
+#include <QTime>
+#include <algorithm>
+#include <sys/stat.h>
+#include <utility>
+
+namespace {
+
+// Bytes taken from a socket at a time. With the longest request (223 bytes)
+// this bounds what a connection keeps of its own, whatever the peer sends.
+constexpr qint64 kReadChunk = 16 * 1024;
+// What a socket may hold unread: beyond it the system stops taking the
+// peer's bytes, so a flood waits in the peer's own buffers.
+constexpr qint64 kSocketReadBuffer = 64 * 1024;
+// Replies waiting to go out: a peer that sends requests but does not read
+// its replies is not served further until it has read them.
+constexpr qint64 kWriteBacklog = 1024 * 1024;
+// Result files are numbered like a 16-bit counter: after this many results
+// in one run the numbers start again at 1, as they do in a new run.
+constexpr int kMaxResultNumber = 32767;
+
+constexpr int kExamGrade = 2; // GradeType 2: a test result
+
+enum class Kind { Need, Drop, Inform, Files, Result };
+
+struct Frame
+{
+    Kind kind;
+    qsizetype length;
+};
+
+// The bytes could be the beginning of a request.
+bool couldStart(QByteArrayView tail)
+{
+    for (QByteArrayView keyword : {Protocol::Inform, Protocol::Files, Protocol::Result}) {
+        const qsizetype n = std::min(tail.size(), keyword.size());
+        if (tail.first(n) == keyword.first(n))
+            return true;
+    }
+    return false;
+}
+
+// What the head of a connection's buffer holds: a whole request, the first
+// bytes of one (wait for more), or bytes that can start none (dropped up to
+// the next byte that could).
+Frame nextFrame(QByteArrayView b)
+{
+    if (b.isEmpty())
+        return {Kind::Need, 0};
+    if (b.startsWith(Protocol::Inform))
+        return {Kind::Inform, Protocol::InformRequestSize};
+    if (b.startsWith(Protocol::Result))
+        return b.size() >= Protocol::ResultRequestSize ? Frame{Kind::Result, Protocol::ResultRequestSize}
+                                                       : Frame{Kind::Need, 0};
+    if (b.startsWith(Protocol::Files))
+        return b.size() >= Protocol::FilesRequestSize ? Frame{Kind::Files, Protocol::FilesRequestSize}
+                                                      : Frame{Kind::Need, 0};
+    if (couldStart(b))
+        return {Kind::Need, 0};
+    qsizetype skip = 1;
+    while (skip < b.size() && !couldStart(b.sliced(skip)))
+        ++skip;
+    return {Kind::Drop, skip};
+}
+
+QString listenError(quint16 port, QAbstractSocket::SocketError error, const QString &systemText)
+{
+    const QString envHint = QStringLiteral("переменной окружения EXAM_PORT (одинаковой на сервере и на терминалах)");
+    const QString consequence = QStringLiteral("Терминалы не смогут подключиться к серверу.\r\n");
+    switch (error) {
+    case QAbstractSocket::AddressInUseError:
+        return QStringLiteral("Не удается открыть порт %1 для связи с терминалами: порт занят другой программой "
+                              "(возможно, сервер уже запущен).\r\n")
+                   .arg(port)
+            + consequence
+            + QStringLiteral("Закройте программу, занимающую порт, или задайте другой порт ") + envHint
+            + QStringLiteral(", и запустите сервер еще раз.");
+    case QAbstractSocket::SocketAccessError:
+        return QStringLiteral("Нет прав на открытие порта %1 для связи с терминалами: порты с номерами ниже 1024 "
+                              "открывает только программа с особым правом.\r\n")
+                   .arg(port)
+            + consequence
+            + QStringLiteral("Дайте программе право cap_net_bind_service (его дает команда install/setup run "
+                             "через setcap) или задайте порт выше 1023 ")
+            + envHint + QStringLiteral(", и запустите сервер еще раз.");
+    default:
+        return QStringLiteral("Не удается открыть порт %1 для связи с терминалами: %2.\r\n").arg(port).arg(systemText)
+            + consequence + QStringLiteral("Проверьте сетевые настройки компьютера или задайте другой порт ")
+            + envHint + QStringLiteral(", и запустите сервер еще раз.");
+    }
+}
+
+// Positions 1..count kept, the rest 0: what a request or a result carries
+// beyond its test's question count means nothing.
+std::array<qint16, 51> firstPositions(const std::array<qint16, 51> &values, int count)
+{
+    std::array<qint16, 51> out{};
+    for (int k = 1; k <= count; ++k)
+        out[k] = values[k];
+    return out;
+}
+
+} // namespace
+
+bool ExamServer::SlotFiles::holds(qint32 studentId) const
+{
+    for (qsizetype pos = 0; pos + StudentEntry::Size <= students.size(); pos += StudentEntry::Size) {
+        const auto e = StudentEntry::decode(QByteArrayView(students).sliced(pos, StudentEntry::Size));
+        if (e && e->studentId == studentId)
+            return true;
+    }
+    return false;
+}
+
+ExamServer::ExamServer(ServerContext &module, QObject *parent)
+    : QObject(parent)
+    , m(module)
+    , m_listener(new QTcpServer(this))
+{
+    connect(m_listener, &QTcpServer::newConnection, this, &ExamServer::acceptPending);
+}
+
+ExamServer::~ExamServer()
+{
+    // The sockets go with this object; none of them may call back into it
+    // while it is being taken apart.
+    m_listener->disconnect(this);
+    for (Terminal &t : m_terminals)
+        if (t.socket) {
+            t.socket->disconnect(this);
+            t.socket->abort();
+        }
+}
+
+bool ExamServer::listen(quint16 port)
+{
+    m_error.clear();
+    if (m_listener->isListening())
+        m_listener->close();
+    if (m_listener->listen(QHostAddress::Any, port))
+        return true;
+    m_error = listenError(port, m_listener->serverError(), m_listener->errorString());
+    return false;
+}
+
+bool ExamServer::isListening() const
+{
+    return m_listener->isListening();
+}
+
+quint16 ExamServer::serverPort() const
+{
+    return m_listener->serverPort();
+}
+
+bool ExamServer::terminalUsed(int i) const
+{
+    return i >= 1 && i <= MaxTerminals && m_terminalUsed[i];
+}
+
+void ExamServer::acceptPending()
+{
+    while (m_listener->hasPendingConnections()) {
+        int i = 1;
+        while (i <= MaxTerminals && m_terminalUsed[i])
+            ++i;
+        if (i > MaxTerminals)
+            break;
+        QTcpSocket *s = m_listener->nextPendingConnection();
+        if (!s)
+            break;
+        if (s->state() != QAbstractSocket::ConnectedState) {
+            // Gone while it waited for a free element.
+            s->deleteLater();
+            continue;
+        }
+        attach(i, s);
+    }
+    // While all 20 elements are in use a new computer is neither accepted nor
+    // refused: it waits in the system's queue until one is free.
+    if (std::all_of(m_terminalUsed.begin() + 1, m_terminalUsed.end(), [](bool used) { return used; }))
+        m_listener->pauseAccepting();
+    else
+        m_listener->resumeAccepting();
+}
+
+void ExamServer::attach(int i, QTcpSocket *s)
+{
+    m_terminalUsed[i] = true;
+    Terminal &t = m_terminals[i];
+    t = Terminal{};
+    t.socket = s;
+    s->setParent(this);
+    s->setReadBufferSize(kSocketReadBuffer);
+    connect(s, &QTcpSocket::readyRead, this, [this, i] { pump(i); });
+    connect(s, &QTcpSocket::bytesWritten, this, [this, i] {
+        // The system took part of a reply: give it the rest it will take now.
+        if (QTcpSocket *socket = m_terminals[i].socket)
+            socket->flush();
+        pump(i);
+    });
+    connect(s, &QTcpSocket::disconnected, this, [this, i, s] {
+        if (m_terminals[i].socket == s)
+            closeTerminal(i);
+    });
+    connect(s, &QTcpSocket::errorOccurred, this, [this, i, s] {
+        if (m_terminals[i].socket == s && s->state() == QAbstractSocket::UnconnectedState)
+            closeTerminal(i);
+    });
+    emit terminalChanged(i, TerminalState::Idle, QString());
+    // Bytes that came while the connection waited to be taken announced
+    // themselves to nobody.
+    if (s->bytesAvailable() > 0)
+        QMetaObject::invokeMethod(
+            this,
+            [this, i, s] {
+                if (m_terminals[i].socket == s)
+                    pump(i);
+            },
+            Qt::QueuedConnection);
+}
+
+void ExamServer::closeTerminal(int i)
+{
+    Terminal &t = m_terminals[i];
+    if (QTcpSocket *s = t.socket) {
+        s->disconnect(this);
+        s->abort();
+        s->deleteLater();
+    }
+    t = Terminal{};
+    m_terminalUsed[i] = false;
+    emit terminalChanged(i, TerminalState::Free, QString());
+    acceptPending();
+}
+
+void ExamServer::pump(int i)
+{
+    Terminal &t = m_terminals[i];
+    if (t.pumping)
+        return;
+    const QPointer<QTcpSocket> s = t.socket;
+    t.pumping = true;
+    const auto done = qScopeGuard([&t, s] {
+        if (t.socket == s)
+            t.pumping = false;
+    });
+    while (s && t.socket == s && s->state() == QAbstractSocket::ConnectedState) {
+        if (s->bytesToWrite() >= kWriteBacklog)
+            return; // bytesWritten brings us back
+        const Frame f = nextFrame(t.buffer);
+        if (f.kind == Kind::Need) {
+            if (s->bytesAvailable() <= 0)
+                return;
+            t.buffer += s->read(kReadChunk);
+            continue;
+        }
+        const QByteArray request = t.buffer.first(f.length);
+        t.buffer.remove(0, f.length);
+        if (f.kind == Kind::Drop)
+            continue; // data that is no request gets no reply
+        if (!m.examRunning) {
+            s->write(Protocol::Nonnet.data(), Protocol::Nonnet.size());
+            continue;
+        }
+        switch (f.kind) {
+        case Kind::Inform:
+            s->write(informReply(&t.listed));
+            break;
+        case Kind::Files:
+            serveFiles(i, request);
+            break;
+        case Kind::Result:
+            storeResult(i, request);
+            break;
+        default:
+            break;
+        }
+        // A reply of many documents goes out as far as the system takes it
+        // now, not one document per turn of the event loop.
+        if (t.socket == s)
+            s->flush();
+    }
+}
+
+std::optional<QByteArray> ExamServer::readKept(KeptFile &kept, const QString &path, qint64 size)
+{
+    // The files the server sends are read again only when they have changed
+    // since the last read (a look at the file costs a fraction of a read):
+    // the same exchange files and documents go to every computer.
+    struct stat st;
+    if (::stat(QFile::encodeName(path).constData(), &st) != 0 || !S_ISREG(st.st_mode))
+        return std::nullopt;
+    FileStamp stamp;
+    stamp.size = st.st_size;
+    stamp.inode = st.st_ino;
+    stamp.modifiedNs = qint64(st.st_mtim.tv_sec) * 1000000000 + st.st_mtim.tv_nsec;
+    stamp.changedNs = qint64(st.st_ctim.tv_sec) * 1000000000 + st.st_ctim.tv_nsec;
+    if (size >= 0 && stamp.size != size)
+        return std::nullopt;
+    if (kept.stamp == stamp)
+        return kept.bytes;
+    QFile f(path);
+    if (!f.open(QIODevice::ReadOnly))
+        return std::nullopt;
+    QByteArray bytes = f.readAll();
+    if (f.error() != QFileDevice::NoError || bytes.size() != stamp.size)
+        return std::nullopt;
+    kept = KeptFile{stamp, bytes};
+    return bytes;
+}
+
+std::optional<QByteArray> ExamServer::scitfile(const QString &name) const
+{
+    const QString path = WorkFolder::path(name);
+    KeptFile &kept = m_exchangeFiles[path];
+    auto bytes = readKept(kept, path);
+    if (!bytes)
+        kept = KeptFile{};
+    return bytes;
+}
+
+std::optional<ExamServer::SlotFiles> ExamServer::slotFiles(int n) const
+{
+    // A slot is offered only with files that are its own and whole: what the
+    // terminals read from them must match what the server serves and grades.
+    const ExamSlot &slot = m.examSlots[n];
+    const QString number = QString::number(n);
+    const auto info = scitfile(QStringLiteral("info") + number + QStringLiteral(".tst"));
+    if (!info || info->size() != ExamSlot::Size)
+        return std::nullopt;
+    const auto rec = ExamSlot::decode(*info);
+    if (!rec || rec->groupId != slot.groupId || rec->examId != slot.examId || rec->questionCount != slot.questionCount
+        || rec->fileCount != slot.fileCount || rec->studentCount != slot.studentCount || rec->folder != slot.folder
+        || rec->fileSizes != slot.fileSizes || rec->maskedKeys != slot.maskedKeys || rec->keyMask != slot.keyMask
+        || rec->studentCount < 0)
+        return std::nullopt;
+    const auto students = scitfile(QStringLiteral("spis") + number + QStringLiteral(".tst"));
+    if (!students || students->size() != qsizetype(rec->studentCount) * StudentEntry::Size)
+        return std::nullopt;
+    return SlotFiles{*info, *students};
+}
+
+QByteArray ExamServer::informReply() const
+{
+    return informReply(nullptr);
+}
+
+QByteArray ExamServer::informReply(QHash<qint32, QByteArray> *listed) const
+{
+    if (listed)
+        listed->clear();
+    if (!m.examRunning)
+        return Protocol::Nonnet.toByteArray();
+    QVector<QByteArray> blocks;
+    for (int n = 0; n < 5; ++n) {
+        if (!m.examSlots[n].isOpen())
+            continue;
+        if (const auto files = slotFiles(n)) {
+            blocks << files->info + files->students;
+            if (listed)
+                listed->insert(m.examSlots[n].examId, files->info);
+        }
+    }
+    const auto scale = scitfile(QStringLiteral("sinf.tst"));
+    // Without a slot or a grade scale there is nothing to offer: "Nonnet"
+    // makes the terminal ask again a few seconds later, where an empty list
+    // would leave it waiting for the student to ask for a refresh.
+    if (blocks.isEmpty() || !scale || scale->size() != GradeScale::Size)
+        return Protocol::Nonnet.toByteArray();
+    return InformReply::build(blocks, *scale);
+}
+
+std::optional<QList<QByteArray>> ExamServer::documents(int n, const ExamSlot &slot,
+                                                       const std::array<qint16, 51> &numbers)
+{
+    // Served from what the slot recorded when the exam was opened: its
+    // question count, folder and document sizes are what the terminal cuts
+    // the reply by, so a document that is gone or has changed its size
+    // refuses the request rather than send a reply of another length.
+    //
+    // A document is kept while its slot holds the same exam: twenty
+    // computers asking for the same folder at the start of a test then cost
+    // the server a look at each file, and the socket sends the kept bytes
+    // themselves instead of a fresh copy for each.
+    SlotDocuments &kept = m_documents[n];
+    if (kept.examId != slot.examId || kept.folder != slot.folder) {
+        kept = SlotDocuments{};
+        kept.examId = slot.examId;
+        kept.folder = slot.folder;
+    }
+    const QString folder = vb::trim(slot.folder);
+    QList<QByteArray> out;
+    out.reserve(slot.questionCount);
+    for (int k = 1; k <= slot.questionCount; ++k) {
+        const int q = numbers[k];
+        const auto path = WorkFolder::inside(folder + QLatin1Char('/') + QString::number(q) + QStringLiteral(".doc"));
+        if (!path)
+            return std::nullopt;
+        KeptFile &doc = kept.byNumber[q];
+        const auto bytes = readKept(doc, *path, slot.fileSizes[q]);
+        if (!bytes) {
+            kept.byNumber.remove(q);
+            return std::nullopt;
+        }
+        out << *bytes;
+    }
+    return out;
+}
+
+void ExamServer::serveFiles(int i, QByteArrayView request)
+{
+    Terminal &t = m_terminals[i];
+    QTcpSocket *s = t.socket;
+    auto refuse = [s] { s->write(Protocol::Nonnet.data(), Protocol::Nonnet.size()); };
+    const auto req = QuestionRequest::decode(request.sliced(Protocol::Files.size()));
+    if (!req)
+        return refuse();
+
+    // Documents are kept only for the exams that are open.
+    for (int k = 0; k < 5; ++k)
+        if (!m.examSlots[k].isOpen())
+            m_documents[k] = SlotDocuments{};
+
+    // Only an exam open in a slot, for a student on that slot's list, as the
+    // terminal was last told of it.
+    int n = -1;
+    for (int k = 0; k < 5 && n < 0; ++k) {
+        const ExamSlot &slot = m.examSlots[k];
+        if (!slot.isOpen() || slot.examId != req->examId)
+            continue;
+        const auto files = slotFiles(k);
+        if (files && files->holds(req->studentId) && t.listed.value(req->examId) == files->info)
+            n = k;
+    }
+    if (n < 0)
+        return refuse();
+    const ExamSlot slot = m.examSlots[n];
+    if (slot.questionCount < 1 || slot.questionCount > 50 || slot.fileCount < 1 || slot.fileCount > ExamSlot::MaxFiles)
+        return refuse();
+
+    // The questions drawn: each one of the folder's documents, none twice.
+    std::array<bool, ExamSlot::MaxFiles + 1> drawn{};
+    for (int k = 1; k <= slot.questionCount; ++k) {
+        const int q = req->questionNumbers[k];
+        if (q < 1 || q > slot.fileCount || drawn[q])
+            return refuse();
+        drawn[q] = true;
+    }
+
+    const auto scale = scitfile(QStringLiteral("sinf.tst"));
+    if (!scale || scale->size() != GradeScale::Size)
+        return refuse();
+
+    QSqlQuery q(m.db);
+    q.prepare(QStringLiteral("SELECT fio, primech FROM students WHERE id=?"));
+    q.addBindValue(req->studentId);
+    if (!q.exec() || !q.next())
+        return refuse();
+    const QString fio = vb::trim(q.value(0).toString());
+    const qint64 status = q.value(1).toLongLong();
+
+    q.prepare(QStringLiteral("SELECT id FROM ekzameny WHERE id=?"));
+    q.addBindValue(req->examId);
+    if (!q.exec() || !q.next())
+        return refuse();
+
+    bool admitted = true;
+    if (m.settings.noRetakeSameDay) {
+        q.prepare(QStringLiteral("SELECT id FROM ocenki WHERE student=? AND ekzamen=? AND datetest=? AND tipoc=? LIMIT 1"));
+        q.addBindValue(req->studentId);
+        q.addBindValue(req->examId);
+        q.addBindValue(vb::isoDate(m.today()));
+        q.addBindValue(kExamGrade);
+        if (!q.exec())
+            return refuse();
+        admitted = !q.next();
+    }
+
+    const auto docs = documents(n, slot, req->questionNumbers);
+    if (!docs)
+        return refuse();
+    const char head[2] = {admitted ? '1' : '0', QString::number(status).at(0).toLatin1()};
+    s->write(head, 2);
+    for (const QByteArray &d : *docs)
+        s->write(d);
+
+    if (!admitted) {
+        t.admission.reset();
+        emit terminalChanged(i, TerminalState::Idle, QString());
+        return;
+    }
+    Admission a;
+    a.studentId = req->studentId;
+    a.examId = req->examId;
+    a.fio = fio;
+    a.examName = vb::trim(slot.examName);
+    a.slot = slot;
+    a.scale = *GradeScale::decode(*scale);
+    a.questionNumbers = firstPositions(req->questionNumbers, slot.questionCount);
+    const QString tooltip = a.fio + QStringLiteral(" - ") + a.examName;
+    t.admission = std::move(a);
+    emit terminalChanged(i, TerminalState::Testing, tooltip);
+}
+
+int ExamServer::nextResultNumber()
+{
+    m.resultCounter = m.resultCounter >= kMaxResultNumber || m.resultCounter < 0 ? 1 : m.resultCounter + 1;
+    return m.resultCounter;
+}
+
+void ExamServer::storeResult(int i, QByteArrayView request)
+{
+    Terminal &t = m_terminals[i];
+    const QByteArrayView payload = request.sliced(Protocol::Result.size());
+    const auto r = TestResult::decode(payload);
+    // Only the result of the test this connection's student was let into,
+    // once, with what a testing program can send. Anything else is dropped:
+    // the protocol has no reply to a result.
+    if (!r || !t.admission)
+        return;
+    const Admission &a = *t.admission;
+    const int count = a.slot.questionCount;
+    if (r->studentId != a.studentId || r->examId != a.examId || r->correctCount < 0 || r->correctCount > count
+        || r->correctPercent < 0 || r->correctPercent > 100 || r->grade == 1 || r->grade > 5)
+        return;
+    for (int k = 1; k <= count; ++k)
+        if (r->questionNumbers[k] != a.questionNumbers[k] || r->answers[k] < 0 || r->answers[k] > 5)
+            return;
+    const Admission admission = *std::exchange(t.admission, std::nullopt);
+
+    // The figures that arrived are not trusted: the grade is worked out again
+    // from the answers, the slot's keys and the scale of the admission.
+    const std::array<qint16, 51> answers = firstPositions(r->answers, count);
+    const Grading::Outcome g = Grading::gradeTest(admission.slot, admission.scale, admission.questionNumbers, answers);
+
+    const int k = nextResultNumber();
+    const QString file = WorkFolder::path(QString::number(k) + QStringLiteral(".rez"));
+    QString fileWhy;
+    const bool fileOk = binfile::writeAfresh(file, payload, &fileWhy);
+
+    QString dbWhy;
+    const bool rowOk = Db::insert(m.db, QStringLiteral("ocenki"),
+                                  {{QStringLiteral("student"), admission.studentId},
+                                   {QStringLiteral("ekzamen"), admission.examId},
+                                   {QStringLiteral("ocenka"), g.grade},
+                                   {QStringLiteral("tipoc"), kExamGrade},
+                                   {QStringLiteral("kolpravotv"), g.correctCount},
+                                   {QStringLiteral("procpravotv"), g.correctPercent},
+                                   {QStringLiteral("datetest"), vb::isoDate(m.today())},
+                                   {QStringLiteral("timetest"), vb::formatTime(QTime::currentTime())},
+                                   {QStringLiteral("otvety"), underscoreList(answers)},
+                                   {QStringLiteral("zadvop"), underscoreList(admission.questionNumbers)}},
+                                  &dbWhy)
+                           .has_value();
+
+    emit terminalChanged(i, TerminalState::Idle, QString());
+    if (fileOk && rowOk)
+        return;
+
+    const QString what = QStringLiteral("Студент: %1. Экзамен: %2. Правильных ответов: %3 из %4 (%5 %), оценка: %6.")
+                             .arg(admission.fio, admission.examName, QString::number(g.correctCount),
+                                  QString::number(count), QString::number(g.correctPercent), QString::number(g.grade));
+    const QString nativeFile = QDir::toNativeSeparators(file);
+    QString message;
+    if (!rowOk && fileOk)
+        message = QStringLiteral("Результат тестирования не записан в базу данных!\r\n") + what
+            + QStringLiteral("\r\nРезультат сохранен в файле ") + nativeFile + QStringLiteral(".\r\nПричина: ") + dbWhy;
+    else if (rowOk)
+        message = QStringLiteral("Не удалось записать файл результата ") + nativeFile + QStringLiteral("!\r\n") + what
+            + QStringLiteral("\r\nРезультат записан в базу данных.\r\nПричина: ") + fileWhy;
+    else
+        message = QStringLiteral("Результат тестирования не сохранен ни в базе данных, ни в файле ") + nativeFile
+            + QStringLiteral("!\r\n") + what + QStringLiteral("\r\nЗапишите результат.\r\nПричина: ") + dbWhy
+            + QStringLiteral("; ") + fileWhy;
+    emit storeFailed(message);
+}

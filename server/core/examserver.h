@@ -1,0 +1,149 @@
+#pragma once
+#include "common/examrecords.h"
+
+#include <QByteArray>
+#include <QHash>
+#include <QList>
+#include <QObject>
+#include <QPointer>
+#include <QString>
+#include <array>
+#include <optional>
+
+class QTcpServer;
+class QTcpSocket;
+struct ServerContext;
+
+// The server side of the terminal protocol. It listens for the classroom
+// computers, keeps up to 20 connections, answers "Inform" and "Files" from
+// the open exam slots and their exchange files, and stores every accepted
+// "Result" as an exam grade with its result file "<k>.rez". It knows no
+// widgets: the main window shows what it reports through its signals.
+class ExamServer : public QObject
+{
+    Q_OBJECT
+public:
+    static constexpr int MaxTerminals = 20;
+
+    // What the icon of a connection element shows.
+    enum class TerminalState {
+        Free,    // no connection: icon hidden
+        Idle,    // connected, nobody testing: "compoff.gif"
+        Testing, // a student was admitted: "compon.gif" and the tooltip
+    };
+    Q_ENUM(TerminalState)
+
+    explicit ExamServer(ServerContext &m, QObject *parent = nullptr);
+    ~ExamServer() override;
+
+    // Starts listening on every local address (port 0: any free port). False
+    // when the port cannot be opened; errorString() then holds the sentence
+    // for the examiner, naming the port and what to do about it.
+    bool listen(quint16 port);
+    QString errorString() const { return m_error; }
+    bool isListening() const;
+    // The port listened on.
+    quint16 serverPort() const;
+
+    // Element i (1 to 20) is in use by an accepted connection.
+    bool terminalUsed(int i) const;
+
+    // The reply an "Inform" gets now: the open slots whose exchange files are
+    // whole, the grade scale and the terminator; "Nonnet" while no session is
+    // open or no slot can be offered.
+    QByteArray informReply() const;
+    // The same, with the exam records it holds, by exam id.
+    QByteArray informReply(QHash<qint32, QByteArray> *listed) const;
+
+Q_SIGNALS:
+    // Element `terminal` changed state; `tooltip` is "fio - exam name" while
+    // Testing and empty otherwise.
+    void terminalChanged(int terminal, ExamServer::TerminalState state, const QString &tooltip);
+    // A result was accepted but could not be stored whole (its row, its file
+    // or both); the text says what was kept and the figures of the result.
+    void storeFailed(const QString &message);
+
+private:
+    // The test a connection's student was let into: what his result is
+    // checked and graded against, as it was when he was admitted.
+    struct Admission
+    {
+        qint32 studentId = 0;
+        qint32 examId = 0;
+        QString fio;
+        QString examName;
+        ExamSlot slot;
+        GradeScale scale;
+        std::array<qint16, 51> questionNumbers{};
+    };
+
+    struct Terminal
+    {
+        QPointer<QTcpSocket> socket;
+        // Received bytes not yet taken as a request; never more than one
+        // request's worth plus one read.
+        QByteArray buffer;
+        std::optional<Admission> admission;
+        // The exam records this connection was last sent, by exam id: its
+        // request is cut by the sizes it saw, so an exam opened anew since
+        // then is not served to it until it has asked for the list again.
+        QHash<qint32, QByteArray> listed;
+        // Requests are being taken now: a signal of the socket that comes
+        // meanwhile must not start a second round on top of this one.
+        bool pumping = false;
+    };
+
+    // One version of a file: writing it afresh or changing it in place gives
+    // another.
+    struct FileStamp
+    {
+        qint64 size = -1;
+        quint64 inode = 0;
+        qint64 modifiedNs = 0;
+        qint64 changedNs = 0;
+        bool operator==(const FileStamp &) const = default;
+    };
+    // A file's bytes as read, with the version they were read from.
+    struct KeptFile
+    {
+        FileStamp stamp;
+        QByteArray bytes;
+    };
+    // The documents of one slot's folder that have been asked for.
+    struct SlotDocuments
+    {
+        qint32 examId = 0;
+        QString folder;
+        QHash<int, KeptFile> byNumber;
+    };
+
+    // An open slot's exchange files, checked against the slot.
+    struct SlotFiles
+    {
+        QByteArray info;
+        QByteArray students;
+        bool holds(qint32 studentId) const;
+    };
+
+    void acceptPending();
+    void attach(int i, QTcpSocket *socket);
+    void closeTerminal(int i);
+    void pump(int i);
+    void serveFiles(int i, QByteArrayView request);
+    void storeResult(int i, QByteArrayView request);
+
+    static std::optional<QByteArray> readKept(KeptFile &kept, const QString &path, qint64 size = -1);
+    std::optional<QByteArray> scitfile(const QString &name) const;
+    std::optional<SlotFiles> slotFiles(int n) const;
+    std::optional<QList<QByteArray>> documents(int n, const ExamSlot &slot, const std::array<qint16, 51> &numbers);
+    int nextResultNumber();
+
+    ServerContext &m;
+    QTcpServer *m_listener;
+    std::array<bool, MaxTerminals + 1> m_terminalUsed{};
+    std::array<Terminal, MaxTerminals + 1> m_terminals;
+    std::array<SlotDocuments, 5> m_documents;
+    // The exchange files read, by path: eleven in a work folder.
+    mutable QHash<QString, KeptFile> m_exchangeFiles;
+    QString m_error;
+};

@@ -1,0 +1,57 @@
+#pragma once
+#include "server/core/serversettings.h"
+#include "server/core/sheetheader.h"
+#include "common/examrecords.h"
+
+#include <QDate>
+#include <QSqlDatabase>
+#include <array>
+#include <functional>
+
+// The examiner's program-wide state, in one place. The start-up creates it;
+// every window receives it (and through it the one database connection).
+struct ServerContext
+{
+    bool passwordFormShown = false;
+    // Results received in this run; names the result files "<k>.rez".
+    qint32 resultCounter = 0;
+    // The calendar date the program started on.
+    QDate startDate;
+    SheetHeader sheetHeader;
+    ServerSettings settings;
+
+    // The five exam slots (index 5 is never used) and the open-exam count.
+    std::array<ExamSlot, 6> examSlots;
+    qint16 activeExamCount = 0;
+    // An exam session is open: the exam server serves the terminals.
+    bool examRunning = false;
+
+    // Scratch values handed between windows.
+    QString workPath;
+    QString copyTarget;
+    QString msgText;
+    std::array<quint8, 501> keyAnswers{};
+    std::array<quint8, 501> keyMask{};
+
+    // The answer-key file: the filler block of the last save, and whether the
+    // key editor's open folder must have its key file written at the next save.
+    std::array<quint8, 501> keyFiller{};
+    bool keysChanged = false;
+    // Why the folder picker is open: 1 the key editor's "Выбор папки", 2 the
+    // disciplines window's "Обзор...", 3 the parent of a new question folder.
+    qint16 folderPickMode = 0;
+    // The parent picked last for a new question folder, relative to the work
+    // folder; empty means the work folder itself. Kept between pickings.
+    QString newDisciplineParent;
+
+    // The one database connection, opened by the main window's load.
+    QSqlDatabase db;
+
+    // Ends the program at once (exit code); tests replace it.
+    std::function<void(int)> endProgram;
+    // Today's date (the clock; tests move it).
+    std::function<QDate()> today;
+
+    ServerContext();
+    bool hintsOn() const { return settings.showHints; }
+};

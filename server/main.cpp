@@ -1,0 +1,16 @@
+#include "server/core/servercontext.h"
+#include "server/startup.h"
+#include "platform/gui/appsetup.h"
+
+#include <QApplication>
+
+int main(int argc, char **argv)
+{
+    QApplication app(argc, argv);
+    setupApplication(app, QStringLiteral("server"));
+    ServerContext m;
+    ServerStartup server(m);
+    if (!server.Main())
+        return 1;
+    return app.exec();
+}

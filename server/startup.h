@@ -1,0 +1,36 @@
+#pragma once
+#include "platform/gui/vbform.h"
+
+#include <QObject>
+
+class PasswordPrompt;
+class SplashWindow;
+class MainWindow;
+struct ServerContext;
+
+// The start-up of the examiner's program: the header check, the splash, the
+// password prompt, then the main window.
+class ServerStartup : public QObject
+{
+    Q_OBJECT
+public:
+    explicit ServerStartup(ServerContext &m, QObject *parent = nullptr);
+    ~ServerStartup() override;
+
+    // Runs the start-up steps up to the splash; false when the program must
+    // end (the reason has been shown).
+    bool Main();
+
+    SplashWindow *splash() const;
+    PasswordPrompt *passwordPrompt() const;
+    MainWindow *mainWindow() const;
+
+private:
+    void showPasswordPrompt();
+    void showMainWindow();
+
+    ServerContext &m;
+    FormInstance<SplashWindow> m_form9;
+    FormInstance<PasswordPrompt> m_form4;
+    QPointer<MainWindow> m_main;
+};

@@ -1,0 +1,332 @@
+#include "server/ui/catalogueeditor.h"
+
+#include "server/ui/texts.h"
+#include "server/core/names.h"
+#include "platform/core/vb.h"
+#include "platform/gui/flexgrid.h"
+#include "platform/gui/messageservice.h"
+
+#include <QAbstractButton>
+#include <QLineEdit>
+
+namespace {
+
+QString quoted(const QString &name)
+{
+    return QLatin1Char('"') + name + QLatin1Char('"');
+}
+
+// An empty box is stored as an empty text, not as NULL, so that the
+// duplicate query's "=" finds it again.
+QString boxText(const QLineEdit *box)
+{
+    const QString t = box->text();
+    return t.isNull() ? QString::fromLatin1("") : t;
+}
+
+void failure(const QString &text)
+{
+    msgBox(text, Msg::Critical, ConventionTexts::error());
+}
+
+} // namespace
+
+Check Check::required(QLineEdit *box, const QString &message, const QString &title)
+{
+    return required(QVector<QLineEdit *>{box}, message, title);
+}
+
+Check Check::required(const QVector<QLineEdit *> &boxes, const QString &message, const QString &title)
+{
+    return {[boxes] {
+                for (const QLineEdit *b : boxes)
+                    if (b->text().trimmed().isEmpty())
+                        return false;
+                return true;
+            },
+            message, title};
+}
+
+Check Check::name(QLineEdit *box, const QString &prefix)
+{
+    return {[box] { return isValidName(box->text()); }, prefix + forbiddenNameChars()};
+}
+
+Check Check::path(QLineEdit *box, const QString &prefix)
+{
+    return {[box] { return isValidPath(box->text()); }, prefix + forbiddenPathChars()};
+}
+
+Check Check::rule(std::function<bool()> passes, const QString &message, const QString &title)
+{
+    return {std::move(passes), message, title};
+}
+
+Field Field::text(const QString &column, QLineEdit *box)
+{
+    return {column, [box]() -> std::optional<QVariant> { return QVariant(boxText(box)); }, QString()};
+}
+
+Field Field::wholeNumber(const QString &column, QLineEdit *box, const QString &refusal)
+{
+    return {column,
+            [box]() -> std::optional<QVariant> {
+                bool ok = false;
+                const qlonglong n = box->text().trimmed().toLongLong(&ok);
+                if (!ok)
+                    return std::nullopt;
+                return QVariant(n);
+            },
+            refusal};
+}
+
+Field Field::leadingNumber(const QString &column, QLineEdit *box)
+{
+    return {column,
+            [box]() -> std::optional<QVariant> {
+                const double v = vb::val(box->text());
+                // A whole-number column takes the number rounded as the
+                // database rounds (halves to even); a number too long for it
+                // is refused rather than cut.
+                if (!(v > -9.0e18 && v < 9.0e18))
+                    return std::nullopt;
+                return QVariant(qlonglong(vb::roundHalfEven(v)));
+            },
+            QStringLiteral("Слишком большое число! Исправьте и повторите операцию.")};
+}
+
+Field Field::computed(const QString &column, std::function<QVariant()> value)
+{
+    return {column, [value = std::move(value)]() -> std::optional<QVariant> { return value(); }, QString()};
+}
+
+CatalogueEditor::CatalogueEditor(const Config &config, QObject *parent)
+    : QObject(parent ? parent : config.list)
+    , m(config)
+    , m_dataTemp(new RecordSet(config.db, this))
+{
+    const Buttons &b = m.buttons;
+    if (b.add)
+        connect(b.add, &QAbstractButton::clicked, this, &CatalogueEditor::add);
+    if (b.change)
+        connect(b.change, &QAbstractButton::clicked, this, &CatalogueEditor::change);
+    if (b.remove)
+        connect(b.remove, &QAbstractButton::clicked, this, &CatalogueEditor::remove);
+    if (b.clear)
+        connect(b.clear, &QAbstractButton::clicked, this, &CatalogueEditor::clearFields);
+    if (b.showAll)
+        connect(b.showAll, &QAbstractButton::clicked, this, &CatalogueEditor::showAll);
+    connect(m.list, &FlexGrid::dblClick, this, &CatalogueEditor::loadSelected);
+}
+
+bool CatalogueEditor::passes(const QVector<Check> &checks) const
+{
+    for (const Check &c : checks) {
+        if (!c.passes()) {
+            msgBox(c.message, Msg::Exclamation, c.title);
+            return false;
+        }
+    }
+    return true;
+}
+
+std::optional<Db::Fields> CatalogueEditor::values(const QVector<Field> &fields) const
+{
+    Db::Fields out;
+    for (const Field &f : fields) {
+        const auto v = f.value();
+        if (!v) {
+            msgBox(f.refusal, Msg::Exclamation, ConventionTexts::warning());
+            return std::nullopt;
+        }
+        out.append({f.column, *v});
+    }
+    return out;
+}
+
+std::optional<bool> CatalogueEditor::duplicateQuery(const Db::Fields &values)
+{
+    QStringList conditions;
+    QVariantList binds;
+    for (const auto &[column, value] : values) {
+        conditions << quoted(column) + QStringLiteral("=?");
+        binds << value;
+    }
+    m_dataTemp->setRecordSource({QStringLiteral("SELECT * FROM ") + quoted(m.table) + QStringLiteral(" WHERE ")
+                                     + conditions.join(QStringLiteral(" AND ")),
+                                 binds});
+    if (!m_dataTemp->refresh())
+        return std::nullopt;
+    return m_dataTemp->recordCount() > 0;
+}
+
+// True when the operation must stop: a duplicate was found (its message
+// shown), or the query failed (`failure` shown).
+bool CatalogueEditor::refuseDuplicate(const Db::Fields &values, const QString &failureText)
+{
+    if (values.isEmpty())
+        return false;
+    const auto found = duplicateQuery(values);
+    if (!found) {
+        failure(failureText);
+        return true;
+    }
+    if (*found) {
+        msgBox(m.duplicateMessage, Msg::Exclamation, ConventionTexts::inputError());
+        return true;
+    }
+    return false;
+}
+
+bool CatalogueEditor::refreshAll()
+{
+    bool ok = m.data->refresh();
+    for (RecordSet *rs : m.alsoRefresh)
+        ok = rs->refresh() && ok;
+    return ok;
+}
+
+bool CatalogueEditor::saveAndRefresh(const std::function<bool(QString *why)> &store)
+{
+    QString why;
+    if (!store(&why) || !refreshAll()) {
+        msgBox(ConventionTexts::updateFailed(), Msg::Critical, ConventionTexts::error());
+        return false;
+    }
+    return true;
+}
+
+CatalogueEditor::Stored CatalogueEditor::insertRow(const Db::Fields &row)
+{
+    // AUTOINCREMENT ids only grow: the new id is known only once the row is
+    // in, so the row goes in inside a transaction and is taken back when its
+    // id would not fit where the id travels.
+    if (!m.db.transaction())
+        return Stored::Failed;
+    QString why;
+    const auto id = Db::insert(m.db, m.table, row, &why);
+    if (!id) {
+        m.db.rollback();
+        return Stored::Failed;
+    }
+    if (m.maxId > 0 && *id > m.maxId) {
+        m.db.rollback();
+        return Stored::OverLimit;
+    }
+    if (!m.db.commit()) {
+        m.db.rollback();
+        return Stored::Failed;
+    }
+    return Stored::Ok;
+}
+
+void CatalogueEditor::add()
+{
+    if (!passes(m.add.checks))
+        return;
+    const auto compared = values(m.add.duplicate);
+    if (!compared)
+        return;
+    const auto row = values(m.add.writes);
+    if (!row)
+        return;
+    if (refuseDuplicate(*compared, QStringLiteral("Ошибка добавления записи")))
+        return;
+
+    switch (insertRow(*row)) {
+    case Stored::OverLimit:
+        msgBox(QStringLiteral("Невозможно добавить запись: коды записей этой таблицы не могут превышать %1.")
+                   .arg(m.maxId),
+               Msg::Exclamation, ConventionTexts::warning());
+        return;
+    case Stored::Failed:
+        msgBox(ConventionTexts::updateFailed(), Msg::Critical, ConventionTexts::error());
+        break;
+    case Stored::Ok:
+        if (!refreshAll())
+            msgBox(ConventionTexts::updateFailed(), Msg::Critical, ConventionTexts::error());
+        break;
+    }
+    m.list->setRow(m.afterAdd == AfterAdd::FirstRow ? 1 : m.list->rows() - 1);
+    clearFields();
+}
+
+void CatalogueEditor::change()
+{
+    if (m.list->rows() <= 1)
+        return;
+    // The record meant is fixed now: the one loaded into the boxes, else the
+    // selected row's. Messages shown from here on cannot redirect the change.
+    const int rowSel = m.list->rowSel();
+    const qint64 target = m_loadedId > 0 ? m_loadedId : rowId(m.list, rowSel);
+
+    if (!passes(m.change.checks))
+        return;
+    const auto compared = values(m.change.duplicate);
+    if (!compared)
+        return;
+    const auto row = values(m.change.writes);
+    if (!row)
+        return;
+    if (refuseDuplicate(*compared, QStringLiteral("Ошибка изменения записи")))
+        return;
+    if (target <= 0) {
+        failure(QStringLiteral("Ошибка изменения записи"));
+        return;
+    }
+
+    saveAndRefresh([&](QString *why) { return Db::update(m.db, m.table, target, *row, why); });
+    m.list->setRow(rowSel);
+    clearFields();
+}
+
+void CatalogueEditor::remove()
+{
+    if (listEmpty(m.list)) {
+        msgBox(ConventionTexts::emptyList(), Msg::Exclamation, ConventionTexts::warning());
+        return;
+    }
+    if (!selectionUsable(m.list))
+        return;
+    // The id and the name are taken together before the question, so the
+    // record deleted is the one the question names.
+    const int r = m.list->row();
+    const qint64 id = rowId(m.list, r);
+    const QString name = m.list->textMatrix(r, m.deleteNameColumn);
+    if (msgBox(m.deleteQuestion + name + QStringLiteral("?"), Msg::YesNo, ConventionTexts::deleting()) == Msg::No)
+        return;
+
+    clearFields();
+    QString why;
+    if (id <= 0 || !Db::remove(m.db, m.table, id, &why)) {
+        msgBox(m.deleteRefusal, Msg::Critical, ConventionTexts::deleteError());
+        return;
+    }
+    if (!refreshAll())
+        msgBox(ConventionTexts::updateFailed(), Msg::Critical, ConventionTexts::error());
+    m.list->setRow(m.list->rows() - 1);
+}
+
+void CatalogueEditor::clearFields()
+{
+    for (QLineEdit *b : m.boxes)
+        b->clear();
+    m_loadedId = 0;
+}
+
+void CatalogueEditor::showAll()
+{
+    m.data->setRecordSource(m.allRecords);
+    if (!m.data->refresh())
+        msgBox(ConventionTexts::updateFailed(), Msg::Critical, ConventionTexts::error());
+}
+
+void CatalogueEditor::loadSelected()
+{
+    const int r = copySelectedRow(m.list, m.load);
+    if (r < 1)
+        return;
+    m_loadedId = rowId(m.list, r);
+    if (m.loaded)
+        m.loaded(r);
+}

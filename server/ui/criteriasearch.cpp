@@ -1,0 +1,161 @@
+#include "server/ui/criteriasearch.h"
+
+#include "server/ui/operatorbuttons.h"
+#include "server/ui/texts.h"
+#include "platform/core/database.h"
+#include "platform/gui/messageservice.h"
+
+#include <QAbstractButton>
+#include <QLineEdit>
+#include <QRegularExpression>
+
+namespace {
+
+// A number as a person types it: digits, an optional sign, an optional
+// fraction after "." or ",". Nothing for anything else.
+std::optional<QVariant> readNumber(const QString &text)
+{
+    static const QRegularExpression number(QStringLiteral("^[+-]?\\d+([.,]\\d+)?$"));
+    const QString t = text.trimmed();
+    if (!number.match(t).hasMatch())
+        return std::nullopt;
+    bool ok = false;
+    if (!t.contains(QLatin1Char('.')) && !t.contains(QLatin1Char(','))) {
+        const qlonglong whole = t.toLongLong(&ok);
+        if (ok)
+            return QVariant(whole);
+    }
+    QString dotted = t;
+    dotted.replace(QLatin1Char(','), QLatin1Char('.'));
+    const double d = dotted.toDouble(&ok);
+    if (!ok)
+        return std::nullopt;
+    return QVariant(d);
+}
+
+} // namespace
+
+CriteriaSearch::Criterion CriteriaSearch::Criterion::text(QLineEdit *box, const QString &field)
+{
+    Criterion c;
+    c.kind = Text;
+    c.box = box;
+    c.field = field;
+    return c;
+}
+
+CriteriaSearch::Criterion CriteriaSearch::Criterion::picked(QLineEdit *box, const QString &idField,
+                                                           std::function<qint64()> id)
+{
+    Criterion c;
+    c.kind = Picked;
+    c.box = box;
+    c.idField = idField;
+    c.id = std::move(id);
+    return c;
+}
+
+CriteriaSearch::Criterion CriteriaSearch::Criterion::textOrPicked(QLineEdit *box, const QString &field,
+                                                                 const QString &idField, std::function<qint64()> id)
+{
+    Criterion c = picked(box, idField, std::move(id));
+    c.kind = TextOrPicked;
+    c.field = field;
+    return c;
+}
+
+CriteriaSearch::Criterion CriteriaSearch::Criterion::number(QLineEdit *box, const QString &field,
+                                                           const OperatorButtons *signs, int member,
+                                                           const QString &notNumber)
+{
+    Criterion c;
+    c.kind = Number;
+    c.box = box;
+    c.field = field;
+    c.signs = signs;
+    c.member = member;
+    c.notNumber = notNumber.isEmpty()
+        ? QStringLiteral("Для поиска по числу введите в поле только цифры (например, 25)!")
+        : notNumber;
+    return c;
+}
+
+CriteriaSearch::CriteriaSearch(const Config &config, QObject *parent)
+    : QObject(parent ? parent : config.data)
+    , m(config)
+{
+    if (m.button)
+        connect(m.button, &QAbstractButton::clicked, this, &CriteriaSearch::run);
+}
+
+CriteriaSearch::Query CriteriaSearch::build() const
+{
+    Query q;
+    QStringList conditions;
+    QVariantList binds = m.base.binds;
+    const QString star = QStringLiteral("*");
+    for (const Criterion &c : m.criteria) {
+        const QString text = c.box->text();
+        if (text.isEmpty())
+            continue;
+        switch (c.kind) {
+        case Criterion::Text:
+        case Criterion::TextOrPicked:
+            if (text.contains(star)) {
+                conditions << c.field + QStringLiteral(" LIKE ? ESCAPE '\\'");
+                binds << Db::likePattern(text);
+            } else if (c.kind == Criterion::Text) {
+                conditions << c.field + QStringLiteral("=?");
+                binds << text;
+            } else {
+                conditions << c.idField + QStringLiteral("=?");
+                binds << QVariant(c.id ? c.id() : 0);
+            }
+            break;
+        case Criterion::Picked:
+            conditions << c.idField + QStringLiteral("=?");
+            binds << QVariant(c.id ? c.id() : 0);
+            break;
+        case Criterion::Number: {
+            const auto value = readNumber(text);
+            if (!value) {
+                q.refusal = c.notNumber;
+                return q;
+            }
+            // The sign comes from the fixed set, never from a caption.
+            const QString sign = c.signs ? c.signs->sign(c.member) : QStringLiteral("=");
+            conditions << c.field + sign + QStringLiteral("?");
+            binds << *value;
+            break;
+        }
+        }
+    }
+    q.source.sql = m.base.sql + QStringLiteral(" WHERE ") + conditions.join(QStringLiteral(" AND "));
+    q.source.binds = binds;
+    return q;
+}
+
+bool CriteriaSearch::run()
+{
+    bool anything = false;
+    for (const Criterion &c : m.criteria)
+        anything = anything || !c.box->text().isEmpty();
+    if (!anything) {
+        msgBox(QStringLiteral("Введите для поиска какие-нибудь данные"), Msg::Exclamation, ConventionTexts::error());
+        return false;
+    }
+    const Query q = build();
+    if (!q.refusal.isEmpty()) {
+        msgBox(q.refusal, Msg::Exclamation, ConventionTexts::error());
+        return false;
+    }
+    const SqlSource previous = m.data->recordSource();
+    m.data->setRecordSource(q.source);
+    if (!m.data->refresh()) {
+        m.data->setRecordSource(previous);
+        msgBox(QStringLiteral("Не могу сделать выборку по заданным критериям"), Msg::Critical,
+               ConventionTexts::error());
+        return false;
+    }
+    return true;
+}

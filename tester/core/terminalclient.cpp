@@ -1,0 +1,136 @@
+#include "tester/core/terminalclient.h"
+
+#include "platform/core/fixedrecord.h"
+
+#include <QTcpSocket>
+
+namespace {
+
+// Offset of ExamSlot.studentCount inside the record.
+constexpr int kStudentCountOffset = 638;
+
+} // namespace
+
+TerminalClient::TerminalClient(QObject *parent)
+    : QObject(parent)
+    , m_socket(new QTcpSocket(this))
+{
+    connect(m_socket, &QTcpSocket::connected, this, &TerminalClient::connected);
+    connect(m_socket, &QTcpSocket::disconnected, this, [this] {
+        m_pending.clear();
+        m_buffer.clear();
+        Q_EMIT closed();
+    });
+    connect(m_socket, &QTcpSocket::readyRead, this, &TerminalClient::onReadyRead);
+}
+
+void TerminalClient::connectToServer(const QString &host, quint16 port)
+{
+    m_socket->connectToHost(host, port);
+}
+
+bool TerminalClient::isConnected() const
+{
+    return m_socket->state() == QAbstractSocket::ConnectedState;
+}
+
+void TerminalClient::close()
+{
+    m_socket->disconnect(this);
+    m_socket->abort();
+    m_pending.clear();
+    m_buffer.clear();
+}
+
+void TerminalClient::requestInform()
+{
+    m_pending << Pending{Kind::Inform};
+    m_socket->write(Protocol::Inform.data(), Protocol::Inform.size());
+}
+
+void TerminalClient::requestFiles(const QuestionRequest &request, qint64 expectedBytes)
+{
+    m_pending << Pending{Kind::Files, expectedBytes};
+    m_socket->write(Protocol::filesRequest(request));
+}
+
+void TerminalClient::sendResult(const TestResult &result)
+{
+    m_socket->write(Protocol::resultRequest(result));
+    m_socket->flush();
+}
+
+void TerminalClient::discardPending()
+{
+    for (Pending &p : m_pending)
+        p.discard = true;
+}
+
+qint64 TerminalClient::replyLength(const Pending &p) const
+{
+    const QByteArrayView head = QByteArrayView(m_buffer).first(qMin<qsizetype>(m_buffer.size(), 6));
+    if (Protocol::Nonnet.startsWith(head))
+        return head.size() == 6 ? 6 : 0;
+    if (p.kind == Kind::Files)
+        return (m_buffer[0] == '0' || m_buffer[0] == '1') ? p.expected : -1;
+
+    if (!Protocol::Inform.startsWith(head))
+        return -1;
+    if (m_buffer.size() < 7)
+        return 0;
+    const char digit = m_buffer[6];
+    if (digit < '0' || digit > '5')
+        return -1;
+    // The length follows from the records themselves: each exam's student
+    // count says how many student records come after it.
+    qint64 pos = 7;
+    for (int e = 0; e < digit - '0'; ++e) {
+        if (m_buffer.size() < pos + ExamSlot::Size)
+            return 0;
+        RecordReader r(QByteArrayView(m_buffer).sliced(pos + kStudentCountOffset, 2));
+        const qint16 students = r.i16();
+        if (students < 0)
+            return -1;
+        pos += ExamSlot::Size + qint64(students) * StudentEntry::Size;
+    }
+    return pos + GradeScale::Size + Protocol::Terminator.size();
+}
+
+void TerminalClient::onReadyRead()
+{
+    m_buffer += m_socket->readAll();
+    while (!m_buffer.isEmpty()) {
+        if (m_pending.isEmpty()) {
+            // The server sends nothing unasked: such bytes belong to nothing.
+            m_buffer.clear();
+            return;
+        }
+        const Pending p = m_pending.first();
+        const qint64 length = replyLength(p);
+        if (length < 0) {
+            m_pending.clear();
+            m_buffer.clear();
+            Q_EMIT garbled();
+            return;
+        }
+        if (length == 0 || m_buffer.size() < length)
+            return;
+        const QByteArray reply = m_buffer.left(length);
+        m_buffer.remove(0, length);
+        m_pending.removeFirst();
+        if (p.discard)
+            continue;
+        if (reply == Protocol::Nonnet)
+            Q_EMIT nonnet();
+        else if (p.kind == Kind::Files)
+            Q_EMIT filesReceived(reply);
+        else if (reply.endsWith(Protocol::Terminator))
+            Q_EMIT informReceived(reply);
+        else {
+            m_pending.clear();
+            m_buffer.clear();
+            Q_EMIT garbled();
+            return;
+        }
+    }
+}

@@ -1,0 +1,63 @@
+#include "tester/startup.h"
+
+#include "tester/splashwindow.h"
+#include "tester/lobbywindow.h"
+#include "tester/questionpages.h"
+#include "tester/core/testercontext.h"
+#include "platform/core/workfolder.h"
+
+#include <QFile>
+
+TesterStartup::TesterStartup(TesterContext &module, QObject *parent)
+    : QObject(parent)
+    , m(module)
+{
+}
+
+TesterStartup::~TesterStartup()
+{
+    // The windows work on the program's state: none outlives the start-up
+    // that made them.
+    delete m_splash.existing();
+    delete m_lobby.data();
+}
+
+TesterSplashWindow *TesterStartup::splash() const
+{
+    return m_splash.existing();
+}
+
+LobbyWindow *TesterStartup::lobby() const
+{
+    return m_lobby;
+}
+
+void TesterStartup::Main()
+{
+    m.lobbyFormShown = false;
+    // A missing address file is created empty: the lobby then reports that
+    // the server cannot be reached.
+    m.workPath = WorkFolder::path(QStringLiteral("set.tst"));
+    QFile f(m.workPath);
+    if (f.open(QIODevice::ReadWrite))
+        m.serverAddress = ServerAddress::decode(f.read(ServerAddress::Size));
+    f.close();
+    for (const char *name : {"spist.tst", "infot.tst"}) {
+        const QString p = WorkFolder::path(QString::fromLatin1(name));
+        if (WorkFolder::existsExactly(p))
+            QFile::remove(p);
+    }
+    QuestionPages::removeAll();
+    m.hintState = 0;
+    TesterSplashWindow *splash = m_splash.get(m);
+    connect(splash, &TesterSplashWindow::lobbyWanted, this, &TesterStartup::showLobby);
+    splash->showModeless();
+}
+
+void TesterStartup::showLobby()
+{
+    if (m_lobby)
+        return;
+    m_lobby = new LobbyWindow(m);
+    m_lobby->showModeless();
+}

@@ -1,0 +1,30 @@
+#pragma once
+#include "platform/gui/vbform.h"
+
+#include <QObject>
+
+class TesterSplashWindow;
+class LobbyWindow;
+struct TesterContext;
+
+// The start of the classroom program: the server's address, the clean-up of
+// the previous run, the splash, then the lobby.
+class TesterStartup : public QObject
+{
+    Q_OBJECT
+public:
+    explicit TesterStartup(TesterContext &m, QObject *parent = nullptr);
+    ~TesterStartup() override;
+
+    void Main();
+
+    TesterSplashWindow *splash() const;
+    LobbyWindow *lobby() const;
+
+private:
+    void showLobby();
+
+    TesterContext &m;
+    FormInstance<TesterSplashWindow> m_splash;
+    QPointer<LobbyWindow> m_lobby;
+};

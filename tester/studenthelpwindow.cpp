@@ -1,0 +1,84 @@
+#include "tester/studenthelpwindow.h"
+
+#include "platform/core/cp1251.h"
+#include "platform/core/workfolder.h"
+#include "platform/gui/messageservice.h"
+
+#include <QFile>
+#include <QLabel>
+#include <QPainter>
+#include <QPlainTextEdit>
+#include <QStringDecoder>
+
+namespace {
+
+QPixmap helpPicture(int w, int h)
+{
+    QPixmap pm(w, h);
+    pm.fill(QColor(0x1f, 0x3c, 0x88));
+    QPainter p(&pm);
+    p.setRenderHint(QPainter::Antialiasing);
+    p.setPen(QPen(QColor(0xd8, 0xe2, 0xf5), 2));
+    p.setBrush(Qt::NoBrush);
+    p.drawEllipse(QPointF(h / 2.0 + 4, h / 2.0), h * 0.32, h * 0.32);
+    QFont f = p.font();
+    f.setPointSizeF(14);
+    f.setBold(true);
+    p.setFont(f);
+    p.setPen(Qt::white);
+    p.drawText(QRectF(4, 0, h, h), Qt::AlignCenter, QStringLiteral("?"));
+    p.drawText(QRectF(h + 10, 0, w - h - 14, h), Qt::AlignVCenter | Qt::AlignLeft,
+               QStringLiteral("Как проходить тестирование"));
+    return pm;
+}
+
+// The help text as the examiner left it: UTF-8, or the Windows code page of
+// older machines.
+QString decodeText(const QByteArray &bytes)
+{
+    QStringDecoder utf8(QStringDecoder::Utf8, QStringDecoder::Flag::Stateless);
+    const QString text = utf8.decode(bytes);
+    return utf8.hasError() ? cp1251::decode(bytes) : text;
+}
+
+} // namespace
+
+StudentHelpWindow::StudentHelpWindow(QWidget *parent)
+    : VbForm(parent)
+{
+    setObjectName(QStringLiteral("StudentHelpWindow"));
+    setWindowTitle(QStringLiteral("Справка"));
+    setWindowFlags(Qt::Window | Qt::WindowTitleHint | Qt::WindowCloseButtonHint | Qt::MSWindowsFixedSizeDialogHint);
+    setFixedSize(480, 400);
+
+    Picture1 = new QLabel(this);
+    Picture1->setObjectName(QStringLiteral("Picture1"));
+    Picture1->setGeometry(0, 0, 480, 56);
+    Picture1->setPixmap(helpPicture(480, 56));
+    Text1 = new QPlainTextEdit(this);
+    Text1->setObjectName(QStringLiteral("Text1"));
+    Text1->setAccessibleName(windowTitle());
+    Text1->setReadOnly(true);
+    Text1->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOn);
+    Text1->setGeometry(8, 64, 464, 328);
+
+    const QString path = WorkFolder::path(QStringLiteral("Readme_test.txt"));
+    QFile f(path);
+    if (!WorkFolder::existsExactly(path) || !f.open(QIODevice::ReadOnly)) {
+        msgBox(QStringLiteral("Не найден файл Readme_test.txt с текстом справки!\r\n"
+                              "Сообщите преподавателю: файл нужно восстановить в рабочей папке."),
+               Msg::Critical, QStringLiteral("Ошибка"));
+        return;
+    }
+    QString text;
+    for (const QString &line : decodeText(f.readAll()).split(QLatin1Char('\n')))
+        text += QString(line).remove(QLatin1Char('\r')) + QLatin1Char('\n');
+    Text1->setPlainText(text);
+}
+
+bool StudentHelpWindow::queryUnload()
+{
+    hide();
+    Q_EMIT hidden();
+    return false;
+}

@@ -1,0 +1,110 @@
+#include "linkconf/serveraddresswindow.h"
+#include "platform/gui/messageservice.h"
+#include "tests/support/scratchfolder.h"
+
+#include <QLineEdit>
+#include <QPushButton>
+#include <QTest>
+#include <gtest/gtest.h>
+
+namespace {
+
+class LinkconfTest : public ::testing::Test
+{
+protected:
+    ServerAddressWindow *open()
+    {
+        window = std::make_unique<ServerAddressWindow>([this](int c) { ended = c; });
+        loaded = window->load();
+        return window.get();
+    }
+    void save(const QString &typed)
+    {
+        window->Text1->clear();
+        window->Text1->insert(typed); // as typed: the box itself limits the length
+        QTest::mouseClick(window->Command1, Qt::LeftButton);
+    }
+
+    ScratchFolder folder;
+    ScriptedMessages boxes;
+    std::unique_ptr<ServerAddressWindow> window;
+    int ended = -1;
+    bool loaded = false;
+};
+
+} // namespace
+
+TEST_F(LinkconfTest, WithoutTheFileTheProgramEnds)
+{
+    QFile::remove(folder.path(QStringLiteral("set.tst")));
+    open();
+    EXPECT_FALSE(loaded);
+    EXPECT_EQ(ended, 1);
+    EXPECT_EQ(boxes.last().text, QStringLiteral("Не найден файл set.tst!\r\nВосстановите файл и запустите программу еще раз."));
+    EXPECT_EQ(boxes.last().style, Msg::Critical);
+    EXPECT_FALSE(folder.exists(QStringLiteral("set.tst")));
+}
+
+TEST_F(LinkconfTest, ShowsTheStoredAddressWithoutItsBlanks)
+{
+    folder.write(QStringLiteral("set.tst"), "  10.0.0.5      ");
+    open();
+    ASSERT_TRUE(loaded);
+    EXPECT_EQ(window->windowTitle(), QStringLiteral("Настройки Сантора"));
+    EXPECT_EQ(window->Text1->text(), QStringLiteral("10.0.0.5"));
+    EXPECT_EQ(window->Text1->maxLength(), 16);
+}
+
+TEST_F(LinkconfTest, StoresTheAddressAsSixteenPaddedBytes)
+{
+    folder.write(QStringLiteral("set.tst"), "");
+    open();
+    const struct
+    {
+        const char *typed;
+        QByteArray stored;
+    } cases[] = {
+        {"192.168.100.200A", "192.168.100.200A"},
+        {"192.168.100.200AB", "192.168.100.200A"}, // the box takes no 17th character
+        {" сервер", QByteArray(" \xF1\xE5\xF0\xE2\xE5\xF0         ")},
+        {"host", "host            "},
+        {"host", "host            "},
+    };
+    for (const auto &c : cases) {
+        save(QString::fromUtf8(c.typed));
+        EXPECT_EQ(folder.read(QStringLiteral("set.tst")), c.stored) << c.typed;
+        EXPECT_EQ(boxes.last().text, QStringLiteral("Данные сохранены"));
+        EXPECT_EQ(boxes.last().style, Msg::OkOnly);
+        EXPECT_EQ(boxes.last().title, QStringLiteral("Настройка"));
+    }
+    open();
+    EXPECT_EQ(window->Text1->text(), QStringLiteral("host"));
+}
+
+TEST_F(LinkconfTest, ABlankAddressIsRefusedAndTheFileKept)
+{
+    folder.write(QStringLiteral("set.tst"), "old.host        ");
+    open();
+    save(QStringLiteral("   "));
+    EXPECT_EQ(boxes.last().text, QStringLiteral("Введите TCP-адрес сервера!"));
+    EXPECT_EQ(boxes.last().style, Msg::Exclamation);
+    EXPECT_EQ(folder.read(QStringLiteral("set.tst")), QByteArray("old.host        "));
+}
+
+TEST_F(LinkconfTest, SavingAfterTheFileWasDeletedCreatesItAnew)
+{
+    folder.write(QStringLiteral("set.tst"), "a");
+    open();
+    QFile::remove(folder.path(QStringLiteral("set.tst")));
+    save(QStringLiteral("127.0.0.1"));
+    EXPECT_EQ(folder.read(QStringLiteral("set.tst")), QByteArray("127.0.0.1       "));
+}
+
+TEST_F(LinkconfTest, ClosingTheWindowEndsTheProgram)
+{
+    folder.write(QStringLiteral("set.tst"), "host");
+    open();
+    window->showModeless();
+    window->close();
+    EXPECT_EQ(ended, 0);
+}

@@ -1,0 +1,838 @@
+#include "server/core/databasefile.h"
+#include "server/core/examserver.h"
+#include "server/mainwindow.h"
+#include "server/core/servercontext.h"
+#include "platform/core/database.h"
+#include "platform/core/fixedrecord.h"
+#include "platform/core/workfolder.h"
+#include "platform/gui/messageservice.h"
+#include "tests/support/scratchfolder.h"
+
+#include <QDir>
+#include <QFile>
+#include <QLabel>
+#include <QRegularExpression>
+#include <QSignalSpy>
+#include <QSqlQuery>
+#include <QTcpServer>
+#include <QTcpSocket>
+#include <QTest>
+#include <functional>
+#include <gtest/gtest.h>
+#include <memory>
+
+namespace {
+
+using State = ExamServer::TerminalState;
+
+constexpr int kQuestions = 5;
+constexpr int kDocuments = 8;
+
+// Question document q: a size and content of its own.
+QByteArray document(int q)
+{
+    return "DOC" + QByteArray::number(q) + ':' + QByteArray(900 + 137 * q, char('a' + q));
+}
+
+// The plain key of question q: 1 to 5 for A to E.
+int keyOf(int q)
+{
+    return q % 5 + 1;
+}
+
+QByteArray documents(const QList<int> &numbers)
+{
+    QByteArray out;
+    for (int q : numbers)
+        out += document(q);
+    return out;
+}
+
+std::array<qint16, 51> positions(const QList<int> &values)
+{
+    std::array<qint16, 51> out{};
+    for (int k = 0; k < values.size(); ++k)
+        out[k + 1] = static_cast<qint16>(values[k]);
+    return out;
+}
+
+QByteArray filesRequest(qint32 student, qint32 exam, const QList<int> &numbers)
+{
+    QuestionRequest r;
+    r.studentId = student;
+    r.examId = exam;
+    r.questionNumbers = positions(numbers);
+    // Positions beyond the test carry no meaning and are never read.
+    for (int k = numbers.size() + 1; k <= 50; ++k)
+        r.questionNumbers[k] = 7777;
+    return Protocol::filesRequest(r);
+}
+
+// A classroom computer: a loopback socket that gathers what the server sends.
+class Client
+{
+public:
+    explicit Client(quint16 port) { socket.connectToHost(QHostAddress::LocalHost, port); }
+
+    bool connected()
+    {
+        return QTest::qWaitFor([this] { return socket.state() == QAbstractSocket::ConnectedState; }, 5000);
+    }
+    void send(const QByteArray &bytes) { socket.write(bytes); }
+    // Sends and lets the server read these bytes before anything more comes.
+    void sendAlone(const QByteArray &bytes)
+    {
+        socket.write(bytes);
+        [[maybe_unused]] const bool written = QTest::qWaitFor([this] { return socket.bytesToWrite() == 0; }, 5000);
+        QCoreApplication::processEvents();
+        QCoreApplication::processEvents();
+    }
+    // The next n bytes from the server (fewer when they do not come).
+    QByteArray take(qsizetype n, int timeout = 10000)
+    {
+        [[maybe_unused]] const bool whole = QTest::qWaitFor(
+            [&] {
+                received += socket.readAll();
+                return received.size() >= n;
+            },
+            timeout);
+        const QByteArray out = received.left(n);
+        received.remove(0, out.size());
+        return out;
+    }
+    // Asks for the exam list and takes the whole reply, as a terminal does
+    // before it asks for a test.
+    void askList()
+    {
+        send("Inform");
+        if (take(6) != "Inform")
+            return; // "Nonnet"
+        const int count = take(1).toInt();
+        for (int e = 0; e < count; ++e) {
+            const auto record = ExamSlot::decode(take(ExamSlot::Size));
+            take(qsizetype(record ? record->studentCount : 0) * StudentEntry::Size);
+        }
+        take(GradeScale::Size + 6);
+    }
+    // Nothing has come that was not taken.
+    bool nothingMore()
+    {
+        QCoreApplication::processEvents();
+        received += socket.readAll();
+        return received.isEmpty();
+    }
+
+    QTcpSocket socket;
+    QByteArray received;
+};
+
+class ExamServerTest : public ::testing::Test
+{
+protected:
+    void SetUp() override
+    {
+        m.today = [this] { return today; };
+        m.endProgram = [](int) {};
+        QString why;
+        const auto db = DatabaseFile::open(&why);
+        ASSERT_TRUE(db) << why.toStdString();
+        m.db = *db;
+        seed();
+        server = std::make_unique<ExamServer>(m);
+        ASSERT_TRUE(server->listen(0)) << server->errorString().toStdString();
+    }
+
+    void TearDown() override
+    {
+        server.reset();
+        m.db = QSqlDatabase();
+        Db::close(DatabaseFile::ConnectionName);
+    }
+
+    qint64 add(const QString &table, const Db::Fields &fields)
+    {
+        QString why;
+        const auto id = Db::insert(m.db, table, fields, &why);
+        EXPECT_TRUE(id) << why.toStdString();
+        return id.value_or(0);
+    }
+
+    void exec(const QString &sql, const QVariantList &binds = {})
+    {
+        QSqlQuery q(m.db);
+        q.prepare(sql);
+        for (const QVariant &v : binds)
+            q.addBindValue(v);
+        ASSERT_TRUE(q.exec()) << sql.toStdString();
+    }
+
+    StudentEntry student(qint64 groupId, const QString &fio, int status)
+    {
+        const qint64 id = add(QStringLiteral("students"), {{QStringLiteral("fio"), fio},
+                                                           {QStringLiteral("shifr"), fio.left(3)},
+                                                           {QStringLiteral("gruppa"), groupId},
+                                                           {QStringLiteral("primech"), status}});
+        StudentEntry e;
+        e.studentId = static_cast<qint32>(id);
+        e.studentName = fixedText(fio, 30);
+        e.recordBookNo = fixedText(fio.left(3), 15);
+        e.status = static_cast<qint16>(status);
+        return e;
+    }
+
+    void seed()
+    {
+        const qint64 g1 = add(QStringLiteral("groups"), {{QStringLiteral("gruppa"), QStringLiteral("ИС-21")}});
+        const qint64 g2 = add(QStringLiteral("groups"), {{QStringLiteral("gruppa"), QStringLiteral("ИС-22")}});
+        const StudentEntry ivanov = student(g1, QStringLiteral("Иванов И.И."), 7);
+        const StudentEntry petrov = student(g1, QStringLiteral("Петров П.П."), 0);
+        const StudentEntry sidorov = student(g2, QStringLiteral("Сидоров С.С."), 0);
+        ivanovId = ivanov.studentId;
+        petrovId = petrov.studentId;
+        sidorovId = sidorov.studentId;
+
+        const qint64 discipline = add(QStringLiteral("disciplines"), {{QStringLiteral("disciplina"), QStringLiteral("Физика")},
+                                                                      {QStringLiteral("papka"), kFolder},
+                                                                      {QStringLiteral("obkolvop"), kDocuments}});
+        const qint64 session = add(QStringLiteral("sessions"), {{QStringLiteral("session"), QStringLiteral("Зима")}});
+        auto exam = [&](const QString &name) {
+            return static_cast<qint32>(add(QStringLiteral("ekzameny"), {{QStringLiteral("ekzamen"), name},
+                                                                         {QStringLiteral("disciplina"), discipline},
+                                                                         {QStringLiteral("session"), session},
+                                                                         {QStringLiteral("kolvop"), kQuestions},
+                                                                         {QStringLiteral("timetest"), 30},
+                                                                         {QStringLiteral("datecreate"), QStringLiteral("2026-02-01")}}));
+        };
+        examId = exam(QStringLiteral("Физика, экзамен"));
+        otherExamId = exam(QStringLiteral("Физика, зачёт"));
+        closedExamId = exam(QStringLiteral("Физика, пересдача"));
+
+        for (int q = 1; q <= kDocuments; ++q)
+            folder.write(QStringLiteral("Вопросы/Физика/%1.doc").arg(q), document(q));
+
+        slotOne = makeSlot(1, examId, QStringLiteral("Физика, экзамен"), g1, QStringLiteral("ИС-21"), {ivanov, petrov});
+        slotThree = makeSlot(3, otherExamId, QStringLiteral("Физика, зачёт"), g2, QStringLiteral("ИС-22"), {sidorov});
+        writeExchangeFiles();
+        m.activeExamCount = 2;
+        m.examRunning = true;
+    }
+
+    struct Slot
+    {
+        ExamSlot record;
+        QByteArray students;
+    };
+
+    Slot makeSlot(int n, qint32 exam, const QString &examName, qint64 groupId, const QString &group,
+                  const QList<StudentEntry> &list)
+    {
+        Slot s;
+        ExamSlot &r = s.record;
+        r.slotNo = static_cast<qint16>(n);
+        r.examName = fixedText(examName, 200);
+        r.examId = exam;
+        r.disciplineName = fixedText(QStringLiteral("Физика"), 100);
+        r.sessionName = fixedText(QStringLiteral("Зима"), 50);
+        r.questionCount = kQuestions;
+        r.fileCount = kDocuments;
+        r.testMinutes = 30;
+        r.folder = fixedText(kFolder, 255);
+        r.groupName = fixedText(group, 15);
+        r.groupId = static_cast<qint16>(groupId);
+        r.studentCount = static_cast<qint16>(list.size());
+        for (int q = 1; q <= kDocuments; ++q) {
+            r.keyMask[q] = static_cast<quint8>(10 + q);
+            r.maskedKeys[q] = static_cast<quint8>(10 + q + keyOf(q));
+            r.fileSizes[q] = static_cast<qint32>(document(q).size());
+        }
+        for (const StudentEntry &e : list)
+            s.students += e.encode();
+        m.examSlots[n] = r;
+        return s;
+    }
+
+    // The exchange files as the exam set-up leaves them for slots 1 and 3.
+    void writeExchangeFiles()
+    {
+        folder.write(QStringLiteral("info1.tst"), slotOne.record.encode());
+        folder.write(QStringLiteral("spis1.tst"), slotOne.students);
+        folder.write(QStringLiteral("info3.tst"), slotThree.record.encode());
+        folder.write(QStringLiteral("spis3.tst"), slotThree.students);
+        GradeScale scale;
+        scale.gradeCriteria = {85, 100, 70, 85, 50, 70, 0, 50};
+        folder.write(QStringLiteral("sinf.tst"), scale.encode());
+    }
+
+    // "Inform", the count, the blocks of the given slots from their files, the
+    // grade scale and the terminator.
+    QByteArray informFor(const QList<int> &openSlots) const
+    {
+        QByteArray out = "Inform" + QByteArray::number(openSlots.size());
+        for (int n : openSlots)
+            out += folder.read(QStringLiteral("info%1.tst").arg(n)) + folder.read(QStringLiteral("spis%1.tst").arg(n));
+        return out + folder.read(QStringLiteral("sinf.tst")) + "0E0n0d";
+    }
+
+    // Lets the client's student into the exam with these questions.
+    void admit(Client &c, qint32 student, const QList<int> &numbers)
+    {
+        c.send(filesRequest(student, examId, numbers));
+        const QByteArray reply = c.take(2 + documents(numbers).size());
+        ASSERT_EQ(reply.left(1), "1");
+    }
+
+    TestResult resultFor(qint32 student, const QList<int> &numbers, const QList<int> &answers)
+    {
+        TestResult r;
+        r.studentId = student;
+        r.examId = examId;
+        r.questionNumbers = positions(numbers);
+        r.answers = positions(answers);
+        // The figures a tampered client might claim: never what is stored.
+        r.correctCount = kQuestions;
+        r.correctPercent = 100;
+        r.grade = 5;
+        return r;
+    }
+
+    int storedRows()
+    {
+        QSqlQuery q(m.db);
+        EXPECT_TRUE(q.exec(QStringLiteral("SELECT count(*) FROM ocenki")));
+        q.next();
+        return q.value(0).toInt();
+    }
+
+    // The server has handled everything this client sent before: the reply
+    // to an "Inform" sent now comes next, and nothing before it.
+    void expectOnlyAnInformReply(Client &c)
+    {
+        c.send("Inform");
+        const QByteArray expected = informFor({1, 3});
+        EXPECT_EQ(c.take(expected.size()), expected);
+    }
+
+    const QString kFolder = QStringLiteral("Вопросы\\Физика");
+    ScratchFolder folder;
+    ScriptedMessages boxes;
+    ServerContext m;
+    QDate today{2026, 3, 1};
+    std::unique_ptr<ExamServer> server;
+    qint32 ivanovId = 0, petrovId = 0, sidorovId = 0;
+    qint32 examId = 0, otherExamId = 0, closedExamId = 0;
+    Slot slotOne, slotThree;
+};
+
+const QList<int> kDrawn = {5, 2, 8, 1, 3};
+
+} // namespace
+
+TEST_F(ExamServerTest, InformHoldsTheOpenSlotsInTheirOrder)
+{
+    Client c(server->serverPort());
+    c.send("Inform");
+    const QByteArray expected = informFor({1, 3});
+    EXPECT_EQ(expected.size(), 6 + 1 + (3654 + 2 * 51) + (3654 + 51) + 18 + 6);
+    EXPECT_EQ(c.take(expected.size()), expected);
+    EXPECT_TRUE(c.nothingMore());
+}
+
+TEST_F(ExamServerTest, ASlotWhoseFilesAreGoneOrDamagedIsLeftOut)
+{
+    struct Case
+    {
+        const char *what;
+        std::function<void()> damage;
+        QList<int> offered; // empty: no exam can be offered, "Nonnet"
+    };
+    ExamSlot otherExam = slotOne.record;
+    otherExam.examId = closedExamId;
+    const Case cases[] = {
+        {"info1 gone", [&] { QFile::remove(folder.path(QStringLiteral("info1.tst"))); }, {3}},
+        {"spis1 gone", [&] { QFile::remove(folder.path(QStringLiteral("spis1.tst"))); }, {3}},
+        {"spis1 a record short", [&] { folder.write(QStringLiteral("spis1.tst"), slotOne.students.left(51)); }, {3}},
+        {"info1 cut short", [&] { folder.write(QStringLiteral("info1.tst"), slotOne.record.encode().left(3000)); }, {3}},
+        {"info1 of another exam", [&] { folder.write(QStringLiteral("info1.tst"), otherExam.encode()); }, {3}},
+        {"spis3 gone", [&] { QFile::remove(folder.path(QStringLiteral("spis3.tst"))); }, {1}},
+        {"every slot's files gone",
+         [&] {
+             QFile::remove(folder.path(QStringLiteral("info1.tst")));
+             QFile::remove(folder.path(QStringLiteral("info3.tst")));
+         },
+         {}},
+        {"grade scale gone", [&] { QFile::remove(folder.path(QStringLiteral("sinf.tst"))); }, {}},
+    };
+    for (const Case &c : cases) {
+        writeExchangeFiles();
+        c.damage();
+        Client client(server->serverPort());
+        client.send("Inform");
+        const QByteArray expected = c.offered.isEmpty() ? QByteArray("Nonnet") : informFor(c.offered);
+        EXPECT_EQ(client.take(expected.size()), expected) << c.what;
+        EXPECT_TRUE(client.nothingMore()) << c.what;
+    }
+}
+
+TEST_F(ExamServerTest, EveryRequestGetsNonnetWhileNoSessionIsOpen)
+{
+    Client c(server->serverPort());
+    c.askList();
+    admit(c, ivanovId, kDrawn);
+    m.examRunning = false;
+    const QByteArray requests[] = {
+        "Inform",
+        filesRequest(ivanovId, examId, kDrawn),
+        Protocol::resultRequest(resultFor(ivanovId, kDrawn, {1, 1, 1, 1, 1})),
+    };
+    for (const QByteArray &request : requests) {
+        c.send(request);
+        EXPECT_EQ(c.take(6), "Nonnet") << request.left(6).constData();
+    }
+    EXPECT_TRUE(c.nothingMore());
+    EXPECT_EQ(storedRows(), 0);
+    EXPECT_FALSE(folder.exists(QStringLiteral("1.rez")));
+}
+
+TEST_F(ExamServerTest, FilesSendsTheDrawnDocumentsInRequestOrder)
+{
+    QSignalSpy spy(server.get(), &ExamServer::terminalChanged);
+    Client c(server->serverPort());
+    c.askList();
+    c.send(filesRequest(ivanovId, examId, kDrawn));
+    // Admitted, his status 7, then documents 5, 2, 8, 1 and 3 whole.
+    const QByteArray expected = "17" + documents(kDrawn);
+    qsizetype sizes = 0;
+    for (int q : kDrawn)
+        sizes += slotOne.record.fileSizes[q];
+    EXPECT_EQ(expected.size(), 2 + sizes);
+    EXPECT_EQ(c.take(expected.size()), expected);
+    EXPECT_TRUE(c.nothingMore());
+    ASSERT_FALSE(spy.isEmpty());
+    EXPECT_EQ(spy.last().at(0).toInt(), 1);
+    EXPECT_EQ(spy.last().at(1).value<State>(), State::Testing);
+    EXPECT_EQ(spy.last().at(2).toString(), QStringLiteral("Иванов И.И. - Физика, экзамен"));
+}
+
+TEST_F(ExamServerTest, AnExamOpenedAnewIsServedOnlyAfterTheListIsAskedAgain)
+{
+    Client c(server->serverPort());
+    c.askList();
+    // The examiner cancels the exam and opens it again after a question
+    // document changed: the terminal's list holds the old sizes.
+    folder.write(QStringLiteral("Вопросы/Физика/2.doc"), document(2) + "more");
+    slotOne.record.fileSizes[2] += 4;
+    m.examSlots[1] = slotOne.record;
+    writeExchangeFiles();
+    c.send(filesRequest(ivanovId, examId, kDrawn));
+    EXPECT_EQ(c.take(6), QByteArray("Nonnet"));
+    EXPECT_TRUE(c.nothingMore());
+    c.askList();
+    c.send(filesRequest(ivanovId, examId, kDrawn));
+    EXPECT_EQ(c.take(2).left(1), QByteArray("1"));
+}
+
+TEST_F(ExamServerTest, TheRetakeBanRefusesASecondTestOnTheSameDay)
+{
+    struct Case
+    {
+        const char *what;
+        bool ban;
+        QDate earlier;
+        int earlierType;
+        char admitted;
+        State icon;
+    };
+    const Case cases[] = {
+        {"ban on, a test result today", true, today, 2, '0', State::Idle},
+        {"ban on, a test result yesterday", true, today.addDays(-1), 2, '1', State::Testing},
+        {"ban on, a grade of another type today", true, today, 4, '1', State::Testing},
+        {"ban off, a test result today", false, today, 2, '1', State::Testing},
+    };
+    for (const Case &c : cases) {
+        exec(QStringLiteral("DELETE FROM ocenki"));
+        add(QStringLiteral("ocenki"), {{QStringLiteral("student"), ivanovId},
+                                       {QStringLiteral("ekzamen"), examId},
+                                       {QStringLiteral("ocenka"), 4},
+                                       {QStringLiteral("tipoc"), c.earlierType},
+                                       {QStringLiteral("datetest"), c.earlier.toString(Qt::ISODate)}});
+        m.settings.noRetakeSameDay = c.ban;
+        QSignalSpy spy(server.get(), &ExamServer::terminalChanged);
+        Client client(server->serverPort());
+        client.askList();
+        client.send(filesRequest(ivanovId, examId, kDrawn));
+        // The documents go in every case.
+        EXPECT_EQ(client.take(2 + documents(kDrawn).size()), c.admitted + QByteArray("7") + documents(kDrawn)) << c.what;
+        ASSERT_FALSE(spy.isEmpty()) << c.what;
+        EXPECT_EQ(spy.last().at(1).value<State>(), c.icon) << c.what;
+
+        // A refused student has no test whose result could be stored.
+        client.send(Protocol::resultRequest(resultFor(ivanovId, kDrawn, {1, 3, 4, 2, 4})));
+        expectOnlyAnInformReply(client);
+        EXPECT_EQ(storedRows(), c.admitted == '1' ? 2 : 1) << c.what;
+    }
+}
+
+TEST_F(ExamServerTest, FilesIsRefusedForWhatNoOpenSlotCovers)
+{
+    struct Case
+    {
+        const char *what;
+        qint32 student;
+        qint32 exam;
+        QList<int> numbers;
+        std::function<void()> before;
+    };
+    const QString doc4 = folder.path(QStringLiteral("Вопросы/Физика/4.doc"));
+    const Case cases[] = {
+        {"an exam not open in a slot", ivanovId, closedExamId, {1, 2, 3, 4, 5}, {}},
+        {"a student of another slot's group", sidorovId, examId, {1, 2, 3, 4, 5}, {}},
+        {"a student on no list", 9999, examId, {1, 2, 3, 4, 5}, {}},
+        {"question 0", ivanovId, examId, {0, 2, 3, 4, 5}, {}},
+        {"a question beyond the folder's documents", ivanovId, examId, {1, 2, 3, 4, 9}, {}},
+        {"a question drawn twice", ivanovId, examId, {1, 2, 3, 2, 5}, {}},
+        {"a document gone", ivanovId, examId, {1, 2, 3, 4, 5}, [&] { QFile::remove(doc4); }},
+        {"a document whose size changed", ivanovId, examId, {1, 2, 3, 4, 5},
+         [&] { folder.write(QStringLiteral("Вопросы/Физика/4.doc"), document(4) + 'x'); }},
+        {"a student no longer in the database", petrovId, examId, {1, 2, 3, 6, 5},
+         [&] { exec(QStringLiteral("DELETE FROM students WHERE id=?"), {petrovId}); }},
+    };
+    for (const Case &c : cases) {
+        folder.write(QStringLiteral("Вопросы/Физика/4.doc"), document(4));
+        if (c.before)
+            c.before();
+        QSignalSpy spy(server.get(), &ExamServer::terminalChanged);
+        Client client(server->serverPort());
+        client.askList();
+        client.send(filesRequest(c.student, c.exam, c.numbers));
+        EXPECT_EQ(client.take(6), "Nonnet") << c.what;
+        EXPECT_TRUE(client.nothingMore()) << c.what;
+        for (const auto &change : spy)
+            EXPECT_NE(change.at(1).value<State>(), State::Testing) << c.what;
+    }
+}
+
+TEST_F(ExamServerTest, AResultIsStoredAsTheServerGradesIt)
+{
+    QSignalSpy spy(server.get(), &ExamServer::terminalChanged);
+    Client c(server->serverPort());
+    c.askList();
+    admit(c, ivanovId, kDrawn);
+    // Keys of 5, 2, 8, 1, 3 are A, C, D, B, D: three right, 60 %, grade 3 on
+    // the scale of "sinf.tst", whatever the client claims.
+    const TestResult r = resultFor(ivanovId, kDrawn, {1, 3, 1, 2, 0});
+    c.send(Protocol::resultRequest(r));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return spy.last().at(1).value<State>() == State::Idle; }));
+    EXPECT_EQ(spy.last().at(0).toInt(), 1);
+    EXPECT_TRUE(spy.last().at(2).toString().isEmpty());
+
+    QSqlQuery q(m.db);
+    ASSERT_TRUE(q.exec(QStringLiteral("SELECT student, ekzamen, ocenka, tipoc, kolpravotv, procpravotv, datetest, "
+                                      "timetest, otvety, zadvop FROM ocenki")));
+    ASSERT_TRUE(q.next());
+    const QString zeros = QStringLiteral("0_").repeated(45);
+    EXPECT_EQ(q.value(0).toInt(), ivanovId);
+    EXPECT_EQ(q.value(1).toInt(), examId);
+    EXPECT_EQ(q.value(2).toInt(), 3);
+    EXPECT_EQ(q.value(3).toInt(), 2);
+    EXPECT_EQ(q.value(4).toInt(), 3);
+    EXPECT_EQ(q.value(5).toInt(), 60);
+    EXPECT_EQ(q.value(6).toString(), QStringLiteral("2026-03-01"));
+    EXPECT_TRUE(QRegularExpression(QStringLiteral("^\\d\\d:\\d\\d:\\d\\d$")).match(q.value(7).toString()).hasMatch());
+    EXPECT_EQ(q.value(8).toString(), QStringLiteral("1_3_1_2_0_") + zeros);
+    EXPECT_EQ(q.value(9).toString(), QStringLiteral("5_2_8_1_3_") + zeros);
+    EXPECT_FALSE(q.next());
+    EXPECT_EQ(folder.read(QStringLiteral("1.rez")), r.encode());
+    EXPECT_TRUE(c.nothingMore());
+
+    // The next result of the run is file number 2.
+    Client other(server->serverPort());
+    other.askList();
+    admit(other, petrovId, {1, 2, 3, 4, 5});
+    const TestResult second = resultFor(petrovId, {1, 2, 3, 4, 5}, {2, 3, 4, 5, 1});
+    other.send(Protocol::resultRequest(second));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return folder.exists(QStringLiteral("2.rez")); }));
+    EXPECT_EQ(folder.read(QStringLiteral("2.rez")), second.encode());
+    EXPECT_EQ(storedRows(), 2);
+    EXPECT_EQ(m.resultCounter, 2);
+}
+
+TEST_F(ExamServerTest, ResultNumbersStartAgainAfterTheLastSixteenBitOne)
+{
+    m.resultCounter = 32767;
+    Client c(server->serverPort());
+    c.askList();
+    admit(c, ivanovId, kDrawn);
+    const TestResult r = resultFor(ivanovId, kDrawn, {1, 1, 1, 1, 1});
+    c.send(Protocol::resultRequest(r));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return folder.exists(QStringLiteral("1.rez")); }));
+    EXPECT_EQ(folder.read(QStringLiteral("1.rez")), r.encode());
+    EXPECT_EQ(m.resultCounter, 1);
+}
+
+TEST_F(ExamServerTest, AForgedResultIsNotStored)
+{
+    Client admitted(server->serverPort());
+    admitted.askList();
+    admit(admitted, ivanovId, kDrawn);
+    Client stranger(server->serverPort());
+    stranger.askList();
+    ASSERT_TRUE(stranger.connected());
+
+    struct Case
+    {
+        const char *what;
+        Client *sender;
+        std::function<void(TestResult &)> forge;
+    };
+    const Case cases[] = {
+        {"from a connection nobody was admitted on", &stranger, [](TestResult &) {}},
+        {"for another student", &admitted, [&](TestResult &r) { r.studentId = petrovId; }},
+        {"for another exam", &admitted, [&](TestResult &r) { r.examId = otherExamId; }},
+        {"with other questions", &admitted, [](TestResult &r) { r.questionNumbers[2] = 7; }},
+        {"with an answer beyond E", &admitted, [](TestResult &r) { r.answers[1] = 6; }},
+        {"claiming more right answers than questions", &admitted, [](TestResult &r) { r.correctCount = 6; }},
+        {"claiming more than 100 %", &admitted, [](TestResult &r) { r.correctPercent = 101; }},
+    };
+    for (const Case &c : cases) {
+        TestResult r = resultFor(ivanovId, kDrawn, {1, 3, 1, 2, 0});
+        c.forge(r);
+        c.sender->send(Protocol::resultRequest(r));
+        expectOnlyAnInformReply(*c.sender);
+        EXPECT_EQ(storedRows(), 0) << c.what;
+        EXPECT_FALSE(folder.exists(QStringLiteral("1.rez"))) << c.what;
+    }
+
+    // The admission itself is still good, once.
+    const QByteArray genuine = Protocol::resultRequest(resultFor(ivanovId, kDrawn, {1, 3, 1, 2, 0}));
+    admitted.send(genuine);
+    admitted.send(genuine);
+    expectOnlyAnInformReply(admitted);
+    EXPECT_EQ(storedRows(), 1);
+    EXPECT_FALSE(folder.exists(QStringLiteral("2.rez")));
+}
+
+TEST_F(ExamServerTest, RequestsAreTakenWholeHoweverTheyArrive)
+{
+    const QByteArray inform = informFor({1, 3});
+    const QByteArray files = filesRequest(petrovId, examId, {1, 2, 3, 4, 5});
+    const QByteArray filesReply = "10" + documents({1, 2, 3, 4, 5});
+    QByteArray inFiller = files;
+    inFiller.replace(5 + 110, 6, "Inform"); // the filler carries no meaning, whatever it holds
+
+    // Each step's bytes are read by the server before the next step's are
+    // sent; its reply is what the server must have sent for them.
+    struct Step
+    {
+        QByteArray send;
+        QByteArray reply;
+    };
+    struct Case
+    {
+        const char *what;
+        QList<Step> steps;
+    };
+    const Case cases[] = {
+        {"a Files request in pieces", {{files.left(3), {}}, {files.mid(3, 100), {}}, {files.mid(103), filesReply}}},
+        {"Inform in two pieces", {{"Inf", {}}, {"orm", inform}}},
+        {"two requests in one batch", {{"Inform" + files, inform + filesReply}}},
+        {"a request and the start of the next", {{files + "Inf", filesReply}, {"orm", inform}}},
+        {"bytes that start no request before one", {{QByteArray("hello\0\r\n", 8) + "Inform", inform}}},
+        {"starts that break off", {{"InfoRes", {}}, {"FilInform", inform}}},
+        {"Inform in a Files request's filler", {{inFiller + "Inform", filesReply + inform}}},
+    };
+    for (const Case &c : cases) {
+        Client client(server->serverPort());
+        client.askList();
+        ASSERT_TRUE(client.connected());
+        for (const Step &step : c.steps) {
+            client.sendAlone(step.send);
+            EXPECT_EQ(client.take(step.reply.size()), step.reply) << c.what;
+            EXPECT_TRUE(client.nothingMore()) << c.what;
+        }
+    }
+}
+
+TEST_F(ExamServerTest, AFloodOfGarbageGetsNoReplyAndTheConnectionGoesOn)
+{
+    Client c(server->serverPort());
+    c.send(QByteArray(2 * 1024 * 1024, 'x'));
+    expectOnlyAnInformReply(c);
+    EXPECT_TRUE(c.nothingMore());
+}
+
+TEST_F(ExamServerTest, The21stConnectionWaitsUntilAnElementIsFree)
+{
+    QSignalSpy spy(server.get(), &ExamServer::terminalChanged);
+    std::vector<std::unique_ptr<Client>> clients;
+    for (int i = 1; i <= 20; ++i) {
+        clients.push_back(std::make_unique<Client>(server->serverPort()));
+        ASSERT_TRUE(QTest::qWaitFor([&] { return server->terminalUsed(i); })) << i;
+    }
+    Client waiting(server->serverPort());
+    ASSERT_TRUE(waiting.connected()); // the system's queue holds it
+    waiting.send("Inform");
+
+    // The twenty are served; the 21st is not answered.
+    expectOnlyAnInformReply(*clients[0]);
+    expectOnlyAnInformReply(*clients[19]);
+    EXPECT_TRUE(waiting.nothingMore());
+
+    // Element 9 frees: the waiting computer takes it and is answered.
+    spy.clear();
+    clients[8]->socket.disconnectFromHost();
+    const QByteArray inform = informFor({1, 3});
+    EXPECT_EQ(waiting.take(inform.size()), inform);
+    ASSERT_GE(spy.size(), 2);
+    EXPECT_EQ(spy.at(0).at(0).toInt(), 9);
+    EXPECT_EQ(spy.at(0).at(1).value<State>(), State::Free);
+    EXPECT_EQ(spy.at(1).at(0).toInt(), 9);
+    EXPECT_EQ(spy.at(1).at(1).value<State>(), State::Idle);
+
+    // With 15 and 4 free, a new computer gets the lower one.
+    clients[14]->socket.disconnectFromHost();
+    clients[3]->socket.disconnectFromHost();
+    ASSERT_TRUE(QTest::qWaitFor([&] { return !server->terminalUsed(15) && !server->terminalUsed(4); }));
+    Client next(server->serverPort());
+    ASSERT_TRUE(QTest::qWaitFor([&] { return server->terminalUsed(4); }));
+    EXPECT_FALSE(server->terminalUsed(15));
+}
+
+TEST_F(ExamServerTest, AResultThatCannotBeStoredIsReportedAndItsFileKept)
+{
+    struct Case
+    {
+        const char *what;
+        std::function<void()> breakIt;
+        QString saying;
+        int rows;
+    };
+    const Case cases[] = {
+        {"the result file cannot be written", [&] { QDir().mkpath(folder.path(QStringLiteral("1.rez/x"))); },
+         QStringLiteral("Не удалось записать файл результата"), 1},
+        // The student was deleted while he was testing.
+        {"the database refuses the row",
+         [&] { exec(QStringLiteral("DELETE FROM students WHERE id=?"), {ivanovId}); },
+         QStringLiteral("не записан в базу данных"), 0},
+    };
+    for (const Case &c : cases) {
+        m.resultCounter = 0;
+        QDir(folder.path(QStringLiteral("1.rez"))).removeRecursively();
+        exec(QStringLiteral("DELETE FROM ocenki"));
+        QSignalSpy failures(server.get(), &ExamServer::storeFailed);
+        Client client(server->serverPort());
+        client.askList();
+        admit(client, ivanovId, kDrawn);
+        c.breakIt();
+        const TestResult r = resultFor(ivanovId, kDrawn, {1, 3, 1, 2, 0});
+        client.send(Protocol::resultRequest(r));
+        ASSERT_TRUE(failures.wait(5000)) << c.what;
+        const QString message = failures.last().at(0).toString();
+        EXPECT_TRUE(message.contains(c.saying)) << c.what << ": " << message.toStdString();
+        EXPECT_TRUE(message.contains(QStringLiteral("1.rez"))) << c.what;
+        EXPECT_TRUE(message.contains(QStringLiteral("Иванов И.И."))) << c.what;
+        EXPECT_EQ(storedRows(), c.rows) << c.what;
+        if (c.rows == 0) {
+            EXPECT_EQ(folder.read(QStringLiteral("1.rez")), r.encode()) << c.what;
+        }
+        expectOnlyAnInformReply(client); // serving goes on
+    }
+    EXPECT_TRUE(boxes.shown().isEmpty()); // the server itself opens no box
+}
+
+namespace {
+
+// The main window over the same work folder, its server on the port that
+// the scratch folder chose.
+class MainWindowServerTest : public ExamServerTest
+{
+protected:
+    void SetUp() override
+    {
+        ExamServerTest::SetUp();
+        server.reset();
+        m.db = QSqlDatabase();
+    }
+    void TearDown() override
+    {
+        window.reset();
+        ExamServerTest::TearDown();
+    }
+    bool load()
+    {
+        window = std::make_unique<MainWindow>(m);
+        return window->load();
+    }
+    QImage picture(const QString &name) const { return QPixmap(folder.path(name)).toImage(); }
+
+    std::unique_ptr<MainWindow> window;
+};
+
+} // namespace
+
+TEST_F(MainWindowServerTest, TheIconsFollowEachTerminal)
+{
+    ASSERT_TRUE(load());
+    ASSERT_TRUE(boxes.shown().isEmpty());
+    ASSERT_TRUE(window->tcpServer->isListening());
+    QLabel *icon = window->Image1[1];
+
+    Client c(WorkFolder::examPort());
+    c.askList();
+    ASSERT_TRUE(QTest::qWaitFor([&] { return icon->isVisibleTo(window.get()); }));
+    EXPECT_EQ(icon->pixmap().toImage(), picture(QStringLiteral("compoff.gif")));
+    EXPECT_TRUE(icon->toolTip().isEmpty());
+
+    admit(c, ivanovId, kDrawn);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return !icon->toolTip().isEmpty(); }));
+    EXPECT_EQ(icon->toolTip(), QStringLiteral("Иванов И.И. - Физика, экзамен"));
+    EXPECT_EQ(icon->pixmap().toImage(), picture(QStringLiteral("compon.gif")));
+
+    c.send(Protocol::resultRequest(resultFor(ivanovId, kDrawn, {1, 3, 1, 2, 0})));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return icon->toolTip().isEmpty(); }));
+    EXPECT_EQ(icon->pixmap().toImage(), picture(QStringLiteral("compoff.gif")));
+    EXPECT_TRUE(icon->isVisibleTo(window.get()));
+
+    // A computer that leaves while its student tests leaves nobody testing.
+    admit(c, petrovId, {1, 2, 3, 4, 5});
+    ASSERT_TRUE(QTest::qWaitFor([&] { return !icon->toolTip().isEmpty(); }));
+    c.socket.disconnectFromHost();
+    ASSERT_TRUE(QTest::qWaitFor([&] { return !icon->isVisibleTo(window.get()); }));
+    EXPECT_TRUE(icon->toolTip().isEmpty());
+}
+
+TEST_F(MainWindowServerTest, APortThatCannotBeOpenedIsToldAndTheProgramGoesOn)
+{
+    QTcpServer occupant;
+    ASSERT_TRUE(occupant.listen(QHostAddress::Any, 0));
+    const QByteArray port = QByteArray::number(occupant.serverPort());
+    qputenv("EXAM_PORT", port);
+
+    EXPECT_TRUE(load());
+    ASSERT_EQ(boxes.shown().size(), 1);
+    EXPECT_EQ(boxes.last().style, Msg::Critical);
+    EXPECT_EQ(boxes.last().title, QStringLiteral("Ошибка"));
+    EXPECT_TRUE(boxes.last().text.contains(QString::fromLatin1(port))) << boxes.last().text.toStdString();
+    EXPECT_TRUE(boxes.last().text.contains(QStringLiteral("EXAM_PORT")));
+    EXPECT_FALSE(window->tcpServer->isListening());
+}
+
+TEST_F(MainWindowServerTest, AStoreFailureIsToldOnTheHintLineThenInABox)
+{
+    ASSERT_TRUE(load());
+    bool boxDuringServing = true;
+    QObject::connect(window->tcpServer, &ExamServer::storeFailed, window.get(),
+            [&] { boxDuringServing = !boxes.shown().isEmpty(); });
+
+    Client c(WorkFolder::examPort());
+    c.askList();
+    admit(c, ivanovId, kDrawn);
+    exec(QStringLiteral("DELETE FROM students WHERE id=?"), {ivanovId});
+    c.send(Protocol::resultRequest(resultFor(ivanovId, kDrawn, {1, 3, 1, 2, 0})));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return !boxes.shown().isEmpty(); }));
+    EXPECT_FALSE(boxDuringServing);
+    EXPECT_FALSE(window->Sovet->text().isEmpty());
+    EXPECT_EQ(boxes.last().style, Msg::Critical);
+    EXPECT_EQ(boxes.last().title, QStringLiteral("Ошибка"));
+    EXPECT_TRUE(boxes.last().text.contains(QStringLiteral("1.rez")));
+    EXPECT_EQ(boxes.shown().size(), 1);
+}

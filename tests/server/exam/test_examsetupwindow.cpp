@@ -1,0 +1,334 @@
+#include "server/core/databasefile.h"
+#include "server/mainwindow.h"
+#include "server/core/servercontext.h"
+#include "server/exam/examsetupwindow.h"
+#include "platform/core/database.h"
+#include "platform/core/fixedrecord.h"
+#include "platform/gui/flexgrid.h"
+#include "platform/gui/messageservice.h"
+#include "tests/support/catalogue.h"
+#include "tests/support/scratchfolder.h"
+
+#include <QLabel>
+#include <QSqlQuery>
+#include "platform/core/recordset.h"
+#include <QLineEdit>
+#include <QPushButton>
+#include <QTest>
+#include <gtest/gtest.h>
+
+namespace {
+
+void clickRow(FlexGrid *g, int row)
+{
+    const QRect cell = g->visualItemRect(g->item(row - 1, 1));
+    QTest::mouseClick(g->viewport(), Qt::LeftButton, {}, cell.center());
+}
+
+class NastrTest : public ::testing::Test
+{
+protected:
+    void SetUp() override
+    {
+        QString error;
+        auto db = Db::open(folder.path(QStringLiteral("bdtester.mdb")), DatabaseFile::ConnectionName, &error);
+        ASSERT_TRUE(db) << error.toStdString();
+        m.db = *db;
+        m.settings = *ServerSettings::decode(folder.read(QStringLiteral("server.set")));
+        m.settings.showAnswerResult = true;
+    }
+    void TearDown() override
+    {
+        delete window.data();
+        delete main.data();
+        m.db = QSqlDatabase();
+        Db::close(DatabaseFile::ConnectionName);
+    }
+
+    ExamSetupWindow *open()
+    {
+        delete window.data();
+        delete main.data();
+        main = new MainWindow(m);
+        window = new ExamSetupWindow(m, main);
+        window->setAttribute(Qt::WA_DeleteOnClose);
+        window->showModeless();
+        return window;
+    }
+    void pickGroup(int row = 1)
+    {
+        QTest::mouseClick(window->Command3, Qt::LeftButton);
+        clickRow(window->spisk, row);
+    }
+    void pickExam(int row = 1) { clickRow(window->spisgr, row); }
+    void add() { QTest::mouseClick(window->Command5, Qt::LeftButton); }
+
+    ScratchFolder folder;
+    ScriptedMessages boxes;
+    ServerContext m;
+    QPointer<MainWindow> main;
+    QPointer<ExamSetupWindow> window;
+};
+
+} // namespace
+
+TEST_F(NastrTest, AnAddedExamFillsTheFirstFreeSlotAndWritesItsFiles)
+{
+    const SeededExam seeded = seedExam(m.db, folder);
+    folder.write(QStringLiteral("spis0.tst"), QByteArray(51 * 20, 'x')); // left by an earlier run
+    open();
+    EXPECT_TRUE(main->isHidden());
+    pickGroup();
+    EXPECT_EQ(window->Label7->text(), QStringLiteral("ИС-21"));
+    pickExam();
+    EXPECT_EQ(window->Text1->text(), QStringLiteral("Физика, зачёт"));
+    EXPECT_EQ(window->Text3->text(), QStringLiteral("Вопросы\\Физика"));
+    EXPECT_EQ(window->Text4->text(), QStringLiteral("12"));
+    add();
+    ASSERT_TRUE(boxes.shown().isEmpty()) << boxes.last().text.toStdString();
+
+    EXPECT_EQ(m.activeExamCount, 1);
+    EXPECT_FALSE(m.examRunning);
+    const ExamSlot &s = m.examSlots[0];
+    EXPECT_TRUE(s.isOpen());
+    EXPECT_EQ(s.groupId, seeded.groupId);
+    EXPECT_EQ(s.examId, seeded.examId);
+    EXPECT_EQ(s.questionCount, 5);
+    EXPECT_EQ(s.fileCount, 12);
+    EXPECT_EQ(s.testMinutes, 20);
+    EXPECT_EQ(s.studentCount, 3);
+    EXPECT_EQ(s.createdDate, 46357.0); // 1 December 2026
+    EXPECT_EQ(s.fileSizes[12], 9728);
+    EXPECT_EQ(s.fileSizes[13], 0);
+    for (int q = 1; q <= 12; ++q)
+        EXPECT_EQ(s.key(q), seeded.keys[q]) << q;
+
+    const auto info = ExamSlot::decode(folder.read(QStringLiteral("info0.tst")));
+    ASSERT_TRUE(info);
+    EXPECT_EQ(info->encode(), s.encode());
+    const QByteArray spis = folder.read(QStringLiteral("spis0.tst"));
+    ASSERT_EQ(spis.size(), 3 * 51);
+    EXPECT_EQ(StudentEntry::decode(spis.mid(51))->studentName.trimmed(), QStringLiteral("Петрова А.С."));
+    const auto scale = GradeScale::decode(folder.read(QStringLiteral("sinf.tst")));
+    ASSERT_TRUE(scale);
+    EXPECT_EQ(scale->gradeCriteria, m.settings.gradeCriteria);
+    EXPECT_TRUE(scale->showAnswerResult);
+
+    EXPECT_EQ(window->spise->textMatrix(1, 0).trimmed(), QStringLiteral("Физика, зачёт"));
+    EXPECT_EQ(window->spisg->textMatrix(1, 0).trimmed(), QStringLiteral("ИС-21"));
+    EXPECT_TRUE(window->Label7->text().isEmpty());
+    EXPECT_TRUE(window->Text1->text().isEmpty());
+
+    window->close();
+    EXPECT_TRUE(m.examRunning);
+    EXPECT_TRUE(main->isVisible());
+}
+
+TEST_F(NastrTest, TheAddChecksComeInTheirOrder)
+{
+    const SeededExam seeded = seedExam(m.db, folder);
+    const QString folderPath = QStringLiteral("Вопросы/Физика/");
+    const struct
+    {
+        const char *name;
+        std::function<void()> arrange;
+        bool group;
+        bool exam;
+        QString text;
+    } cases[] = {
+        {"five exams open", [&] { for (int i = 0; i < 5; ++i) m.examSlots[i].groupId = 1; m.activeExamCount = 5; },
+         false, false,
+         QStringLiteral("Уже создано 5 экзаменов! Отмените один или несколько экзаменов, чтобы добавить новый.")},
+        {"no group", [] {}, false, true, QStringLiteral("Необходимо выбрать группу!")},
+        {"no exam", [] {}, true, false, QStringLiteral("Необходимо выбрать экзамен!")},
+        {"more questions than documents",
+         [&] { QSqlQuery(m.db).exec(QStringLiteral("UPDATE ekzameny SET kolvop=13")); }, true, true,
+         QStringLiteral("Количество вопросов в тесте превышает общее кол-во вопросов!\r\n"
+                        "Перейдите в настройки экзамена и измените настройки.")},
+        {"a document missing", [&] { QFile::remove(folder.path(folderPath + QStringLiteral("12.doc"))); }, true, true,
+         QStringLiteral("Отсутствует вопрос N  12\r\nПроверьте наличие всех файлов с вопросами и повторите добавление "
+                        "экзамена.")},
+        {"no key file", [&] { QFile::remove(folder.path(folderPath + QStringLiteral("quest.tst"))); }, true, true,
+         QStringLiteral("Отсутствует файл с ключами Quest.tst\r\nПроверьте наличие этого файла в папке с вопросами\r\n"
+                        "по дисциплине или неверно указан путь к папке.")},
+        {"a key not set",
+         [&] {
+             KeyArray k = seeded.keys;
+             k[3] = 0;
+             KeyFile::write(seeded.folder, k);
+         },
+         true, true,
+         QStringLiteral("Не указан вариант правильного ответа на вопрос №  3\r\nВведите ответ на этот вопрос и "
+                        "проверьте другие.")},
+        {"a damaged key file", [&] { folder.write(folderPath + QStringLiteral("quest.tst"), QByteArray(1503, '\1').replace(1002, 501, QByteArray(501, '\7'))); },
+         true, true,
+         QStringLiteral("Поврежден файл с ключами.\r\nПовторите ввод ответов и проверьте их правильность.")},
+        {"a group the classroom computers cannot list (last: it keeps its students)",
+         [&] {
+             for (int i = 0; i < 49; ++i)
+                 Db::insert(m.db, QStringLiteral("students"),
+                            {{QStringLiteral("fio"), QStringLiteral("Студент %1").arg(i)},
+                             {QStringLiteral("shifr"), QStringLiteral("x%1").arg(i)},
+                             {QStringLiteral("gruppa"), seeded.groupId}},
+                            nullptr);
+         },
+         true, true,
+         QStringLiteral("В группе 52 студентов, а в списке экзамена на компьютерах класса помещается не больше 51.\r\n"
+                        "Разделите группу и повторите добавление экзамена.")},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.name);
+        // A fresh catalogue state for every case.
+        for (ExamSlot &s : m.examSlots)
+            s.clear();
+        m.activeExamCount = 0;
+        QSqlQuery(m.db).exec(QStringLiteral("UPDATE ekzameny SET kolvop=5"));
+        seedExam(m.db, folder, SeedOptions{.group = QStringLiteral("tmp%1").arg(qHash(QString::fromLatin1(c.name)))});
+        KeyFile::write(seeded.folder, seeded.keys);
+        c.arrange();
+        open();
+        if (c.group)
+            pickGroup();
+        if (c.exam)
+            pickExam();
+        boxes.clear();
+        add();
+        ASSERT_FALSE(boxes.shown().isEmpty());
+        EXPECT_EQ(boxes.last().text, c.text);
+        EXPECT_EQ(boxes.last().style, Msg::Exclamation);
+        EXPECT_EQ(boxes.last().title, QStringLiteral("Предупреждение"));
+        EXPECT_FALSE(folder.exists(QStringLiteral("info0.tst")));
+        EXPECT_EQ(m.activeExamCount, c.name == std::string("five exams open") ? 5 : 0);
+        delete window.data();
+        delete main.data();
+    }
+}
+
+TEST_F(NastrTest, AsManyDocumentsAsQuestionsIsEnough)
+{
+    SeedOptions o;
+    o.files = 5;
+    o.questions = 5;
+    seedExam(m.db, folder, o);
+    open();
+    pickGroup();
+    pickExam();
+    add();
+    EXPECT_TRUE(boxes.shown().isEmpty());
+    EXPECT_EQ(m.activeExamCount, 1);
+}
+
+TEST_F(NastrTest, AnEmptyCatalogueAndAGroupWithoutStudentsAreRefused)
+{
+    seedExam(m.db, folder, SeedOptions{.students = {}});
+    QSqlQuery(m.db).exec(QStringLiteral("DELETE FROM ekzameny"));
+    open();
+    QTest::mouseClick(window->Command3, Qt::LeftButton);
+    clickRow(window->spisk, 1);
+    EXPECT_EQ(boxes.last().text, QStringLiteral("В группе нет студентов, введите информацию по студентам"));
+    EXPECT_TRUE(window->spisk->isVisible());
+    EXPECT_FALSE(window->spisgr->isVisible());
+    EXPECT_FALSE(window->Command5->isEnabled());
+    EXPECT_TRUE(window->Label7->text().isEmpty());
+
+    seedExam(m.db, folder, SeedOptions{.group = QStringLiteral("ЭК-11"), .exam = QStringLiteral("Удалится")});
+    QSqlQuery(m.db).exec(QStringLiteral("DELETE FROM ekzameny"));
+    window->Data2->refresh();
+    clickRow(window->spisk, 2);
+    EXPECT_EQ(window->Label7->text(), QStringLiteral("ЭК-11"));
+    window->DataTemp->refresh();
+    add();
+    EXPECT_EQ(boxes.last().text, QStringLiteral("База данных пустая!"));
+}
+
+TEST_F(NastrTest, CancellingClearsTheSlotAndItsFilesButNotTheLastExamOfABusyTerminal)
+{
+    seedExam(m.db, folder);
+    open();
+    pickGroup();
+    pickExam();
+    add();
+    ASSERT_EQ(m.activeExamCount, 1);
+    window->close();
+    ASSERT_TRUE(m.examRunning);
+    open();
+
+    main->Image1[7]->setToolTip(QStringLiteral("Иванов И.И. - Физика, зачёт"));
+    clickRow(window->spise, 1);
+    QTest::mouseClick(window->Command4, Qt::LeftButton);
+    EXPECT_TRUE(boxes.last().text.startsWith(QStringLiteral("Это единственный экзамен в списке проводимых.\r\n")));
+    EXPECT_EQ(m.activeExamCount, 1);
+    EXPECT_TRUE(folder.exists(QStringLiteral("info0.tst")));
+
+    main->Image1[7]->setToolTip(QString());
+    QTest::mouseClick(window->Command4, Qt::LeftButton);
+    EXPECT_EQ(m.activeExamCount, 0);
+    EXPECT_FALSE(m.examRunning);
+    EXPECT_FALSE(m.examSlots[0].isOpen());
+    EXPECT_EQ(m.examSlots[0].createdDate, 36892.0);
+    EXPECT_FALSE(folder.exists(QStringLiteral("info0.tst")));
+    EXPECT_FALSE(folder.exists(QStringLiteral("spis0.tst")));
+    EXPECT_TRUE(folder.exists(QStringLiteral("sinf.tst")));
+    EXPECT_TRUE(window->spise->textMatrix(1, 0).trimmed().isEmpty());
+
+    // A free slot's row: no count changes, leftovers of an earlier run go.
+    folder.write(QStringLiteral("info3.tst"), "old");
+    clickRow(window->spise, 4);
+    QTest::mouseClick(window->Command4, Qt::LeftButton);
+    EXPECT_EQ(m.activeExamCount, 0);
+    EXPECT_FALSE(folder.exists(QStringLiteral("info3.tst")));
+    window->close();
+    EXPECT_FALSE(m.examRunning);
+}
+
+TEST_F(NastrTest, TwoOpenExamsLetABusySessionCancelOne)
+{
+    seedExam(m.db, folder);
+    open();
+    pickGroup();
+    pickExam();
+    add();
+    pickGroup();
+    pickExam();
+    add();
+    ASSERT_EQ(m.activeExamCount, 2);
+    m.examRunning = true;
+    main->Image1[1]->setToolTip(QStringLiteral("busy"));
+    clickRow(window->spise, 2);
+    QTest::mouseClick(window->Command4, Qt::LeftButton);
+    EXPECT_EQ(m.activeExamCount, 1);
+    EXPECT_TRUE(m.examRunning);
+}
+
+TEST_F(NastrTest, ComingBackToTheWindowEmptiesTheGroupAndDetails)
+{
+    seedExam(m.db, folder);
+    open();
+    pickGroup();
+    pickExam();
+    ASSERT_FALSE(window->Text1->text().isEmpty());
+    auto *other = new VbForm;
+    other->setAttribute(Qt::WA_DeleteOnClose);
+    other->showModeless();
+    window->activate();
+    EXPECT_TRUE(window->Label7->text().isEmpty());
+    EXPECT_TRUE(window->Text1->text().isEmpty());
+    other->close();
+}
+
+TEST_F(NastrTest, AGroupThatLostItsStudentsFailsTheAddWithoutCountingTheSlot)
+{
+    seedExam(m.db, folder);
+    open();
+    pickGroup();
+    pickExam();
+    QSqlQuery(m.db).exec(QStringLiteral("DELETE FROM students"));
+    add();
+    EXPECT_EQ(boxes.last().text, QStringLiteral("Ошибка чтения/записи файла"));
+    EXPECT_EQ(boxes.last().style, Msg::Critical);
+    EXPECT_EQ(boxes.last().title, QStringLiteral("Ошибка"));
+    EXPECT_EQ(m.activeExamCount, 0);
+    EXPECT_FALSE(m.examSlots[0].isOpen());
+    EXPECT_FALSE(folder.exists(QStringLiteral("info0.tst")));
+    EXPECT_FALSE(folder.exists(QStringLiteral("spis0.tst")));
+}

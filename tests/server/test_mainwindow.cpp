@@ -1,0 +1,252 @@
+#include "server/core/databasefile.h"
+#include "server/mainwindow.h"
+#include "server/core/servercontext.h"
+#include "platform/core/database.h"
+#include "platform/core/fixedrecord.h"
+#include "platform/gui/flexgrid.h"
+#include "platform/gui/hintline.h"
+#include "platform/gui/messageservice.h"
+#include "tests/support/scratchfolder.h"
+
+#include <QApplication>
+#include <QDir>
+#include <QLabel>
+#include <QMouseEvent>
+#include <QPushButton>
+#include <QTest>
+#include <gtest/gtest.h>
+
+namespace {
+
+class MainWindowTest : public ::testing::Test
+{
+protected:
+    void SetUp() override
+    {
+        m.endProgram = [this](int code) { ended = code; };
+        m.today = [this] { return today; };
+        m.settings.showHints = true;
+    }
+    void TearDown() override
+    {
+        delete window.data();
+        m.db = QSqlDatabase();
+        Db::close(DatabaseFile::ConnectionName);
+    }
+
+    MainWindow *open()
+    {
+        delete window.data();
+        window = new MainWindow(m);
+        loaded = window->load();
+        if (loaded)
+            window->showModeless();
+        return window;
+    }
+
+    void moveOver(QWidget *w, QPoint at = QPoint(3, 3))
+    {
+        QMouseEvent e(QEvent::MouseMove, at, w->mapToGlobal(at), Qt::NoButton, Qt::NoButton, Qt::NoModifier);
+        QApplication::sendEvent(w, &e);
+    }
+
+    ScratchFolder folder;
+    ScriptedMessages boxes;
+    ServerContext m;
+    QDate today{2026, 3, 1};
+    int ended = -1;
+    bool loaded = false;
+    QPointer<MainWindow> window;
+};
+
+void openSlot(ExamSlot &s, const QString &group, const QString &exam, qint16 questions, qint16 minutes)
+{
+    s.groupId = 1;
+    s.groupName = fixedText(group, 15);
+    s.examName = fixedText(exam, 200);
+    s.disciplineName = fixedText(QStringLiteral("Дисциплина"), 100);
+    s.questionCount = questions;
+    s.testMinutes = minutes;
+}
+
+} // namespace
+
+TEST_F(MainWindowTest, WithoutTheDatabaseTheProgramEnds)
+{
+    QFile::remove(folder.path(QStringLiteral("bdtester.mdb")));
+    open();
+    EXPECT_FALSE(loaded);
+    EXPECT_EQ(ended, 1);
+    EXPECT_EQ(boxes.last().text, QStringLiteral("Не найден файл базы данных bdester.mdb!\r\nВосстановите файл из папки с "
+                                                 "резервными копиями и запустите программу еще раз."));
+    EXPECT_EQ(boxes.last().style, Msg::Critical);
+    EXPECT_TRUE(QDir(folder.path(QStringLiteral("Backup"))).isEmpty());
+}
+
+TEST_F(MainWindowTest, TheDatabaseIsCopiedOnceADay)
+{
+    open();
+    ASSERT_TRUE(loaded);
+    const QString first = QStringLiteral("Backup/bdtester_03-01-2026.mdb");
+    ASSERT_TRUE(folder.exists(first));
+    folder.write(first, "first copy of the day");
+
+    open(); // a second start on the same day makes no copy
+    EXPECT_EQ(folder.read(first), QByteArray("first copy of the day"));
+
+    today = QDate(2026, 3, 2);
+    open();
+    EXPECT_TRUE(folder.exists(QStringLiteral("Backup/bdtester_03-02-2026.mdb")));
+    EXPECT_EQ(QDir(folder.path(QStringLiteral("Backup"))).entryList(QDir::Files).size(), 2);
+    EXPECT_TRUE(boxes.shown().isEmpty());
+    EXPECT_TRUE(window->Sovet->text().isEmpty());
+}
+
+TEST_F(MainWindowTest, ACopyThatCannotBeMadeIsReportedAndChangesNothing)
+{
+    QDir(folder.path(QStringLiteral("Backup"))).removeRecursively();
+    const QByteArray before = folder.read(QStringLiteral("bdtester.mdb"));
+    open();
+    EXPECT_TRUE(loaded);
+    EXPECT_EQ(boxes.last().style, Msg::Critical);
+    EXPECT_TRUE(boxes.last().text.contains(QStringLiteral("Backup")));
+    EXPECT_EQ(folder.read(QStringLiteral("bdtester.mdb")), before);
+    EXPECT_TRUE(window->isVisible());
+}
+
+TEST_F(MainWindowTest, TheGridsShowEachSlotInItsOwnRow)
+{
+    openSlot(m.examSlots[0], QStringLiteral("ИС-21"), QStringLiteral("Физика, экзамен"), 25, 40);
+    openSlot(m.examSlots[2], QStringLiteral("ИС-22"), QStringLiteral("Химия"), 0, 30);
+    openSlot(m.examSlots[3], QStringLiteral("ЭК-11"), QStringLiteral("История"), 10, 0);
+    open();
+    FlexGrid *g = window->spisg;
+    FlexGrid *e = window->spise;
+    EXPECT_EQ(g->rows(), 6);
+    EXPECT_EQ(e->rows(), 6);
+    EXPECT_EQ(e->textMatrix(0, 0), QStringLiteral("Экзамен"));
+    EXPECT_EQ(e->textMatrix(0, 2), QStringLiteral("К-во вопр."));
+    EXPECT_EQ(g->textMatrix(0, 0), QStringLiteral("Группа"));
+    EXPECT_TRUE(e->isColumnHidden(1));
+    EXPECT_EQ(e->colWidthTwips(0), 5400);
+
+    EXPECT_EQ(g->textMatrix(1, 0).trimmed(), QStringLiteral("ИС-21"));
+    EXPECT_EQ(e->textMatrix(1, 0).trimmed(), QStringLiteral("Физика, экзамен"));
+    EXPECT_EQ(e->textMatrix(1, 2), QStringLiteral("25"));
+    EXPECT_EQ(e->textMatrix(1, 3), QStringLiteral("40"));
+    EXPECT_EQ(g->textMatrix(3, 0).trimmed(), QStringLiteral("ИС-22"));
+    EXPECT_EQ(e->textMatrix(3, 2), QString()); // a count of 0 shows an empty cell
+    EXPECT_EQ(g->textMatrix(4, 0).trimmed(), QStringLiteral("ЭК-11"));
+    EXPECT_EQ(e->textMatrix(4, 3), QString());
+    for (int row : {2, 5}) {
+        EXPECT_TRUE(g->textMatrix(row, 0).trimmed().isEmpty());
+        EXPECT_TRUE(e->textMatrix(row, 0).trimmed().isEmpty());
+        EXPECT_TRUE(e->textMatrix(row, 2).isEmpty());
+    }
+
+    // A slot cleared meanwhile shows blank at the next activation.
+    m.examSlots[3].clear();
+    auto *other = new VbForm;
+    other->setAttribute(Qt::WA_DeleteOnClose);
+    other->showModal();
+    other->close();
+    EXPECT_TRUE(g->textMatrix(4, 0).trimmed().isEmpty());
+}
+
+TEST_F(MainWindowTest, ExitWithoutAnOpenSessionClearsTheExchangeFilesAndAsksNothing)
+{
+    open();
+    for (const char *f : {"Temp/1.doc", "Temp/ob.tmp", "info0.tst", "spis4.tst", "sinf.tst", "infot.tst",
+                          "myinfo.tst", "SINF2.TST", "quest.tst", "info0.txt"})
+        folder.write(QString::fromLatin1(f), "x");
+    QTest::mouseClick(window->Command10, Qt::LeftButton);
+    EXPECT_TRUE(boxes.shown().isEmpty());
+    EXPECT_EQ(ended, 0);
+    EXPECT_TRUE(QDir(folder.path(QStringLiteral("Temp"))).entryList(QDir::Files).isEmpty());
+    for (const char *gone : {"info0.tst", "spis4.tst", "sinf.tst", "infot.tst", "myinfo.tst", "SINF2.TST"})
+        EXPECT_FALSE(folder.exists(QString::fromLatin1(gone))) << gone;
+    EXPECT_TRUE(folder.exists(QStringLiteral("quest.tst")));
+    EXPECT_TRUE(folder.exists(QStringLiteral("info0.txt")));
+    EXPECT_TRUE(folder.exists(QStringLiteral("bdtester.mdb")));
+}
+
+TEST_F(MainWindowTest, ExitDuringASessionAsksFirst)
+{
+    open();
+    m.examRunning = true;
+    folder.write(QStringLiteral("info1.tst"), "x");
+    boxes.answer(Msg::No);
+    QTest::mouseClick(window->Command10, Qt::LeftButton);
+    EXPECT_EQ(boxes.last().text,
+              QStringLiteral("Экзамен не завершен\r\nВы действительно хотите выйти из программы?"));
+    EXPECT_EQ(boxes.last().style, Msg::YesNo + Msg::Question);
+    EXPECT_EQ(boxes.last().title, QStringLiteral("Выход"));
+    EXPECT_EQ(ended, -1);
+    EXPECT_TRUE(folder.exists(QStringLiteral("info1.tst")));
+    EXPECT_TRUE(window->isVisible());
+
+    QTest::mouseClick(window->Command10, Qt::LeftButton);
+    EXPECT_EQ(ended, 0);
+    EXPECT_FALSE(folder.exists(QStringLiteral("info1.tst")));
+}
+
+TEST_F(MainWindowTest, TheWindowCannotBeClosedExceptThroughExit)
+{
+    open();
+    EXPECT_FALSE(window->close());
+    EXPECT_TRUE(window->isVisible());
+}
+
+TEST_F(MainWindowTest, AButtonsHintShowsOnceUntilTheBareWindowIsCrossed)
+{
+    open();
+    moveOver(window->Command8);
+    EXPECT_EQ(window->Sovet->text(), QStringLiteral("Нажмите для получения справки по работе с программой"));
+    moveOver(window->Command10); // straight onto the next button: the first hint stays
+    EXPECT_EQ(window->Sovet->text(), QStringLiteral("Нажмите для получения справки по работе с программой"));
+    moveOver(window, QPoint(window->width() - 5, 5));
+    EXPECT_FALSE(window->hintShown());
+    EXPECT_TRUE(window->Sovet->text().isEmpty());
+    moveOver(window->Command10);
+    EXPECT_TRUE(window->Sovet->text().startsWith(QStringLiteral("Нажмите для выхода из программы")));
+
+    m.settings.showHints = false;
+    moveOver(window, QPoint(window->width() - 5, 5));
+    moveOver(window->Command8);
+    EXPECT_TRUE(window->Sovet->text().startsWith(QStringLiteral("Нажмите для выхода из программы")));
+}
+
+TEST_F(MainWindowTest, ButtonsCarryTheirCaptionsAndHints)
+{
+    open();
+    EXPECT_EQ(window->windowTitle(), QStringLiteral("Сервер Сантора"));
+    EXPECT_EQ(window->Command1->text(), QStringLiteral("Настройка  экзаменов"));
+    EXPECT_EQ(window->Command5->text(), QStringLiteral("Группы  и  студенты"));
+    EXPECT_EQ(window->hints->hint(window->Command11),
+              QStringLiteral("Нажмите для ввода, просмотра и редактироования дисциплин и связанных с ними папок"));
+    EXPECT_EQ(window->hints->hint(window->Command2),
+              QStringLiteral("Нажмите для создания матриц в Word. Полученные матрицы откройте в папке "
+                             "\"c:\\Test\\Документы\""));
+    EXPECT_EQ(window->Image1[0]->toolTip(), QStringLiteral("Сервер Сантора"));
+    for (int i = 1; i <= 20; ++i)
+        EXPECT_FALSE(window->Image1[i]->isVisible());
+}
+
+TEST_F(MainWindowTest, HelpStartsTheViewerOnTheHelpFile)
+{
+    open();
+    const QString script = folder.path(QStringLiteral("viewer.sh"));
+    const QString out = folder.path(QStringLiteral("viewer.out"));
+    folder.write(QStringLiteral("viewer.sh"), QStringLiteral("#!/bin/sh\necho \"$@\" > '%1'\n").arg(out).toUtf8());
+    QFile::setPermissions(script, QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
+    qputenv("EXAM_HELP_VIEWER", script.toUtf8());
+    QTest::mouseClick(window->Command8, Qt::LeftButton);
+    EXPECT_TRUE(QTest::qWaitFor([&] { return folder.read(QStringLiteral("viewer.out")).endsWith('\n'); }, 10000));
+    EXPECT_EQ(folder.read(QStringLiteral("viewer.out")).trimmed(), folder.path(QStringLiteral("helptest.chm")).toUtf8());
+
+    qputenv("EXAM_HELP_VIEWER", "/nonexistent/viewer");
+    QTest::mouseClick(window->Command8, Qt::LeftButton);
+    EXPECT_EQ(boxes.last().style, Msg::Exclamation);
+    EXPECT_TRUE(boxes.last().text.startsWith(QStringLiteral("Не удается запустить программу просмотра справки")));
+    qunsetenv("EXAM_HELP_VIEWER");
+}

@@ -1,0 +1,199 @@
+#include "server/core/databasefile.h"
+#include "server/passwordprompt.h"
+#include "server/splashwindow.h"
+#include "server/mainwindow.h"
+#include "server/core/servercontext.h"
+#include "server/startup.h"
+#include "platform/core/database.h"
+#include "platform/gui/messageservice.h"
+#include "tests/support/scratchfolder.h"
+
+#include <QLabel>
+#include <QLineEdit>
+#include <QPushButton>
+#include <QTest>
+#include <QTimer>
+#include <gtest/gtest.h>
+
+namespace {
+
+const QString kWrongPassword = QStringLiteral("Неверный пароль. П") + QLatin1Char('o') + QStringLiteral("вторите ввод");
+
+class StartupTest : public ::testing::Test
+{
+protected:
+    void SetUp() override
+    {
+        m.endProgram = [this](int code) { ended = code; };
+        m.today = [] { return QDate(2026, 12, 13); };
+    }
+    void TearDown() override
+    {
+        app.reset();
+        m.db = QSqlDatabase();
+        Db::close(DatabaseFile::ConnectionName);
+    }
+
+    // Main, then a key on the splash: the password prompt.
+    PasswordPrompt *reachPrompt()
+    {
+        app = std::make_unique<ServerStartup>(m);
+        EXPECT_TRUE(app->Main());
+        QTest::keyClick(app->splash(), Qt::Key_Space);
+        return app->passwordPrompt();
+    }
+
+    void type(PasswordPrompt *prompt, const QString &text)
+    {
+        prompt->Text1->clear();
+        QTest::keyClicks(prompt->Text1, text);
+        QTest::keyClick(prompt->Text1, Qt::Key_Return);
+    }
+
+    ScratchFolder folder;
+    ScriptedMessages boxes;
+    ServerContext m;
+    int ended = -1;
+    std::unique_ptr<ServerStartup> app;
+};
+
+} // namespace
+
+TEST_F(StartupTest, WithoutTheHeaderFileTheProgramEndsBeforeAnyWindow)
+{
+    QFile::remove(folder.path(QStringLiteral("vedom.set")));
+    ServerStartup a(m);
+    EXPECT_FALSE(a.Main());
+    EXPECT_EQ(boxes.last().text,
+              QStringLiteral("Не найден файл vedom.set!\r\nВосстановите файл и запустите программу еще раз."));
+    EXPECT_EQ(boxes.last().style, Msg::Critical);
+    EXPECT_EQ(boxes.last().title, QStringLiteral("Ошибка"));
+    EXPECT_EQ(a.splash(), nullptr);
+}
+
+TEST_F(StartupTest, AShortHeaderFileIsReportedAndKept)
+{
+    folder.write(QStringLiteral("vedom.set"), QByteArray(100, ' '));
+    ServerStartup a(m);
+    EXPECT_FALSE(a.Main());
+    EXPECT_EQ(boxes.last().style, Msg::Critical);
+    EXPECT_TRUE(boxes.last().text.contains(QStringLiteral("vedom.set")));
+    EXPECT_EQ(folder.read(QStringLiteral("vedom.set")).size(), 100);
+}
+
+TEST_F(StartupTest, TheSplashGivesWayToThePromptAfterItsTime)
+{
+    app = std::make_unique<ServerStartup>(m);
+    ASSERT_TRUE(app->Main());
+    EXPECT_EQ(m.sheetHeader.title(3), QStringLiteral("ЭКЗАМЕНАЦИОННАЯ ВЕДОМОСТЬ"));
+    EXPECT_EQ(m.startDate, QDate(2026, 12, 13));
+    SplashWindow *splash = app->splash();
+    ASSERT_NE(splash, nullptr);
+    EXPECT_TRUE(splash->isVisible());
+    EXPECT_EQ(splash->Timer1->interval(), 3000);
+    EXPECT_EQ(app->passwordPrompt(), nullptr);
+
+    splash->Timer1->start(1);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return app->passwordPrompt() != nullptr; }));
+    EXPECT_TRUE(app->passwordPrompt()->isVisible());
+    EXPECT_TRUE(m.passwordFormShown);
+}
+
+TEST_F(StartupTest, AKeyOrAClickShowsThePromptOnce)
+{
+    for (bool byKey : {true, false}) {
+        m.passwordFormShown = false;
+        app = std::make_unique<ServerStartup>(m);
+        ASSERT_TRUE(app->Main());
+        QPointer<SplashWindow> splash = app->splash();
+        if (byKey)
+            QTest::keyClick(splash, Qt::Key_A);
+        else
+            QTest::mouseClick(splash->Label1, Qt::LeftButton);
+        PasswordPrompt *prompt = app->passwordPrompt();
+        ASSERT_NE(prompt, nullptr);
+        EXPECT_TRUE(prompt->isVisible());
+        QApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+        EXPECT_TRUE(splash.isNull()); // and its timer with it: no second prompt
+        EXPECT_EQ(app->passwordPrompt(), prompt);
+        prompt->close();
+        QApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    }
+}
+
+TEST_F(StartupTest, TheSplashTimerShowsNoPromptWhenOneWasShownAlready)
+{
+    app = std::make_unique<ServerStartup>(m);
+    ASSERT_TRUE(app->Main());
+    QPointer<SplashWindow> splash = app->splash();
+    m.passwordFormShown = true;
+    splash->Timer1->start(1);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return splash.isNull() || !splash->isVisible(); }));
+    EXPECT_EQ(app->passwordPrompt(), nullptr);
+}
+
+TEST_F(StartupTest, TheFirstRunPasswordOpensTheMainWindow)
+{
+    PasswordPrompt *prompt = reachPrompt();
+    ASSERT_NE(prompt, nullptr);
+    EXPECT_EQ(prompt->Text1->echoMode(), QLineEdit::Password);
+    type(prompt, QStringLiteral("481736"));
+    ASSERT_NE(app->mainWindow(), nullptr);
+    EXPECT_TRUE(app->mainWindow()->isVisible());
+    QApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    EXPECT_EQ(app->passwordPrompt(), nullptr);
+    EXPECT_TRUE(boxes.shown().isEmpty());
+    EXPECT_EQ(PasswordScramble::decode(m.settings.password), QStringLiteral("481736"));
+    EXPECT_TRUE(m.db.isOpen());
+    EXPECT_TRUE(folder.exists(QStringLiteral("Backup/bdtester_12-13-2026.mdb")));
+}
+
+TEST_F(StartupTest, AWrongPasswordIsRefusedAndTheBoxEmptied)
+{
+    PasswordPrompt *prompt = reachPrompt();
+    for (const QString &wrong : {QStringLiteral("481737"), QString(), QStringLiteral(" 481736")}) {
+        type(prompt, wrong);
+        EXPECT_EQ(boxes.last().text, kWrongPassword);
+        EXPECT_EQ(boxes.last().style, Msg::Exclamation);
+        EXPECT_EQ(boxes.last().title, QStringLiteral("Предупреждение"));
+        EXPECT_TRUE(prompt->Text1->text().isEmpty());
+        EXPECT_EQ(app->mainWindow(), nullptr);
+    }
+    type(prompt, QStringLiteral("481736"));
+    EXPECT_NE(app->mainWindow(), nullptr);
+}
+
+TEST_F(StartupTest, TheStoredPasswordIsComparedWithoutItsBlanksAndWithItsLetterCase)
+{
+    QByteArray file = folder.read(QStringLiteral("server.set"));
+    file.replace(6, 6, *PasswordScramble::encode(QStringLiteral("abcDe ")));
+    folder.write(QStringLiteral("server.set"), file);
+    PasswordPrompt *prompt = reachPrompt();
+    type(prompt, QStringLiteral("abcDe "));
+    EXPECT_EQ(boxes.last().text, kWrongPassword);
+    type(prompt, QStringLiteral("abcde"));
+    EXPECT_EQ(boxes.shown().size(), 2);
+    EXPECT_EQ(app->mainWindow(), nullptr);
+    type(prompt, QStringLiteral("abcDe"));
+    EXPECT_NE(app->mainWindow(), nullptr);
+}
+
+TEST_F(StartupTest, AMissingSettingsFileEndsTheProgram)
+{
+    PasswordPrompt *prompt = reachPrompt();
+    QFile::remove(folder.path(QStringLiteral("server.set")));
+    type(prompt, QStringLiteral("481736"));
+    EXPECT_EQ(boxes.last().text,
+              QStringLiteral("Не найден файл server.set!\r\nВосстановите файл и запустите программу еще раз."));
+    EXPECT_EQ(boxes.last().style, Msg::Critical);
+    EXPECT_EQ(ended, 1);
+    EXPECT_EQ(app->mainWindow(), nullptr);
+}
+
+TEST_F(StartupTest, TheExitButtonOfThePromptEndsTheProgram)
+{
+    PasswordPrompt *prompt = reachPrompt();
+    QTest::mouseClick(prompt->Command2, Qt::LeftButton);
+    EXPECT_EQ(ended, 0);
+    EXPECT_TRUE(folder.exists(QStringLiteral("server.set")));
+}

@@ -1,0 +1,148 @@
+#include "tester/core/terminalclient.h"
+#include "tests/support/fakeexamserver.h"
+
+#include <QSignalSpy>
+#include <QTcpServer>
+#include <QTcpSocket>
+#include <QTest>
+#include <gtest/gtest.h>
+
+namespace {
+
+QString fixedTextForTest(const QString &s)
+{
+    return s.leftJustified(200, QLatin1Char(' '), true);
+}
+
+QByteArray informReply(int exams, int students)
+{
+    QVector<QByteArray> blocks;
+    for (int e = 0; e < exams; ++e) {
+        ExamSlot s;
+        s.slotNo = static_cast<qint16>(e);
+        s.examId = 100 + e;
+        s.studentCount = static_cast<qint16>(students);
+        // A terminator inside the data must not end the reply early.
+        s.examName = fixedTextForTest(QStringLiteral("Экзамен 0E0n0d"));
+        QByteArray b = s.encode();
+        for (int i = 0; i < students; ++i)
+            b += StudentEntry{i + 1, QStringLiteral("Студент 0E0n0d"), QStringLiteral("1"), 0}.encode();
+        blocks << b;
+    }
+    GradeScale g;
+    g.gradeCriteria = {85, 100, 70, 85, 50, 70, 0, 50};
+    return InformReply::build(blocks, g.encode());
+}
+
+class ClientTest : public ::testing::Test
+{
+protected:
+    void SetUp() override
+    {
+        QSignalSpy up(&client, &TerminalClient::connected);
+        client.connectToServer(QStringLiteral("127.0.0.1"), server.port());
+        ASSERT_TRUE(server.accepted());
+        ASSERT_TRUE(up.count() > 0 || up.wait(5000));
+    }
+
+    FakeServer server;
+    TerminalClient client;
+};
+
+} // namespace
+
+TEST_F(ClientTest, AnInformReplyIsWholeWhateverTheSplit)
+{
+    const QByteArray reply = informReply(2, 3);
+    // Every piece size up to 9 cuts the terminator at each of its boundaries.
+    for (int piece : {1, 2, 3, 4, 5, 6, 7, 9, 1000, 4000}) {
+        QSignalSpy got(&client, &TerminalClient::informReceived);
+        client.requestInform();
+        EXPECT_EQ(server.received(6).right(6), QByteArray("Inform"));
+        server.got.clear();
+        server.send(reply, piece);
+        ASSERT_TRUE(got.count() == 1 || got.wait(5000)) << piece;
+        EXPECT_EQ(got.count(), 1);
+        EXPECT_EQ(got.first().first().toByteArray(), reply);
+        EXPECT_EQ(client.pendingReplies(), 0);
+    }
+}
+
+TEST_F(ClientTest, AFilesReplyIsCutAtItsLength)
+{
+    QuestionRequest r;
+    r.examId = 7;
+    r.studentId = 9;
+    r.questionNumbers[1] = 3;
+    const QByteArray reply = QByteArray("10") + QByteArray(1000, 'x') + QByteArray(3000, 'y');
+    for (int piece : {1, 17, 1024, 5000}) {
+        QSignalSpy files(&client, &TerminalClient::filesReceived);
+        QSignalSpy inform(&client, &TerminalClient::informReceived);
+        client.requestFiles(r, reply.size());
+        const QByteArray sent = server.received(205);
+        EXPECT_EQ(sent.left(5), QByteArray("Files"));
+        EXPECT_EQ(sent.mid(5, 110), r.encode());
+        server.got.clear();
+        // The next reply follows at once, joined to the last piece.
+        client.requestInform();
+        server.received(6);
+        server.got.clear();
+        server.send(reply + informReply(1, 1), piece);
+        ASSERT_TRUE(inform.count() == 1 || inform.wait(5000)) << piece;
+        ASSERT_EQ(files.count(), 1);
+        EXPECT_EQ(files.first().first().toByteArray(), reply);
+    }
+}
+
+TEST_F(ClientTest, NonnetAnswersEitherRequest)
+{
+    QSignalSpy nonnet(&client, &TerminalClient::nonnet);
+    client.requestInform();
+    server.send("Non", 3);
+    server.send("net", 3);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return nonnet.count() == 1; }, 5000));
+    QuestionRequest r;
+    client.requestFiles(r, 50000);
+    server.send("Nonnet", 6);
+    ASSERT_TRUE(nonnet.count() == 2 || nonnet.wait(5000));
+    EXPECT_EQ(client.pendingReplies(), 0);
+}
+
+TEST_F(ClientTest, ADiscardedReplyIsReadToItsEndAndDropped)
+{
+    QSignalSpy files(&client, &TerminalClient::filesReceived);
+    QSignalSpy inform(&client, &TerminalClient::informReceived);
+    QuestionRequest r;
+    const QByteArray filesReply = QByteArray("1") + QByteArray("0Inform") + QByteArray(993, 'z');
+    client.requestFiles(r, filesReply.size());
+    server.send(filesReply.left(300), 300);
+    QTest::qWait(20);
+    client.discardPending();   // "Обновить" in the middle of the download
+    client.requestInform();
+    const QByteArray next = informReply(1, 2);
+    server.send(filesReply.mid(300) + next, 97);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return inform.count() == 1; }, 5000));
+    EXPECT_EQ(files.count(), 0);
+    EXPECT_EQ(inform.first().first().toByteArray(), next);
+}
+
+TEST_F(ClientTest, BytesThatAreNoReplyAreReported)
+{
+    QSignalSpy garbled(&client, &TerminalClient::garbled);
+    client.requestInform();
+    server.send("Hello!", 6);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return garbled.count() == 1; }, 5000));
+    EXPECT_EQ(client.pendingReplies(), 0);
+
+    client.requestInform();
+    server.send("Inform9", 7);
+    ASSERT_TRUE(garbled.count() == 2 || garbled.wait(5000));
+}
+
+TEST_F(ClientTest, TheServerClosingIsTold)
+{
+    QSignalSpy closed(&client, &TerminalClient::closed);
+    server.peer->close();
+    ASSERT_TRUE(QTest::qWaitFor([&] { return closed.count() == 1; }, 5000));
+    EXPECT_FALSE(client.isConnected());
+}

@@ -1,0 +1,258 @@
+#include "tester/splashwindow.h"
+#include "tester/lobbywindow.h"
+#include "tester/startup.h"
+#include "tester/core/testercontext.h"
+#include "tester/testwindow.h"
+#include "platform/core/fixedrecord.h"
+#include "platform/core/workfolder.h"
+#include "platform/gui/flexgrid.h"
+#include "platform/gui/messageservice.h"
+#include "tests/support/fakeexamserver.h"
+#include "tests/support/scratchfolder.h"
+
+#include <QDir>
+#include <QLabel>
+#include <QProgressBar>
+#include <QPushButton>
+#include <QTimer>
+#include <gtest/gtest.h>
+
+namespace {
+
+ExamSlot slot(int questions, const QVector<qint32> &sizes)
+{
+    ExamSlot s;
+    s.examId = 77;
+    s.examName = fixedText(QStringLiteral("Физика, зачёт"), 200);
+    s.groupName = fixedText(QStringLiteral("ИС-21"), 15);
+    s.groupId = 3;
+    s.questionCount = static_cast<qint16>(questions);
+    s.fileCount = static_cast<qint16>(sizes.size());
+    s.testMinutes = 20;
+    for (int q = 1; q <= sizes.size(); ++q) {
+        s.fileSizes[q] = sizes[q - 1];
+        s.keyMask[q] = 10;
+        s.maskedKeys[q] = static_cast<quint8>(10 + 1 + q % 5);
+    }
+    return s;
+}
+
+QByteArray inform(ExamSlot s, int students)
+{
+    s.studentCount = static_cast<qint16>(students);
+    QByteArray block = s.encode();
+    for (int i = 1; i <= students; ++i)
+        block += StudentEntry{1000 + i, QStringLiteral("Студент %1").arg(i), QStringLiteral("З-%1").arg(i), 0}.encode();
+    GradeScale g;
+    g.gradeCriteria = {85, 100, 70, 85, 50, 70, 0, 50};
+    return InformReply::build({block}, g.encode());
+}
+
+// A document of its own bytes for question n, of the given size.
+QByteArray document(int n, int size)
+{
+    QByteArray d(size, '\0');
+    for (int i = 0; i < size; ++i)
+        d[i] = static_cast<char>('a' + (n * 7 + i) % 26);
+    return d;
+}
+
+void clickRow(FlexGrid *g, int row, bool twice = false)
+{
+    const QPoint at = g->visualItemRect(g->item(row - 1, 0)).center();
+    QTest::mouseClick(g->viewport(), Qt::LeftButton, {}, at);
+    if (twice)
+        QTest::mouseDClick(g->viewport(), Qt::LeftButton, {}, at);
+}
+
+class LobbyTest : public ::testing::Test
+{
+protected:
+    void SetUp() override
+    {
+        QDir().mkpath(folder.path(QStringLiteral("Temp")));
+        folder.write(QStringLiteral("set.tst"), "127.0.0.1       ");
+        m.endProgram = [this](int code) { ended = code; };
+    }
+    void TearDown() override { app.reset(); }
+
+    LobbyWindow *start()
+    {
+        app = std::make_unique<TesterStartup>(m);
+        app->Main();
+        QTest::keyClick(app->splash(), Qt::Key_Space);
+        return app->lobby();
+    }
+    // Through the connection to the first "Inform".
+    LobbyWindow *asked()
+    {
+        LobbyWindow *lobby = start();
+        EXPECT_EQ(server.take(6), QByteArray("Inform"));
+        return lobby;
+    }
+
+    ScratchFolder folder{false};
+    FakeServer server{WorkFolder::examPort()};
+    ScriptedMessages boxes;
+    TesterContext m;
+    int ended = -1;
+    std::unique_ptr<TesterStartup> app;
+};
+
+} // namespace
+
+TEST_F(LobbyTest, AClosedSessionIsAskedAgainEveryFiveSeconds)
+{
+    LobbyWindow *lobby = asked();
+    EXPECT_EQ(lobby->windowTitle(), QStringLiteral("Подготовка к тестированию"));
+    EXPECT_FALSE(lobby->Command1->isEnabled());
+    server.send("Nonnet");
+    ASSERT_TRUE(QTest::qWaitFor([&] { return lobby->Timer1->interval() == 5000; }, 5000));
+    EXPECT_EQ(lobby->Sovet->text(), QStringLiteral("Сервер не настроен. Повторю соединение позже..."));
+    EXPECT_TRUE(lobby->Timer1->isActive());
+    lobby->Timer1->start(1);
+    EXPECT_EQ(server.take(6), QByteArray("Inform"));
+    EXPECT_TRUE(boxes.shown().isEmpty());
+}
+
+TEST_F(LobbyTest, TheListsShowTheExamsAndTheirStudents)
+{
+    LobbyWindow *lobby = asked();
+    server.send(inform(slot(3, {500, 1024, 5000, 3000}), 4), 777);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return m.infoReceived; }, 5000));
+    EXPECT_TRUE(lobby->Command1->isEnabled());
+    EXPECT_EQ(lobby->spisgr->textMatrix(0, 1), QStringLiteral("Экзамен"));
+    EXPECT_EQ(lobby->spisgr->textMatrix(1, 0).trimmed(), QStringLiteral("ИС-21"));
+    EXPECT_EQ(lobby->spisgr->textMatrix(1, 1).trimmed(), QStringLiteral("Физика, зачёт"));
+    EXPECT_TRUE(folder.exists(QStringLiteral("infot.tst")));
+
+    clickRow(lobby->spisgr, 1);
+    EXPECT_EQ(lobby->spiss->rows(), 5);
+    EXPECT_EQ(lobby->spiss->textMatrix(4, 0).trimmed(), QStringLiteral("Студент 4"));
+    EXPECT_EQ(lobby->spiss->textMatrix(0, 1), QStringLiteral("№ зачетки"));
+}
+
+TEST_F(LobbyTest, AStudentWhoTookTheExamTodayIsRefusedAndMayPickAgain)
+{
+    LobbyWindow *lobby = asked();
+    server.send(inform(slot(3, {500, 1024, 5000, 3000}), 4));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return m.infoReceived; }, 5000));
+    clickRow(lobby->spisgr, 1);
+    clickRow(lobby->spiss, 2, true);
+    const QByteArray request = server.take(205);
+    ASSERT_EQ(request.left(5), QByteArray("Files"));
+    const auto q = QuestionRequest::decode(request.mid(5));
+    ASSERT_TRUE(q);
+    EXPECT_EQ(q->examId, 77);
+    EXPECT_EQ(q->studentId, 1002);
+    EXPECT_FALSE(lobby->spiss->isEnabled());
+    qint64 size = 2;
+    for (int i = 1; i <= 3; ++i) {
+        ASSERT_GE(q->questionNumbers[i], 1);
+        ASSERT_LE(q->questionNumbers[i], 4);
+        size += m.exam().fileSizes[q->questionNumbers[i]];
+    }
+    server.send("00" + QByteArray(size - 2, 'q'), 333);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return !boxes.shown().isEmpty(); }, 5000));
+    EXPECT_EQ(boxes.last().text, QStringLiteral("Вы уже сдавали этот экзамен сегодня!"));
+    EXPECT_EQ(boxes.last().style, Msg::Exclamation);
+    EXPECT_EQ(boxes.last().title, QString());
+    EXPECT_TRUE(lobby->spiss->isEnabled());
+    EXPECT_EQ(lobby->ProgressBar1->value(), 0);
+    EXPECT_FALSE(folder.exists(QStringLiteral("Temp/ob.tmp")));
+    EXPECT_TRUE(lobby->isVisible());
+
+    clickRow(lobby->spiss, 1, true);
+    EXPECT_EQ(server.take(205).left(5), QByteArray("Files"));
+}
+
+TEST_F(LobbyTest, TheDownloadIsCutIntoItsDocumentsAndTheTestBegins)
+{
+    const QVector<qint32> sizes = {500, 1024, 5000, 3000, 1};
+    LobbyWindow *lobby = asked();
+    server.send(inform(slot(5, sizes), 2));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return m.infoReceived; }, 5000));
+    clickRow(lobby->spisgr, 1);
+    clickRow(lobby->spiss, 1, true);
+    const auto q = QuestionRequest::decode(server.take(205).mid(5));
+    ASSERT_TRUE(q);
+    QByteArray reply = "10";
+    for (int i = 1; i <= 5; ++i)
+        reply += document(q->questionNumbers[i], sizes[q->questionNumbers[i] - 1]);
+    server.send(reply, 1000);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return lobby->testWindow() != nullptr; }, 60000));
+    for (int n = 1; n <= 5; ++n)
+        EXPECT_EQ(folder.read(QStringLiteral("Temp/%1.doc").arg(n)), document(n, sizes[n - 1])) << n;
+    EXPECT_FALSE(lobby->isVisible());
+    EXPECT_TRUE(lobby->testWindow()->isVisible());
+    EXPECT_EQ(m.testResult.studentId, 1001);
+    EXPECT_EQ(m.testResult.examId, 77);
+    EXPECT_EQ(m.keyAnswers[3], 1 + 3 % 5);
+    EXPECT_EQ(m.keyAnswers[6], 0);
+    EXPECT_EQ(lobby->ProgressBar1->value(), lobby->ProgressBar1->maximum());
+}
+
+TEST_F(LobbyTest, AnExamListOutOfRangeIsRefused)
+{
+    LobbyWindow *lobby = asked();
+    server.send(inform(slot(3, {500, 1024, 5000, 3000}), 52));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return !boxes.shown().isEmpty(); }, 5000));
+    EXPECT_TRUE(boxes.last().text.startsWith(QStringLiteral("Сервер прислал неверный список экзаменов")));
+    EXPECT_FALSE(m.infoReceived);
+    EXPECT_TRUE(lobby->Command1->isEnabled());
+    EXPECT_EQ(ended, -1);
+    QTest::mouseClick(lobby->Command1, Qt::LeftButton);
+    EXPECT_EQ(server.take(6), QByteArray("Inform"));
+}
+
+TEST_F(LobbyTest, RefreshDropsAReplyStillArriving)
+{
+    LobbyWindow *lobby = asked();
+    const QByteArray first = inform(slot(3, {500, 1024, 5000, 3000}), 2);
+    server.send(first.left(2000));
+    QTest::qWait(50);
+    lobby->Command1->setEnabled(true); // as after an earlier list
+    QTest::mouseClick(lobby->Command1, Qt::LeftButton);
+    EXPECT_EQ(server.take(6), QByteArray("Inform"));
+    ExamSlot other = slot(3, {500, 1024, 5000, 3000});
+    other.examName = fixedText(QStringLiteral("Химия"), 200);
+    server.send(first.mid(2000) + inform(other, 1), 500);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return m.infoReceived; }, 5000));
+    EXPECT_EQ(lobby->spisgr->textMatrix(1, 1).trimmed(), QStringLiteral("Химия"));
+}
+
+TEST_F(LobbyTest, AServerThatIsNotThereEndsTheProgram)
+{
+    server.server.close();
+    start();
+    ASSERT_TRUE(QTest::qWaitFor([&] { return ended != -1; }, 10000));
+    EXPECT_EQ(ended, 1);
+    EXPECT_EQ(boxes.last().text, QStringLiteral("Сервер Сантора не запущен"));
+    EXPECT_EQ(boxes.last().style, Msg::Critical);
+    EXPECT_EQ(boxes.last().title, QStringLiteral("Ошибка соединения"));
+    EXPECT_EQ(boxes.shown().size(), 1);
+}
+
+TEST_F(LobbyTest, TheServerClosingTheConnectionEndsTheProgram)
+{
+    asked();
+    server.peer->close();
+    ASSERT_TRUE(QTest::qWaitFor([&] { return ended != -1; }, 5000));
+    EXPECT_EQ(boxes.last().text, QStringLiteral("Соединение было закрыто сервером"));
+    EXPECT_EQ(boxes.shown().size(), 1);
+}
+
+TEST_F(LobbyTest, StartRemovesThePreviousRunsFiles)
+{
+    for (const char *f : {"spist.tst", "infot.tst", "Temp/3.doc", "Temp/4.DOC", "Temp/3.pdf"})
+        folder.write(QString::fromLatin1(f), "old");
+    folder.write(QStringLiteral("Temp/keep.txt"), "keep");
+    QFile::remove(folder.path(QStringLiteral("set.tst")));
+    TesterStartup a(m);
+    a.Main();
+    for (const char *f : {"spist.tst", "infot.tst", "Temp/3.doc", "Temp/4.DOC", "Temp/3.pdf"})
+        EXPECT_FALSE(folder.exists(QString::fromLatin1(f))) << f;
+    EXPECT_TRUE(folder.exists(QStringLiteral("Temp/keep.txt")));
+    EXPECT_TRUE(folder.exists(QStringLiteral("set.tst"))); // created empty
+    EXPECT_TRUE(m.serverAddress.trimmed().isEmpty());
+}

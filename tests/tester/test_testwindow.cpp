@@ -1,0 +1,294 @@
+#include "tester/studenthelpwindow.h"
+#include "tester/lobbywindow.h"
+#include "tester/core/terminalclient.h"
+#include "tester/core/testercontext.h"
+#include "tester/testwindow.h"
+#include "platform/core/fixedrecord.h"
+#include "platform/core/workfolder.h"
+#include "platform/gui/messageservice.h"
+#include "platform/office/documentview.h"
+#include "tests/support/fakeexamserver.h"
+#include "tests/support/scratchfolder.h"
+
+#include <QDir>
+#include <QLabel>
+#include <QPdfWriter>
+#include <QPainter>
+#include <QPlainTextEdit>
+#include <QPushButton>
+#include <QRadioButton>
+#include <QThread>
+#include <QTimer>
+#include <gtest/gtest.h>
+
+namespace {
+
+// A one-page question as its prepared pages, so that no office is needed.
+void writePages(const QString &pdf, int n)
+{
+    QPdfWriter w(pdf);
+    QPainter p(&w);
+    p.drawText(QRect(0, 0, 4000, 400), QStringLiteral("Вопрос %1").arg(n));
+}
+
+// A box that keeps the student for a while, as a slow reader would.
+class SlowBoxes : public ScriptedMessages
+{
+public:
+    int box(const QString &text, int style, const QString &title) override
+    {
+        if (text == QStringLiteral("Правильно") || text == QStringLiteral("Неверно"))
+            QThread::msleep(delayMs);
+        return ScriptedMessages::box(text, style, title);
+    }
+    int delayMs = 0;
+};
+
+class TestWindowTest : public ::testing::Test
+{
+protected:
+    void SetUp() override
+    {
+        QDir().mkpath(folder.path(QStringLiteral("Temp")));
+        m.endProgram = [this](int code) { ended = code; };
+        lobby = std::make_unique<LobbyWindow>(m);
+        lobby->Timer1->stop();
+        lobby->tcpClient->connectToServer(QStringLiteral("127.0.0.1"), server.port());
+        ASSERT_TRUE(server.accepted());
+        ASSERT_TRUE(QTest::qWaitFor([&] { return lobby->tcpClient->isConnected(); }, 5000));
+    }
+    void TearDown() override
+    {
+        delete window.data();
+        lobby.reset();
+    }
+
+    // A test of `count` questions drawn as 10, 20, 30, ...; the key of
+    // question 10k is 1 + k % 5.
+    TestWindow *begin(int count, int minutes = 20, bool showRight = false)
+    {
+        ExamSlot &s = m.examList[0];
+        s = ExamSlot();
+        s.examId = 5;
+        s.questionCount = static_cast<qint16>(count);
+        s.fileCount = 500;
+        s.testMinutes = static_cast<qint16>(minutes);
+        m.examCount = 1;
+        m.currentExam = 0;
+        m.gradeScale.gradeCriteria = {85, 100, 70, 85, 50, 70, 0, 50};
+        m.gradeScale.showAnswerResult = showRight;
+        m.keyAnswers.fill(0);
+        m.questionNumbers.fill(0);
+        for (int k = 1; k <= count; ++k) {
+            m.questionNumbers[k] = static_cast<qint16>(10 * k);
+            m.keyAnswers[10 * k] = static_cast<quint8>(1 + k % 5);
+            writePages(folder.path(QStringLiteral("Temp/%1.pdf").arg(10 * k)), 10 * k);
+        }
+        m.currentQuestion = 1;
+        m.testResult = TestResult();
+        m.testResult.studentId = 42;
+        m.testResult.examId = 5;
+        window = new TestWindow(m, lobby.get());
+        window->setAttribute(Qt::WA_DeleteOnClose);
+        window->showModeless();
+        return window;
+    }
+    int right(int position) const { return m.keyAnswers[m.questionNumbers[position]]; }
+    void click(int option) { QTest::mouseClick(window->Option[option], Qt::LeftButton); }
+    // Answers the position on show: right or wrong.
+    void answer(bool correct)
+    {
+        const int r = right(m.currentQuestion);
+        click(correct ? r : (r % 5) + 1);
+    }
+    TestResult sentResult()
+    {
+        // The lobby may have asked for the exam list again meanwhile.
+        while (server.received(6).startsWith("Inform"))
+            server.take(6);
+        const QByteArray sent = server.take(223);
+        EXPECT_EQ(sent.left(6), QByteArray("Result"));
+        return TestResult::decode(sent.mid(6)).value_or(TestResult());
+    }
+
+    ScratchFolder folder{false};
+    FakeServer server;
+    SlowBoxes boxes;
+    TesterContext m;
+    int ended = -1;
+    std::unique_ptr<LobbyWindow> lobby;
+    QPointer<TestWindow> window;
+};
+
+} // namespace
+
+TEST_F(TestWindowTest, SkippedQuestionsComeBackAfterTheLast)
+{
+    begin(5);
+    EXPECT_EQ(window->nvop->text(), QStringLiteral("1"));
+    EXPECT_EQ(window->Budilnik->text(), QStringLiteral("20 мин"));
+    EXPECT_TRUE(window->Command2->isVisible());
+    answer(true);                 // 1
+    EXPECT_EQ(m.currentQuestion, 2);
+    click(6);                     // skip 2
+    EXPECT_EQ(m.currentQuestion, 3);
+    answer(true);                 // 3
+    answer(false);                // 4
+    answer(true);                 // 5
+    EXPECT_EQ(m.currentQuestion, 2);
+    EXPECT_EQ(window->nvop->text(), QStringLiteral("2"));
+    click(6);                     // the only one left: shown again
+    EXPECT_EQ(m.currentQuestion, 2);
+    answer(true);                 // 2: the test ends
+    const TestResult r = sentResult();
+    EXPECT_EQ(r.studentId, 42);
+    EXPECT_EQ(r.examId, 5);
+    EXPECT_EQ(r.correctCount, 4);
+    EXPECT_EQ(r.correctPercent, 80);
+    EXPECT_EQ(r.grade, 4);
+    EXPECT_EQ(r.questionNumbers[5], 50);
+    EXPECT_EQ(r.answers[2], right(2));
+    EXPECT_NE(r.answers[4], right(4));
+    EXPECT_EQ(r.answers[6], 0);
+    EXPECT_EQ(folder.read(QStringLiteral("tst.rez")), r.encode());
+
+    ASSERT_GE(boxes.shown().size(), 3);
+    const auto &shown = boxes.shown();
+    const auto n = shown.size();
+    EXPECT_EQ(shown[n - 3].text, QStringLiteral("Количество правильных ответов - 4"));
+    EXPECT_EQ(shown[n - 2].text, QStringLiteral("Вы ответили на 80 % поставленных вопросов"));
+    EXPECT_EQ(shown[n - 1].text, QStringLiteral("Ваша оценка: 4"));
+    EXPECT_EQ(shown[n - 1].style, Msg::Exclamation);
+    EXPECT_EQ(shown[n - 1].title, QStringLiteral("Результаты теста"));
+    EXPECT_EQ(shown[n - 3].style, Msg::OkOnly);
+
+    // Back in the lobby, which asks for the exams again.
+    EXPECT_TRUE(lobby->isVisible());
+    EXPECT_FALSE(m.testStarted);
+    EXPECT_EQ(lobby->Timer1->interval(), 500);
+    EXPECT_TRUE(lobby->Timer1->isActive());
+    EXPECT_EQ(m.testResult.studentId, 0);
+}
+
+TEST_F(TestWindowTest, TheScaleMarksEachAnsweredPositionInItsShare)
+{
+    begin(3);
+    click(6);
+    answer(false); // position 2
+    const QImage scale = window->Shkala->pixmap().toImage();
+    const QColor yellow(0xFF, 0xFF, 0x00);
+    EXPECT_NE(scale.pixelColor(19, 2), yellow);
+    EXPECT_EQ(scale.pixelColor(20, 2), yellow);
+    EXPECT_EQ(scale.pixelColor(39, 4), yellow);
+    EXPECT_NE(scale.pixelColor(40, 2), yellow);
+    EXPECT_NE(scale.pixelColor(25, 5), yellow);
+}
+
+TEST_F(TestWindowTest, TheHintHidesTwoWrongAnswersOncePerTest)
+{
+    for (int round = 0; round < 15; ++round) {
+        begin(5);
+        window->helpClosed();
+        int hidden = 0;
+        for (int k = 1; k <= 5; ++k)
+            hidden += window->Option[k]->isHidden() ? 1 : 0;
+        EXPECT_EQ(hidden, 2);
+        EXPECT_FALSE(window->Option[right(1)]->isHidden());
+        EXPECT_EQ(m.hintState, 1);
+        click(6);
+        for (int k = 1; k <= 6; ++k)
+            EXPECT_FALSE(window->Option[k]->isHidden());
+        EXPECT_EQ(m.hintState, 2);
+        window->helpClosed(); // the one hint has been given
+        for (int k = 1; k <= 5; ++k)
+            EXPECT_FALSE(window->Option[k]->isHidden());
+        for (int k = 1; k <= 5; ++k)
+            answer(true);
+        sentResult();
+        QApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+        EXPECT_FALSE(m.hintUsed);
+    }
+}
+
+TEST_F(TestWindowTest, TheHelpWindowShowsTheStudentsText)
+{
+    folder.write(QStringLiteral("Readme_test.txt"), "Строка 1\r\nСтрока 2\r\n");
+    begin(5);
+    QTest::mouseClick(window->Command5, Qt::LeftButton);
+    StudentHelpWindow *help = lobby->findChild<StudentHelpWindow *>();
+    ASSERT_NE(help, nullptr);
+    EXPECT_TRUE(help->Text1->toPlainText().startsWith(QStringLiteral("Строка 1\nСтрока 2\n")));
+    help->close(); // closing it gives the hint
+    EXPECT_FALSE(help->isVisible());
+    EXPECT_TRUE(m.hintUsed);
+}
+
+TEST_F(TestWindowTest, TimeRunningOutEndsTheTestWithTheAnswersGiven)
+{
+    begin(5, 1);
+    window->setTickInterval(5);
+    answer(true);
+    window->Timer2->start(5);
+    const TestResult r = sentResult();
+    EXPECT_EQ(r.correctCount, 1);
+    EXPECT_EQ(r.correctPercent, 20);
+    EXPECT_EQ(r.grade, 2);
+    EXPECT_EQ(boxes.shown()[0].text, QStringLiteral("Время тестирования истекло"));
+    EXPECT_EQ(boxes.shown()[0].title, QStringLiteral("Время!"));
+    EXPECT_EQ(boxes.shown()[0].style, Msg::OkOnly);
+}
+
+TEST_F(TestWindowTest, TimeRunningOutDuringTheRightOrWrongBoxEndsTheTestOnce)
+{
+    begin(5, 1, true);
+    window->setTickInterval(10);
+    boxes.delayMs = 60; // the student reads the box for six ticks: the whole minute and more
+    answer(true);
+    const TestResult r = sentResult();
+    EXPECT_EQ(r.correctCount, 1);
+    QTest::qWait(100);
+    EXPECT_TRUE(server.received(1, 200).isEmpty()); // no second result
+    int timeUp = 0, right = 0;
+    for (const auto &b : boxes.shown()) {
+        timeUp += b.text == QStringLiteral("Время тестирования истекло") ? 1 : 0;
+        right += b.text == QStringLiteral("Правильно") ? 1 : 0;
+    }
+    EXPECT_EQ(timeUp, 1);
+    EXPECT_EQ(right, 1);
+    EXPECT_EQ(boxes.shown()[0].title, QStringLiteral(" "));
+}
+
+TEST_F(TestWindowTest, TheClockCountsDownInHalfMinutes)
+{
+    begin(5, 30);
+    window->setTickInterval(300);
+    window->Timer2->start(300);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return window->elapsedMinutes() > 0; }, 5000));
+    EXPECT_EQ(window->elapsedMinutes(), 0.5);
+    EXPECT_EQ(window->Budilnik->text(), QStringLiteral("29,5 мин"));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return window->elapsedMinutes() > 0.5; }, 5000));
+    EXPECT_EQ(window->Budilnik->text(), QStringLiteral("29 мин"));
+}
+
+TEST_F(TestWindowTest, ScrollingStaysWithinItsBounds)
+{
+    begin(5);
+    const int start = window->OLE1->y();
+    QTest::mouseClick(window->Command3, Qt::LeftButton);
+    EXPECT_EQ(window->OLE1->y(), start);
+    for (int i = 0; i < 20; ++i)
+        QTest::mouseClick(window->Command4, Qt::LeftButton);
+    EXPECT_EQ(window->OLE1->y(), -400);
+    QTest::mouseClick(window->Command3, Qt::LeftButton);
+    EXPECT_EQ(window->OLE1->y(), -350);
+}
+
+TEST_F(TestWindowTest, AMissingCalculatorIsTold)
+{
+    qputenv("EXAM_CALCULATOR", "/nonexistent/calculator");
+    begin(5);
+    QTest::mouseClick(window->Command2, Qt::LeftButton);
+    EXPECT_EQ(boxes.last().text, QStringLiteral("Не могу найти программу"));
+    EXPECT_EQ(boxes.last().style, Msg::Exclamation);
+    qunsetenv("EXAM_CALCULATOR");
+}
