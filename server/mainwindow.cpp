@@ -126,8 +126,8 @@ MainWindow::MainWindow(ServerContext &module, QWidget *parent)
                         "кто-нибудь не завершил тестирование, то результаты не будут переданы на сервер!")},
     };
 
-    Sovet = makeSovet(this, 120, 4730, 8745, 495, Qt::AlignCenter);
-    hints = new HintLine(Sovet, this, HintLine::OncePerCrossing, [this] { return m.hintsOn(); });
+    hintLabel = makeHintLabel(this, 120, 4730, 8745, 495, Qt::AlignCenter);
+    hints = new HintLine(hintLabel, this, HintLine::OncePerCrossing, [this] { return m.hintsOn(); });
 
     const int lefts[] = {120, 2280, 4440};
     const int tops[] = {2040, 2640, 3120, 3600, 4080};
@@ -224,10 +224,10 @@ bool MainWindow::load()
     if (!DatabaseFile::hasBackup(today)) {
         m.workPath = DatabaseFile::path();
         m.copyTarget = DatabaseFile::backupPath(today);
-        Sovet->setText(QStringLiteral("Выполняется резервное копирование БД..."));
-        Sovet->repaint();
+        hintLabel->setText(QStringLiteral("Выполняется резервное копирование БД..."));
+        hintLabel->repaint();
         const bool copied = DatabaseFile::backup(m.db, today, &why);
-        Sovet->clear();
+        hintLabel->clear();
         if (!copied)
             msgBox(QStringLiteral("Не удалось сделать резервную копию базы данных в папке Backup!\r\n") + why,
                    Msg::Critical, QStringLiteral("Ошибка"));
@@ -310,7 +310,7 @@ void MainWindow::reportStoreFailure(const QString &message)
     // Told at once on the hint line. The box waits for the event loop: shown
     // from inside the server's handling of a request, its own event loop
     // would run the terminals' next requests on top of the unfinished one.
-    Sovet->setText(message.section(QStringLiteral("\r\n"), 0, 0));
+    hintLabel->setText(message.section(QStringLiteral("\r\n"), 0, 0));
     m_storeReports << message;
     if (!m_storeReportShown) {
         m_storeReportShown = true;

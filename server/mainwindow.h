@@ -32,7 +32,7 @@ public:
     QPushButton *Command1, *Command2, *Command3, *Command4, *Command5, *Command6, *Command8, *Command9,
         *Command10, *Command11, *Command12, *Command13, *Command14, *Command15;
     std::array<QLabel *, 21> Image1{};
-    QLabel *Sovet;
+    QLabel *hintLabel;
     HintLine *hints;
     // The exam server: it listens from load() on, and the icons Image1(1..20)
     // follow its connections.

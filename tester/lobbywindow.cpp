@@ -76,10 +76,10 @@ LobbyWindow::LobbyWindow(TesterContext &module, QWidget *parent)
     ProgressBar1->setValue(0);
     placeTwips(ProgressBar1, 1740, 5430, 5220, 315);
 
-    Sovet = makeSovet(this, 120, 5880, 6840, 495, Qt::AlignCenter);
+    hintLabel = makeHintLabel(this, 120, 5880, 6840, 495, Qt::AlignCenter);
 
     // The classroom program has no hint option: hints are always on.
-    hints = new HintLine(Sovet, this, HintLine::OncePerCrossing, [] { return true; }, QString(),
+    hints = new HintLine(hintLabel, this, HintLine::OncePerCrossing, [] { return true; }, QString(),
                          HintLine::ResetAndEmpty);
     hints->addControl(spisgr, QStringLiteral("Выберите в списке экзамен (одинарный щелчок)"));
     hints->addControl(spiss, QStringLiteral("Выберите фамилию в списке и сделайте двойной щелчок"));
@@ -146,7 +146,7 @@ void LobbyWindow::Timer1_Timer()
             m.endProgram(1);
             return;
         }
-        Sovet->setText(QStringLiteral("Соединяюсь с сервером..."));
+        hintLabel->setText(QStringLiteral("Соединяюсь с сервером..."));
         m_connecting = true;
         tcpClient->connectToServer(host, WorkFolder::examPort());
         Timer1->start(500);
@@ -160,7 +160,7 @@ void LobbyWindow::Timer1_Timer()
 
 void LobbyWindow::onNonnet()
 {
-    Sovet->setText(QStringLiteral("Сервер не настроен. Повторю соединение позже..."));
+    hintLabel->setText(QStringLiteral("Сервер не настроен. Повторю соединение позже..."));
     ProgressBar1->setValue(0);
     if (m.infoReceived) {
         // The answer to "Files": the session was closed or the list is out of
@@ -201,7 +201,7 @@ void LobbyWindow::onInform(const QByteArray &reply)
         m.studentLists[e] = parsed->exams[e].students;
     }
     m.gradeScale = parsed->scale;
-    Sovet->clear();
+    hintLabel->clear();
     zagolovki();
 }
 
@@ -312,14 +312,14 @@ void LobbyWindow::onFiles(const QByteArray &reply)
 
     // The questions become pages once, now, so that moving between them
     // during the test takes no time.
-    Sovet->setText(QStringLiteral("Подготовка вопросов..."));
-    Sovet->repaint();
+    hintLabel->setText(QStringLiteral("Подготовка вопросов..."));
+    hintLabel->repaint();
     QStringList documents;
     for (int i = 1; i <= exam.questionCount; ++i)
         documents << WorkFolder::path(QStringLiteral("Temp/%1.doc").arg(m.questionNumbers[i]));
     QuestionPages::prepare(documents);
     ProgressBar1->setValue(ProgressBar1->maximum());
-    Sovet->clear();
+    hintLabel->clear();
 
     hide();
     m_test = new TestWindow(m, this);

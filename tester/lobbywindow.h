@@ -42,7 +42,7 @@ public:
     FlexGrid *spiss;
     QPushButton *Command1;
     QProgressBar *ProgressBar1;
-    QLabel *Sovet;
+    QLabel *hintLabel;
     QTimer *Timer1;
     TerminalClient *tcpClient;
     HintLine *hints;

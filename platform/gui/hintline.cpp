@@ -8,10 +8,10 @@
 #include <QMouseEvent>
 #include <QWidget>
 
-QLabel *makeSovet(QWidget *form, int left, int top, int width, int height, Qt::Alignment alignment)
+QLabel *makeHintLabel(QWidget *form, int left, int top, int width, int height, Qt::Alignment alignment)
 {
     auto *sovet = new QLabel(form);
-    sovet->setObjectName(QStringLiteral("Sovet"));
+    sovet->setObjectName(QStringLiteral("hintLabel"));
     sovet->setWordWrap(true);
     sovet->setAlignment(alignment);
     QFont f = sovet->font();

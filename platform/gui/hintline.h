@@ -7,9 +7,9 @@
 class QLabel;
 class QWidget;
 
-// The hint line `Sovet` of a window: dark-blue bold text, empty at start.
+// The hint line `hintLabel` of a window: dark-blue bold text, empty at start.
 // Geometry in twips.
-QLabel *makeSovet(QWidget *form, int left, int top, int width, int height,
+QLabel *makeHintLabel(QWidget *form, int left, int top, int width, int height,
                   Qt::Alignment alignment = Qt::AlignLeft | Qt::AlignVCenter);
 
 // The hint line: moving the mouse over a control shows that control's hint

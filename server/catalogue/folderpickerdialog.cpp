@@ -1,7 +1,7 @@
 #include "server/catalogue/folderpickerdialog.h"
 
 #include "server/catalogue/folderlist.h"
-#include "server/ui/hintlabel.h"
+#include "server/ui/cataloguehints.h"
 #include "server/core/servercontext.h"
 #include "platform/core/workfolder.h"
 #include "platform/gui/hintline.h"
@@ -65,12 +65,12 @@ FolderPickerDialog::FolderPickerDialog(ServerContext &module, QWidget *parent)
     Command1->setObjectName(QStringLiteral("Command1"));
     placeTwips(Command1, 1560, 4140, 1680, 420);
 
-    Sovet = makeSovet(this, 120, 4680, 4560, 840);
-    Sovet->setAlignment(Qt::AlignCenter);
+    hintLabel = makeHintLabel(this, 120, 4680, 4560, 840);
+    hintLabel->setAlignment(Qt::AlignCenter);
     // Flavour A, as the key editor that opens the picker has it: a crossing
     // of the bare window makes the next control's hint show, and leaves the
     // line's text for the user to finish reading.
-    hints = new HintLine(Sovet, this, HintLine::OncePerCrossing, [this] { return m.hintsOn(); }, QString(),
+    hints = new HintLine(hintLabel, this, HintLine::OncePerCrossing, [this] { return m.hintsOn(); }, QString(),
                          HintLine::ResetOnly);
     hints->addControl(Dir1, QStringLiteral("Выберите папку с вопросами по дисциплине. Откройте папку двойным щелчком."));
     hints->addControl(Command1,

@@ -29,7 +29,7 @@ public:
 
     FolderList *Dir1;
     QPushButton *Command1;
-    QLabel *Sovet;
+    QLabel *hintLabel;
     HintLine *hints;
 
     // Opens a folder in the list before the picker is shown, so that it starts

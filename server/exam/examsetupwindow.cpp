@@ -116,10 +116,10 @@ ExamSetupWindow::ExamSetupWindow(ServerContext &module, MainWindow *mainWindow, 
     spisg->setFocusPolicy(Qt::NoFocus);
     spisg->setSelectionMode(QAbstractItemView::NoSelection);
 
-    Sovet = makeSovet(this, 120, 7320, 11700, 555, Qt::AlignCenter);
+    hintLabel = makeHintLabel(this, 120, 7320, 11700, 555, Qt::AlignCenter);
 
     hints = new HintLine(
-        Sovet, this, HintLine::EveryMove, [this] { return m.hintsOn(); },
+        hintLabel, this, HintLine::EveryMove, [this] { return m.hintsOn(); },
         QStringLiteral("Для запуска экзамена достаточно выбрать группу и экзамен и затем нажать кнопку [Добавить "
                        "экзамен]. Всего можно создать 5 экзаменов - именно этот список будут видеть студенты перед "
                        "тестированием. Закройте окно после настройки"));

@@ -27,7 +27,7 @@ public:
     FlexGrid *spisg;
     FlexGrid *spisgr;
     FlexGrid *spisk;
-    QLabel *Sovet;
+    QLabel *hintLabel;
     HintLine *hints;
     RecordSet *DataTemp;
     RecordSet *Data1;

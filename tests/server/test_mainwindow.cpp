@@ -99,7 +99,7 @@ TEST_F(MainWindowTest, TheDatabaseIsCopiedOnceADay)
     EXPECT_TRUE(folder.exists(QStringLiteral("Backup/bdtester_03-02-2026.mdb")));
     EXPECT_EQ(QDir(folder.path(QStringLiteral("Backup"))).entryList(QDir::Files).size(), 2);
     EXPECT_TRUE(boxes.shown().isEmpty());
-    EXPECT_TRUE(window->Sovet->text().isEmpty());
+    EXPECT_TRUE(window->hintLabel->text().isEmpty());
 }
 
 TEST_F(MainWindowTest, ACopyThatCannotBeMadeIsReportedAndChangesNothing)
@@ -201,19 +201,19 @@ TEST_F(MainWindowTest, AButtonsHintShowsOnceUntilTheBareWindowIsCrossed)
 {
     open();
     moveOver(window->Command8);
-    EXPECT_EQ(window->Sovet->text(), QStringLiteral("Нажмите для получения справки по работе с программой"));
+    EXPECT_EQ(window->hintLabel->text(), QStringLiteral("Нажмите для получения справки по работе с программой"));
     moveOver(window->Command10); // straight onto the next button: the first hint stays
-    EXPECT_EQ(window->Sovet->text(), QStringLiteral("Нажмите для получения справки по работе с программой"));
+    EXPECT_EQ(window->hintLabel->text(), QStringLiteral("Нажмите для получения справки по работе с программой"));
     moveOver(window, QPoint(window->width() - 5, 5));
     EXPECT_FALSE(window->hintShown());
-    EXPECT_TRUE(window->Sovet->text().isEmpty());
+    EXPECT_TRUE(window->hintLabel->text().isEmpty());
     moveOver(window->Command10);
-    EXPECT_TRUE(window->Sovet->text().startsWith(QStringLiteral("Нажмите для выхода из программы")));
+    EXPECT_TRUE(window->hintLabel->text().startsWith(QStringLiteral("Нажмите для выхода из программы")));
 
     m.settings.showHints = false;
     moveOver(window, QPoint(window->width() - 5, 5));
     moveOver(window->Command8);
-    EXPECT_TRUE(window->Sovet->text().startsWith(QStringLiteral("Нажмите для выхода из программы")));
+    EXPECT_TRUE(window->hintLabel->text().startsWith(QStringLiteral("Нажмите для выхода из программы")));
 }
 
 TEST_F(MainWindowTest, ButtonsCarryTheirCaptionsAndHints)

@@ -108,7 +108,7 @@ TEST_F(LobbyTest, AClosedSessionIsAskedAgainEveryFiveSeconds)
     EXPECT_FALSE(lobby->Command1->isEnabled());
     server.send("Nonnet");
     ASSERT_TRUE(QTest::qWaitFor([&] { return lobby->Timer1->interval() == 5000; }, 5000));
-    EXPECT_EQ(lobby->Sovet->text(), QStringLiteral("Сервер не настроен. Повторю соединение позже..."));
+    EXPECT_EQ(lobby->hintLabel->text(), QStringLiteral("Сервер не настроен. Повторю соединение позже..."));
     EXPECT_TRUE(lobby->Timer1->isActive());
     lobby->Timer1->start(1);
     EXPECT_EQ(server.take(6), QByteArray("Inform"));

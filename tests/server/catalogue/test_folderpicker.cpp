@@ -536,7 +536,7 @@ TEST_F(FolderPickerTest, TheHintLineShowsTheFirstControlAfterEachCrossingOfTheWi
         QStringLiteral("Нажмите после того, как открыли в списке папку с вопросами по дисциплине");
     m.settings.showHints = true;
     open(2);
-    QLabel *sovet = picker->Sovet;
+    QLabel *sovet = picker->hintLabel;
     EXPECT_EQ(sovet->text(), QString());
     moveOver(picker->Dir1->viewport());
     EXPECT_EQ(sovet->text(), listHint);

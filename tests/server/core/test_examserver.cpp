@@ -830,7 +830,7 @@ TEST_F(MainWindowServerTest, AStoreFailureIsToldOnTheHintLineThenInABox)
     c.send(Protocol::resultRequest(resultFor(ivanovId, kDrawn, {1, 3, 1, 2, 0})));
     ASSERT_TRUE(QTest::qWaitFor([&] { return !boxes.shown().isEmpty(); }));
     EXPECT_FALSE(boxDuringServing);
-    EXPECT_FALSE(window->Sovet->text().isEmpty());
+    EXPECT_FALSE(window->hintLabel->text().isEmpty());
     EXPECT_EQ(boxes.last().style, Msg::Critical);
     EXPECT_EQ(boxes.last().title, QStringLiteral("Ошибка"));
     EXPECT_TRUE(boxes.last().text.contains(QStringLiteral("1.rez")));

@@ -5,7 +5,7 @@
 #include "server/ui/criteriasearch.h"
 #include "server/ui/gridlayout.h"
 #include "server/ui/helpbutton.h"
-#include "server/ui/hintlabel.h"
+#include "server/ui/cataloguehints.h"
 #include "server/ui/operatorbuttons.h"
 #include "server/ui/picklist.h"
 #include "server/ui/rowmarker.h"
@@ -102,7 +102,7 @@ public:
         Data1->refresh();
         metka = new RowMarker(spisgr);
 
-        hints = hintLabel(makeSovet(this, 120, 5040, 6360, 615), this, std::move(hintsOn));
+        hints = catalogueHintLine(makeHintLabel(this, 120, 5040, 6360, 615), this, std::move(hintsOn));
         hints->addControl(add, QStringLiteral("Введите название группы и нажмите кнопку, чтобы добавить запись в БД"));
         hints->addControl(rename, QStringLiteral("Выберите группу в списке, измените название и нажмите кнопку"));
         hints->addControl(remove, QStringLiteral("Выберите в таблице строку и нажмите кнопку, чтобы удалить запись"));
@@ -194,7 +194,7 @@ public:
         metka = new RowMarker(spisgr, RowMarker::WhenRows);
         ops = new OperatorButtons(this, {znaki0});
 
-        hints = hintLabel(makeSovet(this, 120, 6240, 10700, 615), this, std::move(hintsOn),
+        hints = catalogueHintLine(makeHintLabel(this, 120, 6240, 10700, 615), this, std::move(hintsOn),
                           QStringLiteral("Введите название дисциплины, затем выберите папку"));
         hints->addControl(znaki0, QStringLiteral("Нажмите, чтобы выбрать знак, используемый для выборки данных"));
         hints->addControl(search, QStringLiteral("Нажмите, чтобы выполнить поиск и выборку данных"));
@@ -1199,7 +1199,7 @@ TEST_F(Conventions, AnEmptyPickListWarnsAndCloses)
 TEST_F(Conventions, HintsFollowEveryMoveWhileTheSettingIsOn)
 {
     GroupsWindow *w = groups();
-    auto *sovet = child<QLabel>(w, "Sovet");
+    auto *sovet = child<QLabel>(w, "hintLabel");
     EXPECT_TRUE(sovet->text().isEmpty());
 
     moveOver(child<QPushButton>(w, "Command1"));
@@ -1225,7 +1225,7 @@ TEST_F(Conventions, HintsFollowEveryMoveWhileTheSettingIsOn)
 TEST_F(Conventions, AComparisonButtonShowsItsOwnHint)
 {
     DisciplinesWindow *w = disciplines();
-    auto *sovet = child<QLabel>(w, "Sovet");
+    auto *sovet = child<QLabel>(w, "hintLabel");
     moveOver(child<QPushButton>(w, "Znaki_0"));
     EXPECT_EQ(sovet->text(), QStringLiteral("Нажмите, чтобы выбрать знак, используемый для выборки данных"));
     moveOver(w, QPoint(2, 2));

@@ -13,5 +13,5 @@ class QWidget;
 // move over the bare window shows formHint, an empty one emptying the line.
 // hintsOn is asked at each move, so a change of the setting acts at once;
 // while it says no, nothing is written.
-HintLine *hintLabel(QLabel *sovet, QWidget *form, std::function<bool()> hintsOn,
+HintLine *catalogueHintLine(QLabel *line, QWidget *form, std::function<bool()> hintsOn,
                     const QString &formHint = QString());
