@@ -112,7 +112,7 @@ struct Classroom
                 if (n == 0)
                     students << e.studentId;
             }
-            ExamSlot &slot = m.examSlots[n];
+            ExamSlot slot;
             slot.slotNo = static_cast<qint16>(n);
             slot.examName = fixedText(name, 200);
             slot.examId = exam;
@@ -130,11 +130,11 @@ struct Classroom
             }
             binfile::writeAfresh(dir.path() + QStringLiteral("/info%1.tst").arg(n), slot.encode());
             binfile::writeAfresh(dir.path() + QStringLiteral("/spis%1.tst").arg(n), list);
+            m.exams.open(n, slot);
             if (n == 0)
                 examId = exam;
         }
-        m.activeExamCount = kExams;
-        m.examRunning = true;
+        m.exams.startIfAnyOpen();
         replySize = 2 + qint64(kQuestions) * kDocumentSize;
     }
 

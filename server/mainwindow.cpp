@@ -254,7 +254,7 @@ void MainWindow::fillGrids()
     spisg->setColumnLayout({{QStringLiteral("Группа"), 1680, FlexGrid::LeftCenter}});
     auto number = [](qint16 v) { return v == 0 ? QString() : QString::number(v); };
     for (int i = 0; i < 5; ++i) {
-        const ExamSlot &s = m.examSlots[i];
+        const ExamSlot &s = m.exams.slot(i);
         spisg->setTextMatrix(i + 1, 0, s.groupName);
         spise->setTextMatrix(i + 1, 0, s.examName);
         spise->setTextMatrix(i + 1, 1, s.disciplineName);
@@ -265,7 +265,7 @@ void MainWindow::fillGrids()
 
 void MainWindow::Command10_Click()
 {
-    if (m.examRunning) {
+    if (m.exams.running()) {
         const int answer = msgBox(QStringLiteral("Экзамен не завершен\r\nВы действительно хотите выйти из программы?"),
                                   Msg::YesNo + Msg::Question, QStringLiteral("Выход"));
         if (answer != Msg::Yes)

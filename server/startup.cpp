@@ -42,7 +42,6 @@ MainWindow *ServerStartup::mainWindow() const
 bool ServerStartup::Main()
 {
     m.passwordFormShown = false;
-    m.resultCounter = 0;
     m.startDate = m.today();
 
     m.workPath = SheetHeaderFile::path();
@@ -62,7 +61,6 @@ bool ServerStartup::Main()
     SplashWindow *splash = m_form9.get(m);
     connect(splash, &SplashWindow::passwordPromptWanted, this, &ServerStartup::showPasswordPrompt);
     splash->showModeless();
-    m.activeExamCount = 0;
     return true;
 }
 

@@ -173,6 +173,14 @@ bool ExamServer::terminalUsed(int i) const
     return i >= 1 && i <= MaxTerminals && m_terminalUsed[i];
 }
 
+bool ExamServer::someoneTesting() const
+{
+    for (int i = 1; i <= MaxTerminals; ++i)
+        if (m_terminalUsed[i] && m_terminals[i].admission)
+            return true;
+    return false;
+}
+
 void ExamServer::acceptPending()
 {
     while (m_listener->hasPendingConnections()) {
@@ -274,7 +282,7 @@ void ExamServer::pump(int i)
         t.buffer.remove(0, f.length);
         if (f.kind == Kind::Drop)
             continue; // data that is no request gets no reply
-        if (!m.examRunning) {
+        if (!m.exams.running()) {
             s->write(Protocol::Nonnet.data(), Protocol::Nonnet.size());
             continue;
         }
@@ -339,7 +347,7 @@ std::optional<ExamServer::SlotFiles> ExamServer::slotFiles(int n) const
 {
     // A slot is offered only with files that are its own and whole: what the
     // terminals read from them must match what the server serves and grades.
-    const ExamSlot &slot = m.examSlots[n];
+    const ExamSlot &slot = m.exams.slot(n);
     const QString number = QString::number(n);
     const auto info = scitfile(QStringLiteral("info") + number + QStringLiteral(".tst"));
     if (!info || info->size() != ExamSlot::Size)
@@ -365,16 +373,16 @@ QByteArray ExamServer::informReply(QHash<qint32, QByteArray> *listed) const
 {
     if (listed)
         listed->clear();
-    if (!m.examRunning)
+    if (!m.exams.running())
         return Protocol::Nonnet.toByteArray();
     QVector<QByteArray> blocks;
     for (int n = 0; n < 5; ++n) {
-        if (!m.examSlots[n].isOpen())
+        if (!m.exams.slot(n).isOpen())
             continue;
         if (const auto files = slotFiles(n)) {
             blocks << files->info + files->students;
             if (listed)
-                listed->insert(m.examSlots[n].examId, files->info);
+                listed->insert(m.exams.slot(n).examId, files->info);
         }
     }
     const auto scale = scitfile(QStringLiteral("sinf.tst"));
@@ -434,14 +442,14 @@ void ExamServer::serveFiles(int i, QByteArrayView request)
 
     // Documents are kept only for the exams that are open.
     for (int k = 0; k < 5; ++k)
-        if (!m.examSlots[k].isOpen())
+        if (!m.exams.slot(k).isOpen())
             m_documents[k] = SlotDocuments{};
 
     // Only an exam open in a slot, for a student on that slot's list, as the
     // terminal was last told of it.
     int n = -1;
     for (int k = 0; k < 5 && n < 0; ++k) {
-        const ExamSlot &slot = m.examSlots[k];
+        const ExamSlot &slot = m.exams.slot(k);
         if (!slot.isOpen() || slot.examId != req->examId)
             continue;
         const auto files = slotFiles(k);
@@ -450,7 +458,7 @@ void ExamServer::serveFiles(int i, QByteArrayView request)
     }
     if (n < 0)
         return refuse();
-    const ExamSlot slot = m.examSlots[n];
+    const ExamSlot slot = m.exams.slot(n);
     if (slot.questionCount < 1 || slot.questionCount > 50 || slot.fileCount < 1 || slot.fileCount > ExamSlot::MaxFiles)
         return refuse();
 
@@ -520,8 +528,8 @@ void ExamServer::serveFiles(int i, QByteArrayView request)
 
 int ExamServer::nextResultNumber()
 {
-    m.resultCounter = m.resultCounter >= kMaxResultNumber || m.resultCounter < 0 ? 1 : m.resultCounter + 1;
-    return m.resultCounter;
+    m_resultCounter = m_resultCounter >= kMaxResultNumber || m_resultCounter < 0 ? 1 : m_resultCounter + 1;
+    return m_resultCounter;
 }
 
 void ExamServer::storeResult(int i, QByteArrayView request)

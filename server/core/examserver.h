@@ -47,6 +47,12 @@ public:
 
     // Element i (1 to 20) is in use by an accepted connection.
     bool terminalUsed(int i) const;
+    // A student let into a test has not sent his result yet.
+    bool someoneTesting() const;
+    // The number of the last result file "<k>.rez" written in this run; the
+    // next one is numbered after it.
+    qint32 lastResultNumber() const { return m_resultCounter; }
+    void setLastResultNumber(qint32 k) { m_resultCounter = k; }
 
     // The reply an "Inform" gets now: the open slots whose exchange files are
     // whole, the grade scale and the terminator; "Nonnet" while no session is
@@ -146,4 +152,5 @@ private:
     // The exchange files read, by path: eleven in a work folder.
     mutable QHash<QString, KeptFile> m_exchangeFiles;
     QString m_error;
+    qint32 m_resultCounter = 0;
 };

@@ -1,7 +1,7 @@
 #pragma once
 #include "server/core/serversettings.h"
 #include "server/core/sheetheader.h"
-#include "common/examrecords.h"
+#include "server/core/examsession.h"
 
 #include <QDate>
 #include <QSqlDatabase>
@@ -13,18 +13,13 @@
 struct ServerContext
 {
     bool passwordFormShown = false;
-    // Results received in this run; names the result files "<k>.rez".
-    qint32 resultCounter = 0;
     // The calendar date the program started on.
     QDate startDate;
     SheetHeader sheetHeader;
     ServerSettings settings;
 
-    // The five exam slots (index 5 is never used) and the open-exam count.
-    std::array<ExamSlot, 6> examSlots;
-    qint16 activeExamCount = 0;
-    // An exam session is open: the exam server serves the terminals.
-    bool examRunning = false;
+    // The exams open now and whether the exam session is open.
+    ExamSession exams;
 
     // Scratch values handed between windows.
     QString workPath;

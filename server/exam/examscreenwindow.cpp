@@ -63,12 +63,12 @@ void ExamScreenWindow::refresh()
 
 bool ExamScreenWindow::queryTodayResults()
 {
-    if (m.activeExamCount == 0)
+    if (m.exams.openCount() == 0)
         return true;
     QStringList slotConditions;
     QVariantList binds{vb::isoDate(m.startDate)};
     for (int i = 0; i < 5; ++i) {
-        const ExamSlot &s = m.examSlots[i];
+        const ExamSlot &s = m.exams.slot(i);
         if (!s.isOpen())
             continue;
         slotConditions << QStringLiteral("(ocenki.ekzamen=? and groups.gruppa=?)");

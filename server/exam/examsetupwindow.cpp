@@ -205,7 +205,7 @@ void ExamSetupWindow::fillExamGrids()
     spisg->setColumnLayout({{QStringLiteral("Группа"), 1680, left}});
     auto number = [](qint16 v) { return v == 0 ? QString() : QString::number(v); };
     for (int i = 0; i < 5; ++i) {
-        const ExamSlot &s = m.examSlots[i];
+        const ExamSlot &s = m.exams.slot(i);
         const bool open = s.isOpen();
         spisg->setTextMatrix(i + 1, 0, open ? s.groupName : QString());
         spise->setTextMatrix(i + 1, 0, open ? s.examName : QString());
@@ -265,7 +265,7 @@ void ExamSetupWindow::chooseGroup()
 
 void ExamSetupWindow::addExam()
 {
-    if (m.activeExamCount >= 5) {
+    if (m.exams.openCount() >= ExamSession::SlotCount) {
         msgBox(QStringLiteral("Уже создано 5 экзаменов! Отмените один или несколько экзаменов, чтобы добавить новый."),
                Msg::Exclamation, kWarning);
         return;
@@ -290,12 +290,7 @@ void ExamSetupWindow::addExam()
         return;
     }
 
-    int slot = -1;
-    for (int i = 0; i < 5 && slot < 0; ++i)
-        if (m.examSlots[i].groupId < 1)
-            slot = i;
-    if (slot < 0)
-        return; // every slot is taken although the count says otherwise: nothing to fill
+    const int slot = m.exams.freeSlot();
 
     const qint64 fileCount = vb::roundHalfEven(vb::val(Text4->text()));
     switch (checkQuestionFolder(m, Text3->text(), static_cast<int>(qBound<qint64>(qint64(0), fileCount, qint64(500))))) {
@@ -327,9 +322,7 @@ void ExamSetupWindow::addExam()
 
     // The slot is built aside and counted only once all its files are
     // written: a terminal never sees an exam whose files are not there.
-    ExamSlot s = m.examSlots[slot];
-    s.clear();
-    s.slotNo = static_cast<qint16>(slot);
+    ExamSlot s;
     s.createdDate = vb::toDateSerial(QDate::fromString(Data1->value(0, QStringLiteral("datecreate")).toString(), Qt::ISODate));
     s.disciplineName = fixedText(Text2->text(), 100);
     s.examName = fixedText(Text1->text(), 200);
@@ -433,8 +426,7 @@ void ExamSetupWindow::addExam()
         return;
     }
 
-    m.examSlots[slot] = s;
-    ++m.activeExamCount;
+    m.exams.open(slot, s);
     fillExamGrids();
     clearExamDetails();
 }
@@ -444,25 +436,16 @@ void ExamSetupWindow::cancelExam()
     const int row = spise->row();
     if (row < 1 || row > 5)
         return;
-    if (m.activeExamCount == 1 && m_main) {
-        for (int i = 1; i <= 20; ++i) {
-            if (!m_main->Image1[i]->toolTip().isEmpty()) {
-                msgBox(QStringLiteral("Это единственный экзамен в списке проводимых.\r\n"
-                                      "В данный момент один или несколько студентов не завершили тестирование.\r\n"
-                                      "Удаление этого экзамена из списка приведет к тому, что результаты не будут "
-                                      "переданы на сервер."),
-                       Msg::Exclamation, kWarning);
-                return;
-            }
-        }
+    if (m.exams.openCount() == 1 && m_main && m_main->tcpServer && m_main->tcpServer->someoneTesting()) {
+        msgBox(QStringLiteral("Это единственный экзамен в списке проводимых.\r\n"
+                              "В данный момент один или несколько студентов не завершили тестирование.\r\n"
+                              "Удаление этого экзамена из списка приведет к тому, что результаты не будут "
+                              "переданы на сервер."),
+               Msg::Exclamation, kWarning);
+        return;
     }
     const int slot = row - 1;
-    ExamSlot &s = m.examSlots[slot];
-    if (s.isOpen())
-        --m.activeExamCount;
-    if (m.activeExamCount == 0)
-        m.examRunning = false;
-    s.clear();
+    m.exams.cancel(slot);
     for (const QString &f : {exchangeFile("info", slot), exchangeFile("spis", slot)})
         if (WorkFolder::existsExactly(f))
             QFile::remove(f);
@@ -471,8 +454,7 @@ void ExamSetupWindow::cancelExam()
 
 bool ExamSetupWindow::queryUnload()
 {
-    if (m.activeExamCount > 0)
-        m.examRunning = true;
+    m.exams.startIfAnyOpen();
     if (m_main)
         m_main->showModeless();
     return true;

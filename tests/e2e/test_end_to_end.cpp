@@ -65,9 +65,9 @@ TEST(EndToEnd, AnExamFromTheSetUpToTheExamScreen)
         clickRow(setup->spisk, 1);
         clickRow(setup->spisgr, 1);
         QTest::mouseClick(setup->Command5, Qt::LeftButton);
-        ASSERT_EQ(m.activeExamCount, 1) << boxes.last().text.toStdString();
+        ASSERT_EQ(m.exams.openCount(), 1) << boxes.last().text.toStdString();
         setup->close();
-        ASSERT_TRUE(m.examRunning);
+        ASSERT_TRUE(m.exams.running());
 
         QTemporaryDir classroom;
         QDir().mkpath(classroom.filePath(QStringLiteral("Temp")));

@@ -59,14 +59,16 @@ protected:
     QPointer<MainWindow> window;
 };
 
-void openSlot(ExamSlot &s, const QString &group, const QString &exam, qint16 questions, qint16 minutes)
+void openSlot(ExamSession &exams, int n, const QString &group, const QString &exam, qint16 questions, qint16 minutes)
 {
+    ExamSlot s;
     s.groupId = 1;
     s.groupName = fixedText(group, 15);
     s.examName = fixedText(exam, 200);
     s.disciplineName = fixedText(QStringLiteral("Дисциплина"), 100);
     s.questionCount = questions;
     s.testMinutes = minutes;
+    exams.open(n, s);
 }
 
 } // namespace
@@ -116,9 +118,9 @@ TEST_F(MainWindowTest, ACopyThatCannotBeMadeIsReportedAndChangesNothing)
 
 TEST_F(MainWindowTest, TheGridsShowEachSlotInItsOwnRow)
 {
-    openSlot(m.examSlots[0], QStringLiteral("ИС-21"), QStringLiteral("Физика, экзамен"), 25, 40);
-    openSlot(m.examSlots[2], QStringLiteral("ИС-22"), QStringLiteral("Химия"), 0, 30);
-    openSlot(m.examSlots[3], QStringLiteral("ЭК-11"), QStringLiteral("История"), 10, 0);
+    openSlot(m.exams, 0, QStringLiteral("ИС-21"), QStringLiteral("Физика, экзамен"), 25, 40);
+    openSlot(m.exams, 2, QStringLiteral("ИС-22"), QStringLiteral("Химия"), 0, 30);
+    openSlot(m.exams, 3, QStringLiteral("ЭК-11"), QStringLiteral("История"), 10, 0);
     open();
     FlexGrid *g = window->spisg;
     FlexGrid *e = window->spise;
@@ -145,7 +147,7 @@ TEST_F(MainWindowTest, TheGridsShowEachSlotInItsOwnRow)
     }
 
     // A slot cleared meanwhile shows blank at the next activation.
-    m.examSlots[3].clear();
+    m.exams.cancel(3);
     auto *other = new VbForm;
     other->setAttribute(Qt::WA_DeleteOnClose);
     other->showModal();
@@ -173,7 +175,8 @@ TEST_F(MainWindowTest, ExitWithoutAnOpenSessionClearsTheExchangeFilesAndAsksNoth
 TEST_F(MainWindowTest, ExitDuringASessionAsksFirst)
 {
     open();
-    m.examRunning = true;
+    openSlot(m.exams, 0, QStringLiteral("ИС-21"), QStringLiteral("Физика, экзамен"), 25, 40);
+    m.exams.startIfAnyOpen();
     folder.write(QStringLiteral("info1.tst"), "x");
     boxes.answer(Msg::No);
     QTest::mouseClick(window->Command10, Qt::LeftButton);

@@ -213,8 +213,7 @@ protected:
         slotOne = makeSlot(1, examId, QStringLiteral("Физика, экзамен"), g1, QStringLiteral("ИС-21"), {ivanov, petrov});
         slotThree = makeSlot(3, otherExamId, QStringLiteral("Физика, зачёт"), g2, QStringLiteral("ИС-22"), {sidorov});
         writeExchangeFiles();
-        m.activeExamCount = 2;
-        m.examRunning = true;
+        m.exams.startIfAnyOpen();
     }
 
     struct Slot
@@ -247,7 +246,7 @@ protected:
         }
         for (const StudentEntry &e : list)
             s.students += e.encode();
-        m.examSlots[n] = r;
+        m.exams.open(n, r);
         return s;
     }
 
@@ -378,7 +377,8 @@ TEST_F(ExamServerTest, EveryRequestGetsNonnetWhileNoSessionIsOpen)
     Client c(server->serverPort());
     c.askList();
     admit(c, ivanovId, kDrawn);
-    m.examRunning = false;
+    m.exams.cancel(1);
+    m.exams.cancel(3);
     const QByteArray requests[] = {
         "Inform",
         filesRequest(ivanovId, examId, kDrawn),
@@ -421,7 +421,7 @@ TEST_F(ExamServerTest, AnExamOpenedAnewIsServedOnlyAfterTheListIsAskedAgain)
     // document changed: the terminal's list holds the old sizes.
     folder.write(QStringLiteral("Вопросы/Физика/2.doc"), document(2) + "more");
     slotOne.record.fileSizes[2] += 4;
-    m.examSlots[1] = slotOne.record;
+    m.exams.open(1, slotOne.record);
     writeExchangeFiles();
     c.send(filesRequest(ivanovId, examId, kDrawn));
     EXPECT_EQ(c.take(6), QByteArray("Nonnet"));
@@ -553,12 +553,12 @@ TEST_F(ExamServerTest, AResultIsStoredAsTheServerGradesIt)
     ASSERT_TRUE(QTest::qWaitFor([&] { return folder.exists(QStringLiteral("2.rez")); }));
     EXPECT_EQ(folder.read(QStringLiteral("2.rez")), second.encode());
     EXPECT_EQ(storedRows(), 2);
-    EXPECT_EQ(m.resultCounter, 2);
+    EXPECT_EQ(server->lastResultNumber(), 2);
 }
 
 TEST_F(ExamServerTest, ResultNumbersStartAgainAfterTheLastSixteenBitOne)
 {
-    m.resultCounter = 32767;
+    server->setLastResultNumber(32767);
     Client c(server->serverPort());
     c.askList();
     admit(c, ivanovId, kDrawn);
@@ -566,7 +566,7 @@ TEST_F(ExamServerTest, ResultNumbersStartAgainAfterTheLastSixteenBitOne)
     c.send(Protocol::resultRequest(r));
     ASSERT_TRUE(QTest::qWaitFor([&] { return folder.exists(QStringLiteral("1.rez")); }));
     EXPECT_EQ(folder.read(QStringLiteral("1.rez")), r.encode());
-    EXPECT_EQ(m.resultCounter, 1);
+    EXPECT_EQ(server->lastResultNumber(), 1);
 }
 
 TEST_F(ExamServerTest, AForgedResultIsNotStored)
@@ -715,7 +715,7 @@ TEST_F(ExamServerTest, AResultThatCannotBeStoredIsReportedAndItsFileKept)
          QStringLiteral("не записан в базу данных"), 0},
     };
     for (const Case &c : cases) {
-        m.resultCounter = 0;
+        server->setLastResultNumber(0);
         QDir(folder.path(QStringLiteral("1.rez"))).removeRecursively();
         exec(QStringLiteral("DELETE FROM ocenki"));
         QSignalSpy failures(server.get(), &ExamServer::storeFailed);

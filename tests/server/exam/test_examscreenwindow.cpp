@@ -51,10 +51,11 @@ protected:
     }
     void openSlot(int i, const SeededExam &e, const QString &group)
     {
-        m.examSlots[i].groupId = static_cast<qint16>(e.groupId);
-        m.examSlots[i].examId = static_cast<qint32>(e.examId);
-        m.examSlots[i].groupName = fixedText(group, 15);
-        ++m.activeExamCount;
+        ExamSlot s;
+        s.groupId = static_cast<qint16>(e.groupId);
+        s.examId = static_cast<qint32>(e.examId);
+        s.groupName = fixedText(group, 15);
+        m.exams.open(i, s);
     }
     ExamScreenWindow *open()
     {

@@ -8,6 +8,7 @@
 #include "platform/gui/messageservice.h"
 #include "tests/support/catalogue.h"
 #include "tests/support/scratchfolder.h"
+#include "tests/support/testterminal.h"
 
 #include <QLabel>
 #include <QSqlQuery>
@@ -87,9 +88,9 @@ TEST_F(NastrTest, AnAddedExamFillsTheFirstFreeSlotAndWritesItsFiles)
     add();
     ASSERT_TRUE(boxes.shown().isEmpty()) << boxes.last().text.toStdString();
 
-    EXPECT_EQ(m.activeExamCount, 1);
-    EXPECT_FALSE(m.examRunning);
-    const ExamSlot &s = m.examSlots[0];
+    EXPECT_EQ(m.exams.openCount(), 1);
+    EXPECT_FALSE(m.exams.running());
+    const ExamSlot &s = m.exams.slot(0);
     EXPECT_TRUE(s.isOpen());
     EXPECT_EQ(s.groupId, seeded.groupId);
     EXPECT_EQ(s.examId, seeded.examId);
@@ -120,7 +121,7 @@ TEST_F(NastrTest, AnAddedExamFillsTheFirstFreeSlotAndWritesItsFiles)
     EXPECT_TRUE(window->Text1->text().isEmpty());
 
     window->close();
-    EXPECT_TRUE(m.examRunning);
+    EXPECT_TRUE(m.exams.running());
     EXPECT_TRUE(main->isVisible());
 }
 
@@ -136,7 +137,12 @@ TEST_F(NastrTest, TheAddChecksComeInTheirOrder)
         bool exam;
         QString text;
     } cases[] = {
-        {"five exams open", [&] { for (int i = 0; i < 5; ++i) m.examSlots[i].groupId = 1; m.activeExamCount = 5; },
+        {"five exams open", [&] {
+             ExamSlot busy;
+             busy.groupId = 1;
+             for (int i = 0; i < ExamSession::SlotCount; ++i)
+                 m.exams.open(i, busy);
+         },
          false, false,
          QStringLiteral("Уже создано 5 экзаменов! Отмените один или несколько экзаменов, чтобы добавить новый.")},
         {"no group", [] {}, false, true, QStringLiteral("Необходимо выбрать группу!")},
@@ -179,9 +185,8 @@ TEST_F(NastrTest, TheAddChecksComeInTheirOrder)
     for (const auto &c : cases) {
         SCOPED_TRACE(c.name);
         // A fresh catalogue state for every case.
-        for (ExamSlot &s : m.examSlots)
-            s.clear();
-        m.activeExamCount = 0;
+        for (int i = 0; i < ExamSession::SlotCount; ++i)
+            m.exams.cancel(i);
         QSqlQuery(m.db).exec(QStringLiteral("UPDATE ekzameny SET kolvop=5"));
         seedExam(m.db, folder, SeedOptions{.group = QStringLiteral("tmp%1").arg(qHash(QString::fromLatin1(c.name)))});
         KeyFile::write(seeded.folder, seeded.keys);
@@ -198,7 +203,7 @@ TEST_F(NastrTest, TheAddChecksComeInTheirOrder)
         EXPECT_EQ(boxes.last().style, Msg::Exclamation);
         EXPECT_EQ(boxes.last().title, QStringLiteral("Предупреждение"));
         EXPECT_FALSE(folder.exists(QStringLiteral("info0.tst")));
-        EXPECT_EQ(m.activeExamCount, c.name == std::string("five exams open") ? 5 : 0);
+        EXPECT_EQ(m.exams.openCount(), c.name == std::string("five exams open") ? 5 : 0);
         delete window.data();
         delete main.data();
     }
@@ -215,7 +220,7 @@ TEST_F(NastrTest, AsManyDocumentsAsQuestionsIsEnough)
     pickExam();
     add();
     EXPECT_TRUE(boxes.shown().isEmpty());
-    EXPECT_EQ(m.activeExamCount, 1);
+    EXPECT_EQ(m.exams.openCount(), 1);
 }
 
 TEST_F(NastrTest, AnEmptyCatalogueAndAGroupWithoutStudentsAreRefused)
@@ -243,29 +248,33 @@ TEST_F(NastrTest, AnEmptyCatalogueAndAGroupWithoutStudentsAreRefused)
 
 TEST_F(NastrTest, CancellingClearsTheSlotAndItsFilesButNotTheLastExamOfABusyTerminal)
 {
-    seedExam(m.db, folder);
+    const SeededExam seeded = seedExam(m.db, folder);
     open();
     pickGroup();
     pickExam();
     add();
-    ASSERT_EQ(m.activeExamCount, 1);
+    ASSERT_EQ(m.exams.openCount(), 1);
     window->close();
-    ASSERT_TRUE(m.examRunning);
+    ASSERT_TRUE(m.exams.running());
     open();
 
-    main->Image1[7]->setToolTip(QStringLiteral("Иванов И.И. - Физика, зачёт"));
+    ASSERT_TRUE(main->tcpServer->listen(0));
+    auto terminal = std::make_unique<TestTerminal>(main->tcpServer->serverPort());
+    ASSERT_TRUE(terminal->askList());
+    ASSERT_TRUE(terminal->takeTest(static_cast<qint32>(seeded.studentIds[0]), static_cast<qint32>(seeded.examId), {1, 2, 3, 4, 5}));
     clickRow(window->spise, 1);
     QTest::mouseClick(window->Command4, Qt::LeftButton);
     EXPECT_TRUE(boxes.last().text.startsWith(QStringLiteral("Это единственный экзамен в списке проводимых.\r\n")));
-    EXPECT_EQ(m.activeExamCount, 1);
+    EXPECT_EQ(m.exams.openCount(), 1);
     EXPECT_TRUE(folder.exists(QStringLiteral("info0.tst")));
 
-    main->Image1[7]->setToolTip(QString());
+    terminal.reset();
+    ASSERT_TRUE(QTest::qWaitFor([&] { return !main->tcpServer->someoneTesting(); }));
     QTest::mouseClick(window->Command4, Qt::LeftButton);
-    EXPECT_EQ(m.activeExamCount, 0);
-    EXPECT_FALSE(m.examRunning);
-    EXPECT_FALSE(m.examSlots[0].isOpen());
-    EXPECT_EQ(m.examSlots[0].createdDate, 36892.0);
+    EXPECT_EQ(m.exams.openCount(), 0);
+    EXPECT_FALSE(m.exams.running());
+    EXPECT_FALSE(m.exams.slot(0).isOpen());
+    EXPECT_EQ(m.exams.slot(0).createdDate, 36892.0);
     EXPECT_FALSE(folder.exists(QStringLiteral("info0.tst")));
     EXPECT_FALSE(folder.exists(QStringLiteral("spis0.tst")));
     EXPECT_TRUE(folder.exists(QStringLiteral("sinf.tst")));
@@ -275,15 +284,15 @@ TEST_F(NastrTest, CancellingClearsTheSlotAndItsFilesButNotTheLastExamOfABusyTerm
     folder.write(QStringLiteral("info3.tst"), "old");
     clickRow(window->spise, 4);
     QTest::mouseClick(window->Command4, Qt::LeftButton);
-    EXPECT_EQ(m.activeExamCount, 0);
+    EXPECT_EQ(m.exams.openCount(), 0);
     EXPECT_FALSE(folder.exists(QStringLiteral("info3.tst")));
     window->close();
-    EXPECT_FALSE(m.examRunning);
+    EXPECT_FALSE(m.exams.running());
 }
 
 TEST_F(NastrTest, TwoOpenExamsLetABusySessionCancelOne)
 {
-    seedExam(m.db, folder);
+    const SeededExam seeded = seedExam(m.db, folder);
     open();
     pickGroup();
     pickExam();
@@ -291,13 +300,16 @@ TEST_F(NastrTest, TwoOpenExamsLetABusySessionCancelOne)
     pickGroup();
     pickExam();
     add();
-    ASSERT_EQ(m.activeExamCount, 2);
-    m.examRunning = true;
-    main->Image1[1]->setToolTip(QStringLiteral("busy"));
+    ASSERT_EQ(m.exams.openCount(), 2);
+    m.exams.startIfAnyOpen();
+    ASSERT_TRUE(main->tcpServer->listen(0));
+    TestTerminal terminal(main->tcpServer->serverPort());
+    ASSERT_TRUE(terminal.askList());
+    ASSERT_TRUE(terminal.takeTest(static_cast<qint32>(seeded.studentIds[0]), static_cast<qint32>(seeded.examId), {1, 2, 3, 4, 5}));
     clickRow(window->spise, 2);
     QTest::mouseClick(window->Command4, Qt::LeftButton);
-    EXPECT_EQ(m.activeExamCount, 1);
-    EXPECT_TRUE(m.examRunning);
+    EXPECT_EQ(m.exams.openCount(), 1);
+    EXPECT_TRUE(m.exams.running());
 }
 
 TEST_F(NastrTest, ComingBackToTheWindowEmptiesTheGroupAndDetails)
@@ -327,8 +339,8 @@ TEST_F(NastrTest, AGroupThatLostItsStudentsFailsTheAddWithoutCountingTheSlot)
     EXPECT_EQ(boxes.last().text, QStringLiteral("Ошибка чтения/записи файла"));
     EXPECT_EQ(boxes.last().style, Msg::Critical);
     EXPECT_EQ(boxes.last().title, QStringLiteral("Ошибка"));
-    EXPECT_EQ(m.activeExamCount, 0);
-    EXPECT_FALSE(m.examSlots[0].isOpen());
+    EXPECT_EQ(m.exams.openCount(), 0);
+    EXPECT_FALSE(m.exams.slot(0).isOpen());
     EXPECT_FALSE(folder.exists(QStringLiteral("info0.tst")));
     EXPECT_FALSE(folder.exists(QStringLiteral("spis0.tst")));
 }

@@ -1,0 +1,41 @@
+#include "tests/support/testterminal.h"
+
+#include "common/examrecords.h"
+
+#include <QHostAddress>
+#include <QTest>
+
+TestTerminal::TestTerminal(quint16 port)
+{
+    m_socket.connectToHost(QHostAddress::LocalHost, port);
+}
+
+bool TestTerminal::askList()
+{
+    m_socket.write(Protocol::Inform.toByteArray());
+    QByteArray reply;
+    return QTest::qWaitFor(
+        [&] {
+            reply += m_socket.readAll();
+            return reply == Protocol::Nonnet || InformReply::parse(reply).has_value();
+        },
+        5000) && reply != Protocol::Nonnet;
+}
+
+bool TestTerminal::takeTest(qint32 student, qint32 exam, const QList<int> &questions)
+{
+    QuestionRequest r;
+    r.studentId = student;
+    r.examId = exam;
+    for (int k = 0; k < questions.size() && k < 50; ++k)
+        r.questionNumbers[k + 1] = static_cast<qint16>(questions[k]);
+    m_socket.write(Protocol::filesRequest(r));
+    QByteArray reply;
+    const bool answered = QTest::qWaitFor(
+        [&] {
+            reply += m_socket.readAll();
+            return !reply.isEmpty();
+        },
+        5000);
+    return answered && reply.startsWith('1');
+}
