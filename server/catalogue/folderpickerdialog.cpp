@@ -47,79 +47,70 @@ bool reserved(const QString &relative)
 
 } // namespace
 
-FolderPickerDialog::FolderPickerDialog(ServerContext &module, QWidget *parent)
+FolderPickerDialog::FolderPickerDialog(ServerContext &context, FolderPickPurpose purpose, QWidget *parent)
     : VbForm(parent)
-    , m(module)
+    , m_context(context)
+    , m_purpose(purpose)
 {
     setObjectName(QStringLiteral("FolderPickerDialog"));
     setWindowTitle(QStringLiteral("Указание папки"));
     setWindowFlags(Qt::Window | Qt::WindowTitleHint | Qt::WindowCloseButtonHint | Qt::MSWindowsFixedSizeDialogHint);
     setClientSizeTwips(4800, 5640);
 
-    Dir1 = new FolderList(WorkFolder::root(), this);
-    Dir1->setObjectName(QStringLiteral("Dir1"));
-    Dir1->setAccessibleName(windowTitle());
-    placeTwips(Dir1, 120, 120, 4560, 3900);
+    // The hint line at the foot, shown once per crossing as in the key editor
+    // that opens the picker: a crossing of the bare window makes the next
+    // control's hint show, and leaves the line's text for the user to finish
+    // reading.
+    hintLabel = makeHintLabel(this, 120, 4680, 4560, 840, Qt::AlignCenter);
+    hints = new HintLine(hintLabel, this, HintLine::OncePerCrossing, [this] { return m_context.hintsOn(); },
+                         QString(), HintLine::ResetOnly);
 
-    Command1 = new QPushButton(QStringLiteral("Назад"), this);
-    Command1->setObjectName(QStringLiteral("Command1"));
-    placeTwips(Command1, 1560, 4140, 1680, 420);
+    folderList = new FolderList(WorkFolder::root(), this);
+    folderList->setObjectName(QStringLiteral("folderList"));
+    folderList->setAccessibleName(windowTitle());
+    placeTwips(folderList, 120, 120, 4560, 3900);
+    hints->addControl(folderList,
+                      QStringLiteral("Выберите папку с вопросами по дисциплине. Откройте папку двойным щелчком."));
 
-    hintLabel = makeHintLabel(this, 120, 4680, 4560, 840);
-    hintLabel->setAlignment(Qt::AlignCenter);
-    // Flavour A, as the key editor that opens the picker has it: a crossing
-    // of the bare window makes the next control's hint show, and leaves the
-    // line's text for the user to finish reading.
-    hints = new HintLine(hintLabel, this, HintLine::OncePerCrossing, [this] { return m.hintsOn(); }, QString(),
-                         HintLine::ResetOnly);
-    hints->addControl(Dir1, QStringLiteral("Выберите папку с вопросами по дисциплине. Откройте папку двойным щелчком."));
-    hints->addControl(Command1,
+    backButton = new QPushButton(QStringLiteral("Назад"), this);
+    backButton->setObjectName(QStringLiteral("backButton"));
+    placeTwips(backButton, 1560, 4140, 1680, 420);
+    hints->addControl(backButton,
                       QStringLiteral("Нажмите после того, как открыли в списке папку с вопросами по дисциплине"));
+    connect(backButton, &QPushButton::clicked, this, &FolderPickerDialog::takeOpenFolder);
 
-    setTabOrder(Dir1, Command1);
-    connect(Command1, &QPushButton::clicked, this, &FolderPickerDialog::Command1_Click);
+    setTabOrder(folderList, backButton);
 }
 
 bool FolderPickerDialog::setPath(const QString &fullPath)
 {
-    return Dir1->setPath(fullPath);
+    return folderList->setPath(fullPath);
 }
 
-void FolderPickerDialog::Command1_Click()
+void FolderPickerDialog::takeOpenFolder()
 {
-    const std::optional<QString> relative = relativeOf(Dir1->root(), Dir1->path());
+    const std::optional<QString> relative = relativeOf(folderList->root(), folderList->path());
     if (refused(relative))
         return;
     const std::optional<QString> folder = storedName(*relative);
     if (!folder) {
-        openFailed();
+        reportOpenFailure();
         return;
     }
     hide();
-    switch (m.folderPickMode) {
-    case 1: {
+    FolderPick result{m_purpose, *folder, std::nullopt};
+    if (m_purpose == FolderPickPurpose::KeyEditorFolder) {
         // Loaded whole before anything is handed over: a file that fails half
         // way leaves the editor with the folder and keys it had, and nothing
         // to save from it.
-        const std::optional<KeyFolderView> view = loadKeyFolder(*folder);
-        if (!view) {
-            openFailed();
+        result.keyFolder = loadKeyFolder(*folder);
+        if (!result.keyFolder) {
+            reportOpenFailure();
             close();
             return;
         }
-        m.keysChanged = true;
-        Q_EMIT keysLoaded(*view);
-        break;
     }
-    case 2:
-        Q_EMIT folderChosen(*folder);
-        break;
-    case 3:
-        m.newDisciplineParent = *folder;
-        break;
-    default:
-        break;
-    }
+    Q_EMIT picked(result);
     close();
 }
 
@@ -136,7 +127,7 @@ bool FolderPickerDialog::refused(const std::optional<QString> &relative)
         return true;
     }
     // The work folder itself may only be the parent of a new folder.
-    if (!relative || (relative->isEmpty() && m.folderPickMode != 3)) {
+    if (!relative || (relative->isEmpty() && m_purpose != FolderPickPurpose::NewFolderParent)) {
         msgBox(QStringLiteral("Откройте папку с вопросами по дисциплине!\r\nНапример: C:\\Test\\Дисциплина"),
                Msg::Exclamation, kError);
         return true;
@@ -146,7 +137,7 @@ bool FolderPickerDialog::refused(const std::optional<QString> &relative)
 
 std::optional<QString> FolderPickerDialog::storedName(const QString &relative)
 {
-    const QString from = Dir1->path();
+    const QString from = folderList->path();
     QString folder = relative.trimmed();
     if (folder.size() <= MaxFolderLength) {
         // Every reader trims the stored name and takes "\" as a separator: a
@@ -180,7 +171,7 @@ std::optional<QString> FolderPickerDialog::storedName(const QString &relative)
     if (!to)
         return std::nullopt;
     const QString target = cleanAbsolute(*to);
-    const std::optional<QString> stored = relativeOf(Dir1->root(), target);
+    const std::optional<QString> stored = relativeOf(folderList->root(), target);
     if (!stored || stored->isEmpty() || reserved(*stored) || QFileInfo::exists(target))
         return std::nullopt;
     if (!QDir().rename(from, target))
@@ -188,7 +179,7 @@ std::optional<QString> FolderPickerDialog::storedName(const QString &relative)
     return stored;
 }
 
-void FolderPickerDialog::openFailed()
+void FolderPickerDialog::reportOpenFailure()
 {
     msgBox(QStringLiteral("Ошибка открытия папки"), Msg::Critical, kError);
 }

@@ -10,45 +10,68 @@ class QLabel;
 class QPushButton;
 struct ServerContext;
 
+// What a folder is picked for; it decides which folders may be picked and
+// what the answer carries.
+enum class FolderPickPurpose {
+    // The key editor's "Выбор папки": a question folder, loaded with its keys.
+    KeyEditorFolder,
+    // The disciplines window's "Обзор...": a question folder for the folder box.
+    DisciplineFolder,
+    // The key editor's "Создание папки": the parent of a new question folder;
+    // the work folder itself may be that parent.
+    NewFolderParent,
+};
+
+// The picker's answer once the user has picked a folder.
+struct FolderPick
+{
+    FolderPickPurpose purpose = FolderPickPurpose::DisciplineFolder;
+    // Relative to the work folder, "\" between its parts; empty for the work
+    // folder itself (only ever the parent of a new folder).
+    QString folder;
+    // For the key editor's folder: the folder with its keys, list lines and
+    // caption, loaded whole. Nothing for the other purposes.
+    std::optional<KeyFolderView> keyFolder;
+};
+
 // The folder picker "Указание папки": the one window through which the user
-// names a question folder. Its caller sets m.folderPickMode, shows it modally
-// and hears the result through one signal per mode:
-//  1 (the key editor's "Выбор папки"): keysLoaded() hands over the folder
-//    with its keys, list lines and caption; m.keysChanged is set;
-//  2 (the disciplines window's "Обзор..."): folderChosen() gives the path
-//    for the folder box;
-//  3 (the key editor's "Создание папки"): m.newDisciplineParent is set.
-// In every mode unloaded() follows when the picker has gone, after "Назад" or
-// by its close box; a close box chooses nothing. Folders are named relative to
-// the work folder with "\" between their parts.
+// names a question folder. Its caller makes it for a purpose, shows it
+// modally and hears the answer through picked(). A folder that may not serve
+// is refused with the picker left open; a key folder whose key file is
+// damaged answers nothing. unloaded() follows when the picker has gone, after
+// "Назад" or by its close box; a close box picks nothing. A picker prepared
+// on a folder (made and set, not shown yet) keeps the purpose it was made for.
 class FolderPickerDialog : public VbForm
 {
     Q_OBJECT
 public:
-    explicit FolderPickerDialog(ServerContext &m, QWidget *parent = nullptr);
+    FolderPickerDialog(ServerContext &context, FolderPickPurpose purpose, QWidget *parent = nullptr);
 
-    FolderList *Dir1;
-    QPushButton *Command1;
+    FolderList *folderList;
+    QPushButton *backButton;
     QLabel *hintLabel;
     HintLine *hints;
+
+    FolderPickPurpose purpose() const { return m_purpose; }
 
     // Opens a folder in the list before the picker is shown, so that it starts
     // there; false for a folder outside the work folder or missing.
     bool setPath(const QString &fullPath);
 
 Q_SIGNALS:
-    void keysLoaded(const KeyFolderView &folder);
-    void folderChosen(const QString &folder);
+    void picked(const FolderPick &result);
 
 private:
-    void Command1_Click();
+    // "Назад": the folder open in the list, checked and handed over.
+    void takeOpenFolder();
     // The refusals of a folder that may not serve; true when one was shown.
     bool refused(const std::optional<QString> &relative);
     // The chosen folder's path as it is to be stored: shortened to 255
     // characters (renaming the folder on disk) when it is longer. Nothing when
     // it cannot be had.
     std::optional<QString> storedName(const QString &relative);
-    void openFailed();
+    void reportOpenFailure();
 
-    ServerContext &m;
+    ServerContext &m_context;
+    const FolderPickPurpose m_purpose;
 };

@@ -1,6 +1,5 @@
 #include "server/core/keyfolder.h"
 
-#include "server/core/servercontext.h"
 #include "platform/core/binaryfile.h"
 
 KeyFolderView KeyFolderView::unset(const QString &folder)
@@ -54,23 +53,32 @@ std::optional<KeyFolderView> loadKeyFolder(const QString &folder)
     return KeyFolderView::of(folder, *keys);
 }
 
-void saveKeyFile(ServerContext &m, const QString &openFolder, const KeyArray &keys)
+void KeyEditorState::open(const KeyFolderView &folder)
 {
-    if (!m.keysChanged)
-        return;
-    const QString folder = openFolder.trimmed();
-    if (folder.isEmpty())
-        return;
-    const auto path = KeyFile::path(folder);
-    if (!path)
-        return;
-    KeyArray plain = keys;
+    openFolder = folder.folder;
+    keys = folder.keys;
+    keysChanged = true;
+}
+
+bool saveKeyFile(KeyEditorState &editor, QString *error)
+{
+    if (!editor.keysChanged)
+        return true;
+    const QString folder = editor.openFolder.trimmed();
+    const auto path = folder.isEmpty() ? std::nullopt : KeyFile::path(folder);
+    if (!path) {
+        if (error)
+            *error = QStringLiteral("недопустимый путь к папке");
+        return false;
+    }
+    KeyArray plain = editor.keys;
     plain[0] = 0;
     const QuestionKeys file = QuestionKeys::fromPlain(plain);
     // Written afresh: a failed write leaves the old file whole rather than
     // half old keys and half new masks.
-    if (!binfile::writeAfresh(*path, file.encode()))
-        return;
-    m.keyFiller = file.filler;
-    m.keysChanged = false;
+    if (!binfile::writeAfresh(*path, file.encode(), error))
+        return false;
+    editor.filler = file.filler;
+    editor.keysChanged = false;
+    return true;
 }

@@ -5,8 +5,6 @@
 #include <QStringList>
 #include <optional>
 
-struct ServerContext;
-
 // A question folder as the answer-key editor shows it: everything the editor
 // takes over when a folder is opened in it.
 struct KeyFolderView
@@ -33,9 +31,32 @@ QString keyEditorCaption(const QString &folder);
 // answer any button can give: it counts as not set.
 std::optional<KeyFolderView> loadKeyFolder(const QString &folder);
 
-// The only writer of key files. While m.keysChanged is set, writes the editor's
-// keys into "<folder>\quest.tst" with a fresh filler and fresh masks, keeps
-// the filler in m.keyFiller and clears m.keysChanged. Shows no message: a file
+// The answer-key editor's own state: the folder open in it, its keys and
+// what the last save left behind.
+struct KeyEditorState
+{
+    // Relative to the work folder, "\" between its parts; empty while no
+    // folder is open.
+    QString openFolder;
+    KeyArray keys{};
+    // The filler block of the last save.
+    KeyArray filler{};
+    // The open folder's key file is to be written at the next save.
+    bool keysChanged = false;
+    // The parent picked last for a new question folder, relative to the work
+    // folder; empty means the work folder itself. Kept between pickings.
+    QString newFolderParent;
+
+    // Takes over a folder loaded for the editor. Its keys count as changed,
+    // so that leaving the editor gives a folder without a key file its first
+    // one.
+    void open(const KeyFolderView &folder);
+};
+
+// The only writer of key files. While editor.keysChanged is set, writes the
+// editor's keys into "<open folder>\quest.tst" with a fresh filler and fresh
+// masks, keeps the filler and clears keysChanged. Shows no message: a file
 // that cannot be written (or an empty folder, which would be the work folder
-// itself) is left as it was and m.keysChanged stays set.
-void saveKeyFile(ServerContext &m, const QString &openFolder, const KeyArray &keys);
+// itself) is left as it was, keysChanged stays set and false comes back with
+// the reason in *error. True when the keys are written or nothing was due.
+bool saveKeyFile(KeyEditorState &editor, QString *error = nullptr);

@@ -28,17 +28,6 @@ struct ServerContext
     std::array<quint8, 501> keyAnswers{};
     std::array<quint8, 501> keyMask{};
 
-    // The answer-key file: the filler block of the last save, and whether the
-    // key editor's open folder must have its key file written at the next save.
-    std::array<quint8, 501> keyFiller{};
-    bool keysChanged = false;
-    // Why the folder picker is open: 1 the key editor's "Выбор папки", 2 the
-    // disciplines window's "Обзор...", 3 the parent of a new question folder.
-    qint16 folderPickMode = 0;
-    // The parent picked last for a new question folder, relative to the work
-    // folder; empty means the work folder itself. Kept between pickings.
-    QString newDisciplineParent;
-
     // The one database connection, opened by the main window's load.
     QSqlDatabase db;
 

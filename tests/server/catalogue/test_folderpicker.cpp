@@ -57,6 +57,19 @@ QString backslashed(QString path)
     return path.replace(QLatin1Char('/'), QLatin1Char('\\'));
 }
 
+const char *nameOf(FolderPickPurpose purpose)
+{
+    switch (purpose) {
+    case FolderPickPurpose::KeyEditorFolder:
+        return "key editor's folder";
+    case FolderPickPurpose::DisciplineFolder:
+        return "discipline's folder";
+    case FolderPickPurpose::NewFolderParent:
+        return "new folder's parent";
+    }
+    return "?";
+}
+
 void moveOver(QWidget *w, QPoint at = QPoint(2, 2))
 {
     QMouseEvent e(QEvent::MouseMove, at, w->mapToGlobal(at), Qt::NoButton, Qt::NoButton, Qt::NoModifier);
@@ -70,27 +83,48 @@ protected:
 
     void mkdir(const QString &relative) { ASSERT_TRUE(QDir().mkpath(folder.path(relative))); }
 
-    // Shows the picker in `mode` with its list on `relative` (the work folder
-    // itself for an empty one), as a caller would.
-    FolderPickerDialog *open(int mode, const QString &relative = QString())
+    // Shows the picker for `purpose` with its list on `relative` (the work
+    // folder itself for an empty one), as a caller would; the answer reaches
+    // the editor's state as the key editor takes it.
+    FolderPickerDialog *open(FolderPickPurpose purpose, const QString &relative = QString())
     {
-        m.folderPickMode = static_cast<qint16>(mode);
-        picker = instance.get(m);
+        picker = instance.get(m, purpose);
+        EXPECT_EQ(picker->purpose(), purpose);
         if (!relative.isEmpty()) {
             EXPECT_TRUE(picker->setPath(folder.path(relative))) << relative.toStdString();
         }
-        loaded.reset();
-        chosen.reset();
+        pick.reset();
         unloads = 0;
-        QObject::connect(picker, &FolderPickerDialog::keysLoaded, [this](const KeyFolderView &v) { loaded = v; });
-        QObject::connect(picker, &FolderPickerDialog::folderChosen, [this](const QString &f) { chosen = f; });
+        QObject::connect(picker, &FolderPickerDialog::picked, [this](const FolderPick &result) {
+            pick = result;
+            if (result.purpose == FolderPickPurpose::KeyEditorFolder && result.keyFolder)
+                editor.open(*result.keyFolder);
+            if (result.purpose == FolderPickPurpose::NewFolderParent)
+                editor.newFolderParent = result.folder;
+        });
         QObject::connect(picker, &VbForm::unloaded, [this] { ++unloads; });
         picker->showModal();
         return picker;
     }
+    // The key editor's folder the picker loaded: the answer carries it for
+    // that purpose alone.
+    std::optional<KeyFolderView> loaded() const
+    {
+        if (!pick)
+            return std::nullopt;
+        EXPECT_EQ(pick->keyFolder.has_value(), pick->purpose == FolderPickPurpose::KeyEditorFolder);
+        return pick->keyFolder;
+    }
+    // The folder picked for the disciplines window's folder box.
+    std::optional<QString> chosen() const
+    {
+        if (!pick || pick->purpose != FolderPickPurpose::DisciplineFolder)
+            return std::nullopt;
+        return pick->folder;
+    }
     void back()
     {
-        QTest::mouseClick(picker->Command1, Qt::LeftButton);
+        QTest::mouseClick(picker->backButton, Qt::LeftButton);
         QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
     }
     void closeBox()
@@ -104,10 +138,10 @@ protected:
     ScratchFolder folder;
     ScriptedMessages boxes;
     ServerContext m;
+    KeyEditorState editor;
     FormInstance<FolderPickerDialog> instance;
     QPointer<FolderPickerDialog> picker;
-    std::optional<KeyFolderView> loaded;
-    std::optional<QString> chosen;
+    std::optional<FolderPick> pick;
     int unloads = 0;
 };
 
@@ -124,40 +158,44 @@ TEST_F(FolderPickerTest, AFolderWithoutItsKeyFileLoadsUnsetAndTheSaveMasksZeros)
         if (upperCaseFile)
             folder.write(name + QStringLiteral("/QUEST.TST"), other);
 
-        open(1, name);
+        open(FolderPickPurpose::KeyEditorFolder, name);
         back();
         ASSERT_TRUE(boxes.shown().isEmpty()) << boxes.last().text.toStdString();
         EXPECT_TRUE(released());
         EXPECT_EQ(unloads, 1);
-        ASSERT_TRUE(loaded);
-        EXPECT_EQ(loaded->folder, name);
-        EXPECT_EQ(loaded->keys, KeyArray{});
-        ASSERT_EQ(loaded->lines.size(), 500);
-        EXPECT_EQ(loaded->lines.first(), QStringLiteral("1 вопрос - #"));
-        EXPECT_EQ(loaded->lines.last(), QStringLiteral("500 вопрос - #"));
-        for (const QString &line : loaded->lines)
+        ASSERT_TRUE(pick);
+        EXPECT_EQ(pick->folder, name);
+        const std::optional<KeyFolderView> view = loaded();
+        ASSERT_TRUE(view);
+        EXPECT_EQ(view->folder, name);
+        EXPECT_EQ(view->keys, KeyArray{});
+        ASSERT_EQ(view->lines.size(), 500);
+        EXPECT_EQ(view->lines.first(), QStringLiteral("1 вопрос - #"));
+        EXPECT_EQ(view->lines.last(), QStringLiteral("500 вопрос - #"));
+        for (const QString &line : view->lines)
             ASSERT_TRUE(line.endsWith(QLatin1Char('#'))) << line.toStdString();
-        EXPECT_EQ(loaded->caption,
+        EXPECT_EQ(view->caption,
                   QStringLiteral("Настройка ключей к вопросам по дисциплине \"") + name + QLatin1Char('"'));
-        EXPECT_TRUE(m.keysChanged);
+        EXPECT_EQ(editor.openFolder, name);
+        EXPECT_TRUE(editor.keysChanged);
 
         // Leaving the editor now writes the folder's first key file.
-        saveKeyFile(m, loaded->folder, loaded->keys);
-        EXPECT_FALSE(m.keysChanged);
+        EXPECT_TRUE(saveKeyFile(editor));
+        EXPECT_FALSE(editor.keysChanged);
         const QByteArray file = folder.read(name + QStringLiteral("/quest.tst"));
         ASSERT_EQ(file.size(), 1503);
         EXPECT_EQ(file.mid(501, 501), file.mid(1002, 501));
         EXPECT_EQ(file[0], '\0');
         EXPECT_EQ(file[501], '\0');
         EXPECT_EQ(file[1002], '\0');
-        EXPECT_EQ(QByteArray(reinterpret_cast<const char *>(m.keyFiller.data()), 501), file.left(501));
+        EXPECT_EQ(QByteArray(reinterpret_cast<const char *>(editor.filler.data()), 501), file.left(501));
         if (upperCaseFile) {
             EXPECT_EQ(folder.read(name + QStringLiteral("/QUEST.TST")), other);
         }
 
         // A second save draws fresh masks over the same keys.
-        m.keysChanged = true;
-        saveKeyFile(m, loaded->folder, loaded->keys);
+        editor.keysChanged = true;
+        EXPECT_TRUE(saveKeyFile(editor));
         const QByteArray again = folder.read(name + QStringLiteral("/quest.tst"));
         EXPECT_NE(again, file);
         EXPECT_EQ(QuestionKeys::decode(again)->plain(), KeyArray{});
@@ -173,22 +211,23 @@ TEST_F(FolderPickerTest, TheKeysOfANestedFolderAreShownByTheirLetters)
     stored.maskedKeys[7] = 19;
     folder.write(QStringLiteral("Кафедра/Химия/quest.tst"), stored.encode());
 
-    open(1, QStringLiteral("Кафедра/Химия"));
+    open(FolderPickPurpose::KeyEditorFolder, QStringLiteral("Кафедра/Химия"));
     back();
     ASSERT_TRUE(boxes.shown().isEmpty()) << boxes.last().text.toStdString();
-    ASSERT_TRUE(loaded);
-    EXPECT_EQ(loaded->folder, QStringLiteral("Кафедра\\Химия"));
-    EXPECT_EQ(loaded->caption, QStringLiteral("Настройка ключей к вопросам по дисциплине \"Кафедра\\Химия\""));
+    const std::optional<KeyFolderView> view = loaded();
+    ASSERT_TRUE(view);
+    EXPECT_EQ(view->folder, QStringLiteral("Кафедра\\Химия"));
+    EXPECT_EQ(view->caption, QStringLiteral("Настройка ключей к вопросам по дисциплине \"Кафедра\\Химия\""));
     const QStringList expected = {
         QStringLiteral("1 вопрос - a"), QStringLiteral("2 вопрос - b"), QStringLiteral("3 вопрос - c"),
         QStringLiteral("4 вопрос - d"), QStringLiteral("5 вопрос - e"), QStringLiteral("6 вопрос - #"),
         QStringLiteral("7 вопрос - #"), QStringLiteral("8 вопрос - b")};
-    EXPECT_EQ(loaded->lines.mid(0, 8), expected);
-    EXPECT_EQ(loaded->lines[498], QStringLiteral("499 вопрос - a"));
+    EXPECT_EQ(view->lines.mid(0, 8), expected);
+    EXPECT_EQ(view->lines[498], QStringLiteral("499 вопрос - a"));
     keys[7] = 0;
-    EXPECT_EQ(loaded->keys, keys);
+    EXPECT_EQ(view->keys, keys);
 
-    saveKeyFile(m, loaded->folder, loaded->keys);
+    EXPECT_TRUE(saveKeyFile(editor));
     const auto reread = QuestionKeys::decode(folder.read(QStringLiteral("Кафедра/Химия/quest.tst")));
     ASSERT_TRUE(reread);
     EXPECT_EQ(reread->plain(), keys);
@@ -214,20 +253,24 @@ TEST_F(FolderPickerTest, ADamagedKeyFileFailsAndLeavesNothingToSave)
         SCOPED_TRACE(c.what);
         boxes.clear();
         folder.write(QStringLiteral("Химия/quest.tst"), c.bytes);
-        m.keysChanged = false;
+        editor.openFolder = QStringLiteral("Старая");
+        editor.keys = editorKeys;
+        editor.keysChanged = false;
 
-        open(1, QStringLiteral("Химия"));
+        open(FolderPickPurpose::KeyEditorFolder, QStringLiteral("Химия"));
         back();
         ASSERT_EQ(boxes.shown().size(), 1);
         EXPECT_EQ(boxes.last().text, kOpenFailed);
         EXPECT_EQ(boxes.last().style, Msg::Critical);
         EXPECT_EQ(boxes.last().title, QStringLiteral("Ошибка"));
-        EXPECT_FALSE(loaded);
-        EXPECT_FALSE(m.keysChanged);
+        EXPECT_FALSE(pick);
+        EXPECT_EQ(editor.openFolder, QStringLiteral("Старая"));
+        EXPECT_EQ(editor.keys, editorKeys);
+        EXPECT_FALSE(editor.keysChanged);
         EXPECT_TRUE(released());
 
         // Leaving the editor afterwards writes no key file anywhere.
-        saveKeyFile(m, QStringLiteral("Старая"), editorKeys);
+        EXPECT_TRUE(saveKeyFile(editor));
         EXPECT_FALSE(folder.exists(QStringLiteral("Старая/quest.tst")));
         EXPECT_EQ(folder.read(QStringLiteral("Химия/quest.tst")), c.bytes);
     }
@@ -238,51 +281,63 @@ TEST_F(FolderPickerTest, TheSaveWritesOnlyWhenKeysChangedAndAFileCanBeWritten)
     const QByteArray stored = QuestionKeys::fromPlain(someKeys()).encode();
     folder.write(QStringLiteral("Физика/quest.tst"), stored);
     mkdir(QStringLiteral("Химия"));
-    const KeyArray filler = m.keyFiller;
+    const KeyArray filler = editor.filler;
 
-    m.keysChanged = false;
-    saveKeyFile(m, QStringLiteral("Физика"), KeyArray{});
-    saveKeyFile(m, QStringLiteral("Химия"), someKeys());
+    const struct
+    {
+        const char *folder;
+        KeyArray keys;
+    } unchanged[] = {{"Физика", KeyArray{}}, {"Химия", someKeys()}};
+    for (const auto &c : unchanged) {
+        editor.openFolder = QString::fromUtf8(c.folder);
+        editor.keys = c.keys;
+        editor.keysChanged = false;
+        EXPECT_TRUE(saveKeyFile(editor)) << c.folder;
+        EXPECT_FALSE(editor.keysChanged);
+    }
     EXPECT_EQ(folder.read(QStringLiteral("Физика/quest.tst")), stored);
     EXPECT_FALSE(folder.exists(QStringLiteral("Химия/quest.tst")));
-    EXPECT_FALSE(m.keysChanged);
 
     // With no folder open, or the folder gone, there is nowhere to write: the
     // work folder itself gets no key file and the change stays pending.
     for (const QString &open : {QStringLiteral("  "), QStringLiteral("Удалённая")}) {
-        m.keysChanged = true;
-        saveKeyFile(m, open, someKeys());
-        EXPECT_TRUE(m.keysChanged) << open.toStdString();
+        editor.openFolder = open;
+        editor.keys = someKeys();
+        editor.keysChanged = true;
+        QString why;
+        EXPECT_FALSE(saveKeyFile(editor, &why)) << open.toStdString();
+        EXPECT_FALSE(why.isEmpty()) << open.toStdString();
+        EXPECT_TRUE(editor.keysChanged) << open.toStdString();
     }
     EXPECT_FALSE(folder.exists(QStringLiteral("quest.tst")));
     EXPECT_FALSE(folder.exists(QStringLiteral("Удалённая")));
-    EXPECT_EQ(m.keyFiller, filler);
+    EXPECT_EQ(editor.filler, filler);
 }
 
 TEST_F(FolderPickerTest, ReservedFoldersAndTheWorkFolderAreRefusedWithThePickerLeftOpen)
 {
     const struct
     {
-        int mode;
+        FolderPickPurpose purpose;
         const char *folder;
         QString message;
     } cases[] = {
-        {1, "Temp", kTemp},
-        {2, "TempX", kTemp},
-        {3, "Temp/Вопросы", kTemp},
-        {1, "Документы", kDocs},
-        {3, "Документы/Ведомости", kDocs},
-        {2, "ДокументыИтоги", kDocs},
-        {1, "", kOpenOne},
-        {2, "", kOpenOne},
+        {FolderPickPurpose::KeyEditorFolder, "Temp", kTemp},
+        {FolderPickPurpose::DisciplineFolder, "TempX", kTemp},
+        {FolderPickPurpose::NewFolderParent, "Temp/Вопросы", kTemp},
+        {FolderPickPurpose::KeyEditorFolder, "Документы", kDocs},
+        {FolderPickPurpose::NewFolderParent, "Документы/Ведомости", kDocs},
+        {FolderPickPurpose::DisciplineFolder, "ДокументыИтоги", kDocs},
+        {FolderPickPurpose::KeyEditorFolder, "", kOpenOne},
+        {FolderPickPurpose::DisciplineFolder, "", kOpenOne},
     };
-    m.newDisciplineParent = QStringLiteral("Прежняя");
+    editor.newFolderParent = QStringLiteral("Прежняя");
     for (const auto &c : cases) {
         const QString relative = QString::fromUtf8(c.folder);
-        SCOPED_TRACE(std::to_string(c.mode) + " " + c.folder);
+        SCOPED_TRACE(std::string(nameOf(c.purpose)) + " " + c.folder);
         mkdir(relative);
         boxes.clear();
-        open(c.mode, relative);
+        open(c.purpose, relative);
         back();
         ASSERT_EQ(boxes.shown().size(), 1);
         EXPECT_EQ(boxes.last().text, c.message);
@@ -291,10 +346,9 @@ TEST_F(FolderPickerTest, ReservedFoldersAndTheWorkFolderAreRefusedWithThePickerL
         ASSERT_FALSE(picker.isNull());
         EXPECT_TRUE(picker->isVisible());
         EXPECT_EQ(unloads, 0);
-        EXPECT_FALSE(loaded);
-        EXPECT_FALSE(chosen);
-        EXPECT_FALSE(m.keysChanged);
-        EXPECT_EQ(m.newDisciplineParent, QStringLiteral("Прежняя"));
+        EXPECT_FALSE(pick);
+        EXPECT_FALSE(editor.keysChanged);
+        EXPECT_EQ(editor.newFolderParent, QStringLiteral("Прежняя"));
         EXPECT_FALSE(folder.exists(relative + QStringLiteral("/quest.tst")));
         closeBox();
     }
@@ -304,33 +358,36 @@ TEST_F(FolderPickerTest, AnAcceptedFolderIsDeliveredRelativeToTheWorkFolder)
 {
     const struct
     {
-        int mode;
+        FolderPickPurpose purpose;
         const char *folder;
         const char *delivered;
     } cases[] = {
-        {2, "Кафедра/Физика", "Кафедра\\Физика"},
-        {2, "temp", "temp"}, // the reserved names are compared in their letter case
-        {2, "документы", "документы"},
-        {3, "Кафедра", "Кафедра"},
-        {3, "", ""},
+        {FolderPickPurpose::DisciplineFolder, "Кафедра/Физика", "Кафедра\\Физика"},
+        {FolderPickPurpose::DisciplineFolder, "temp", "temp"}, // the reserved names are compared in their letter case
+        {FolderPickPurpose::DisciplineFolder, "документы", "документы"},
+        {FolderPickPurpose::NewFolderParent, "Кафедра", "Кафедра"},
+        {FolderPickPurpose::NewFolderParent, "", ""},
     };
     for (const auto &c : cases) {
-        SCOPED_TRACE(std::to_string(c.mode) + " " + c.folder);
+        SCOPED_TRACE(std::string(nameOf(c.purpose)) + " " + c.folder);
         mkdir(QString::fromUtf8(c.folder));
-        m.newDisciplineParent = QStringLiteral("Прежняя");
-        open(c.mode, QString::fromUtf8(c.folder));
+        editor.newFolderParent = QStringLiteral("Прежняя");
+        open(c.purpose, QString::fromUtf8(c.folder));
         back();
         ASSERT_TRUE(boxes.shown().isEmpty()) << boxes.last().text.toStdString();
         EXPECT_TRUE(released());
         EXPECT_EQ(unloads, 1);
-        EXPECT_FALSE(loaded);
-        EXPECT_FALSE(m.keysChanged);
-        if (c.mode == 2) {
-            EXPECT_EQ(chosen, QString::fromUtf8(c.delivered));
-            EXPECT_EQ(m.newDisciplineParent, QStringLiteral("Прежняя"));
+        ASSERT_TRUE(pick);
+        EXPECT_EQ(pick->purpose, c.purpose);
+        EXPECT_EQ(pick->folder, QString::fromUtf8(c.delivered));
+        EXPECT_FALSE(loaded());
+        EXPECT_FALSE(editor.keysChanged);
+        if (c.purpose == FolderPickPurpose::DisciplineFolder) {
+            EXPECT_EQ(chosen(), QString::fromUtf8(c.delivered));
+            EXPECT_EQ(editor.newFolderParent, QStringLiteral("Прежняя"));
         } else {
-            EXPECT_FALSE(chosen);
-            EXPECT_EQ(m.newDisciplineParent, QString::fromUtf8(c.delivered));
+            EXPECT_FALSE(chosen());
+            EXPECT_EQ(editor.newFolderParent, QString::fromUtf8(c.delivered));
         }
     }
 }
@@ -338,17 +395,16 @@ TEST_F(FolderPickerTest, AnAcceptedFolderIsDeliveredRelativeToTheWorkFolder)
 TEST_F(FolderPickerTest, TheCloseBoxChoosesNothing)
 {
     mkdir(QStringLiteral("Физика"));
-    m.newDisciplineParent = QStringLiteral("Прежняя");
-    for (const int mode : {1, 2, 3}) {
-        SCOPED_TRACE(mode);
-        open(mode, QStringLiteral("Физика"));
+    editor.newFolderParent = QStringLiteral("Прежняя");
+    for (const FolderPickPurpose purpose : {FolderPickPurpose::KeyEditorFolder, FolderPickPurpose::DisciplineFolder, FolderPickPurpose::NewFolderParent}) {
+        SCOPED_TRACE(nameOf(purpose));
+        open(purpose, QStringLiteral("Физика"));
         closeBox();
         EXPECT_TRUE(released());
         EXPECT_EQ(unloads, 1);
-        EXPECT_FALSE(loaded);
-        EXPECT_FALSE(chosen);
-        EXPECT_FALSE(m.keysChanged);
-        EXPECT_EQ(m.newDisciplineParent, QStringLiteral("Прежняя"));
+        EXPECT_FALSE(pick);
+        EXPECT_FALSE(editor.keysChanged);
+        EXPECT_EQ(editor.newFolderParent, QStringLiteral("Прежняя"));
     }
     EXPECT_TRUE(boxes.shown().isEmpty());
 }
@@ -357,10 +413,10 @@ TEST_F(FolderPickerTest, APathOf255CharactersPassesAsItIs)
 {
     const QString path = longPath(255);
     mkdir(path);
-    open(2, path);
+    open(FolderPickPurpose::DisciplineFolder, path);
     back();
     ASSERT_TRUE(boxes.shown().isEmpty()) << boxes.last().text.toStdString();
-    EXPECT_EQ(chosen, backslashed(path));
+    EXPECT_EQ(chosen(), backslashed(path));
     EXPECT_TRUE(folder.exists(path));
 }
 
@@ -397,7 +453,7 @@ TEST_F(FolderPickerTest, ALongerPathIsRenamedAsTheUserAnswers)
         if (c.answer == Msg::Yes)
             boxes.answerInput(c.typed);
 
-        open(2, path);
+        open(FolderPickPurpose::DisciplineFolder, path);
         back();
         ASSERT_GE(boxes.shown().size(), 1);
         EXPECT_EQ(boxes.shown()[0].text, kTooLong);
@@ -412,7 +468,7 @@ TEST_F(FolderPickerTest, ALongerPathIsRenamedAsTheUserAnswers)
         }
         if (c.delivered) {
             EXPECT_EQ(boxes.shown().size(), next);
-            EXPECT_EQ(chosen, c.delivered);
+            EXPECT_EQ(chosen(), c.delivered);
             EXPECT_TRUE(released());
             EXPECT_FALSE(folder.exists(path));
             EXPECT_TRUE(QFileInfo(folder.path(c.movedTo)).isDir());
@@ -422,7 +478,7 @@ TEST_F(FolderPickerTest, ALongerPathIsRenamedAsTheUserAnswers)
             EXPECT_EQ(boxes.last().text, kOpenFailed);
             EXPECT_EQ(boxes.last().style, Msg::Critical);
             EXPECT_EQ(boxes.last().title, QStringLiteral("Ошибка"));
-            EXPECT_FALSE(chosen);
+            EXPECT_FALSE(chosen());
             ASSERT_FALSE(picker.isNull());
             EXPECT_TRUE(picker->isVisible());
             EXPECT_TRUE(folder.exists(path));
@@ -454,14 +510,14 @@ TEST_F(FolderPickerTest, AFolderItsStoredNameWouldMissFailsToOpen)
         SCOPED_TRACE(c.folder);
         mkdir(relative);
         boxes.clear();
-        open(2, relative);
+        open(FolderPickPurpose::DisciplineFolder, relative);
         if (c.removed)
             QDir(folder.path(relative)).removeRecursively();
         back();
         ASSERT_EQ(boxes.shown().size(), 1);
         EXPECT_EQ(boxes.last().text, kOpenFailed);
         EXPECT_EQ(boxes.last().style, Msg::Critical);
-        EXPECT_FALSE(chosen);
+        EXPECT_FALSE(chosen());
         ASSERT_FALSE(picker.isNull());
         EXPECT_TRUE(picker->isVisible());
         closeBox();
@@ -472,10 +528,10 @@ TEST_F(FolderPickerTest, AFolderIsOpenedByDoubleClickAndTheTreeStaysInTheWorkFol
 {
     mkdir(QStringLiteral("Физика"));
     mkdir(QStringLiteral("Химия"));
-    open(2);
+    open(FolderPickPurpose::DisciplineFolder);
     EXPECT_EQ(picker->windowTitle(), QStringLiteral("Указание папки"));
-    EXPECT_EQ(picker->Command1->text(), QStringLiteral("Назад"));
-    FolderList *list = picker->Dir1;
+    EXPECT_EQ(picker->backButton->text(), QStringLiteral("Назад"));
+    FolderList *list = picker->folderList;
     EXPECT_EQ(list->path(), QDir::cleanPath(folder.root()));
 
     // The work folder is the tree's only top item; nothing above or beside it.
@@ -496,7 +552,7 @@ TEST_F(FolderPickerTest, AFolderIsOpenedByDoubleClickAndTheTreeStaysInTheWorkFol
     QTest::mouseClick(list->viewport(), Qt::LeftButton, {}, item.center());
     back();
     EXPECT_EQ(boxes.last().text, kOpenOne);
-    EXPECT_FALSE(chosen);
+    EXPECT_FALSE(chosen());
     ASSERT_FALSE(picker.isNull());
 
     QTest::mouseDClick(list->viewport(), Qt::LeftButton, {}, item.center());
@@ -511,22 +567,22 @@ TEST_F(FolderPickerTest, AFolderIsOpenedByDoubleClickAndTheTreeStaysInTheWorkFol
     boxes.clear();
     back();
     EXPECT_TRUE(boxes.shown().isEmpty());
-    EXPECT_EQ(chosen, QStringLiteral("Химия"));
+    EXPECT_EQ(chosen(), QStringLiteral("Химия"));
 }
 
 TEST_F(FolderPickerTest, APickerPreparedOnAFolderStartsThereAndAFreshOneAtTheWorkFolder)
 {
     mkdir(QStringLiteral("Кафедра/Новая"));
     // As after a folder has been created: the picker is made and set, not shown.
-    ASSERT_TRUE(instance.get(m)->setPath(folder.path(QStringLiteral("Кафедра/Новая"))));
-    open(1);
-    EXPECT_EQ(picker->Dir1->path(), QDir::cleanPath(folder.path(QStringLiteral("Кафедра/Новая"))));
+    ASSERT_TRUE(instance.get(m, FolderPickPurpose::KeyEditorFolder)->setPath(folder.path(QStringLiteral("Кафедра/Новая"))));
+    open(FolderPickPurpose::KeyEditorFolder);
+    EXPECT_EQ(picker->folderList->path(), QDir::cleanPath(folder.path(QStringLiteral("Кафедра/Новая"))));
     back();
-    ASSERT_TRUE(loaded);
-    EXPECT_EQ(loaded->folder, QStringLiteral("Кафедра\\Новая"));
+    ASSERT_TRUE(loaded());
+    EXPECT_EQ(loaded()->folder, QStringLiteral("Кафедра\\Новая"));
 
-    open(1);
-    EXPECT_EQ(picker->Dir1->path(), QDir::cleanPath(folder.root()));
+    open(FolderPickPurpose::KeyEditorFolder);
+    EXPECT_EQ(picker->folderList->path(), QDir::cleanPath(folder.root()));
 }
 
 TEST_F(FolderPickerTest, TheHintLineShowsTheFirstControlAfterEachCrossingOfTheWindow)
@@ -535,21 +591,21 @@ TEST_F(FolderPickerTest, TheHintLineShowsTheFirstControlAfterEachCrossingOfTheWi
     const QString buttonHint =
         QStringLiteral("Нажмите после того, как открыли в списке папку с вопросами по дисциплине");
     m.settings.showHints = true;
-    open(2);
-    QLabel *sovet = picker->hintLabel;
-    EXPECT_EQ(sovet->text(), QString());
-    moveOver(picker->Dir1->viewport());
-    EXPECT_EQ(sovet->text(), listHint);
-    moveOver(picker->Command1);
-    EXPECT_EQ(sovet->text(), listHint);
+    open(FolderPickPurpose::DisciplineFolder);
+    QLabel *hintLabel = picker->hintLabel;
+    EXPECT_EQ(hintLabel->text(), QString());
+    moveOver(picker->folderList->viewport());
+    EXPECT_EQ(hintLabel->text(), listHint);
+    moveOver(picker->backButton);
+    EXPECT_EQ(hintLabel->text(), listHint);
     // The bare window: the line keeps its text, the next control shows its own.
-    moveOver(picker, QPoint(picker->width() - 2, picker->Command1->y() + 2));
-    EXPECT_EQ(sovet->text(), listHint);
-    moveOver(picker->Command1);
-    EXPECT_EQ(sovet->text(), buttonHint);
+    moveOver(picker, QPoint(picker->width() - 2, picker->backButton->y() + 2));
+    EXPECT_EQ(hintLabel->text(), listHint);
+    moveOver(picker->backButton);
+    EXPECT_EQ(hintLabel->text(), buttonHint);
 
     m.settings.showHints = false;
-    moveOver(picker, QPoint(picker->width() - 2, picker->Command1->y() + 2));
-    moveOver(picker->Dir1->viewport());
-    EXPECT_EQ(sovet->text(), buttonHint);
+    moveOver(picker, QPoint(picker->width() - 2, picker->backButton->y() + 2));
+    moveOver(picker->folderList->viewport());
+    EXPECT_EQ(hintLabel->text(), buttonHint);
 }
