@@ -8,9 +8,9 @@ int main(int argc, char **argv)
 {
     QApplication app(argc, argv);
     setupApplication(app, QStringLiteral("server"));
-    ServerContext m;
-    ServerStartup server(m);
-    if (!server.Main())
+    ServerContext state;
+    ServerStartup startup(state);
+    if (!startup.start())
         return 1;
     return app.exec();
 }

@@ -13,16 +13,18 @@ class PasswordPrompt : public VbForm
 public:
     explicit PasswordPrompt(ServerContext &m, QWidget *parent = nullptr);
 
-    QLabel *Label1;
-    QLineEdit *Text1;
-    QPushButton *Command1;
-    QPushButton *Command2;
+    QLabel *passwordLabel;
+    QLineEdit *passwordBox;
+    QPushButton *nextButton;
+    QPushButton *exitButton;
 
 Q_SIGNALS:
     // The right password was typed: the main window is to be shown.
     void admitted();
 
 private:
+    // Loads the settings and lets the examiner in when the typed password is
+    // the stored one.
     void checkPassword();
 
     ServerContext &m;

@@ -1,11 +1,10 @@
 #include "server/startup.h"
 
 #include "server/passwordprompt.h"
-#include "server/splashwindow.h"
 #include "server/mainwindow.h"
 #include "server/core/servercontext.h"
-#include "platform/core/workfolder.h"
 #include "platform/gui/messageservice.h"
+#include "platform/gui/splashwindow.h"
 
 #include <QLineEdit>
 
@@ -19,19 +18,19 @@ ServerStartup::~ServerStartup()
 {
     // The windows work on the program's state: none outlives the start-up
     // that made them.
-    delete m_form9.existing();
-    delete m_form4.existing();
+    delete m_splash.existing();
+    delete m_passwordPrompt.existing();
     delete m_main;
 }
 
 SplashWindow *ServerStartup::splash() const
 {
-    return m_form9.existing();
+    return m_splash.existing();
 }
 
 PasswordPrompt *ServerStartup::passwordPrompt() const
 {
-    return m_form4.existing();
+    return m_passwordPrompt.existing();
 }
 
 MainWindow *ServerStartup::mainWindow() const
@@ -39,39 +38,34 @@ MainWindow *ServerStartup::mainWindow() const
     return m_main;
 }
 
-bool ServerStartup::Main()
+bool ServerStartup::start()
 {
-    m.passwordFormShown = false;
     m.startDate = m.today();
 
-    m.workPath = SheetHeaderFile::path();
-    if (!WorkFolder::existsExactly(m.workPath)) {
-        msgBox(QStringLiteral("Не найден файл vedom.set!\r\nВосстановите файл и запустите программу еще раз."),
-               Msg::Critical, QStringLiteral("Ошибка"));
-        return false;
-    }
     QString why;
-    const auto header = SheetHeaderFile::load(m.workPath, &why);
+    const auto header = SheetHeaderFile::load(SheetHeaderFile::path(), &why);
     if (!header) {
         msgBox(why, Msg::Critical, QStringLiteral("Ошибка"));
         return false;
     }
     m.sheetHeader = *header;
 
-    SplashWindow *splash = m_form9.get(m);
-    connect(splash, &SplashWindow::passwordPromptWanted, this, &ServerStartup::showPasswordPrompt);
+    SplashWindow *splash = m_splash.get(QStringLiteral("Сервер Сантора"),
+                                        QStringLiteral("Экзамены и тестирование в компьютерном классе"));
+    connect(splash, &SplashWindow::gone, this, &ServerStartup::showPasswordPrompt);
     splash->showModeless();
     return true;
 }
 
 void ServerStartup::showPasswordPrompt()
 {
-    if (m_form4.existing())
+    if (m_passwordPromptShown)
         return;
-    PasswordPrompt *prompt = m_form4.get(m);
+    m_passwordPromptShown = true;
+    PasswordPrompt *prompt = m_passwordPrompt.get(m);
     connect(prompt, &PasswordPrompt::admitted, this, &ServerStartup::showMainWindow);
     prompt->showModeless();
-    prompt->Text1->setFocus();
+    prompt->passwordBox->setFocus();
 }
 
 void ServerStartup::showMainWindow()

@@ -19,7 +19,7 @@ public:
 
     // Runs the start-up steps up to the splash; false when the program must
     // end (the reason has been shown).
-    bool Main();
+    bool start();
 
     SplashWindow *splash() const;
     PasswordPrompt *passwordPrompt() const;
@@ -30,7 +30,9 @@ private:
     void showMainWindow();
 
     ServerContext &m;
-    FormInstance<SplashWindow> m_form9;
-    FormInstance<PasswordPrompt> m_form4;
+    FormInstance<SplashWindow> m_splash;
+    FormInstance<PasswordPrompt> m_passwordPrompt;
+    // The prompt is shown once in a run, even after it has closed.
+    bool m_passwordPromptShown = false;
     QPointer<MainWindow> m_main;
 };

@@ -1,10 +1,10 @@
 #include "tester/startup.h"
 
-#include "tester/splashwindow.h"
 #include "tester/lobbywindow.h"
 #include "tester/questionpages.h"
 #include "tester/core/testercontext.h"
 #include "platform/core/workfolder.h"
+#include "platform/gui/splashwindow.h"
 
 #include <QFile>
 
@@ -22,7 +22,7 @@ TesterStartup::~TesterStartup()
     delete m_lobby.data();
 }
 
-TesterSplashWindow *TesterStartup::splash() const
+SplashWindow *TesterStartup::splash() const
 {
     return m_splash.existing();
 }
@@ -49,8 +49,8 @@ void TesterStartup::Main()
     }
     QuestionPages::removeAll();
     m.hintState = 0;
-    TesterSplashWindow *splash = m_splash.get(m);
-    connect(splash, &TesterSplashWindow::lobbyWanted, this, &TesterStartup::showLobby);
+    SplashWindow *splash = m_splash.get(QStringLiteral("Тестирование"), QStringLiteral("Подготовка к экзамену"));
+    connect(splash, &SplashWindow::gone, this, &TesterStartup::showLobby);
     splash->showModeless();
 }
 

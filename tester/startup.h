@@ -3,7 +3,7 @@
 
 #include <QObject>
 
-class TesterSplashWindow;
+class SplashWindow;
 class LobbyWindow;
 struct TesterContext;
 
@@ -18,13 +18,13 @@ public:
 
     void Main();
 
-    TesterSplashWindow *splash() const;
+    SplashWindow *splash() const;
     LobbyWindow *lobby() const;
 
 private:
     void showLobby();
 
     TesterContext &m;
-    FormInstance<TesterSplashWindow> m_splash;
+    FormInstance<SplashWindow> m_splash;
     QPointer<LobbyWindow> m_lobby;
 };

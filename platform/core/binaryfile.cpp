@@ -1,5 +1,7 @@
 #include "platform/core/binaryfile.h"
 
+#include "platform/core/workfolder.h"
+
 #include <QFile>
 #include <QSaveFile>
 
@@ -19,6 +21,26 @@ std::optional<QByteArray> readAll(const QString &path, QString *error)
             *error = f.errorString();
         return std::nullopt;
     }
+    return data;
+}
+
+std::optional<QByteArray> readRecordFile(const QString &path, qsizetype size, const RecordFileMessages &messages,
+                                         QString *message)
+{
+    auto fail = [message](const QString &text) -> std::optional<QByteArray> {
+        if (message)
+            *message = text;
+        return std::nullopt;
+    };
+    if (!WorkFolder::existsExactly(path))
+        return fail(messages.missing);
+    QString why;
+    auto data = readAll(path, &why);
+    if (!data)
+        return fail(messages.unreadable + why);
+    if (data->size() < size)
+        return fail(messages.tooShort);
+    data->truncate(size);
     return data;
 }
 

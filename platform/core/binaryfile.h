@@ -10,6 +10,21 @@ namespace binfile {
 // The whole file, or nothing when it cannot be read (the reason in *error).
 std::optional<QByteArray> readAll(const QString &path, QString *error = nullptr);
 
+// What a window tells when a file of one fixed-size record cannot be taken,
+// one text for each way it can fail.
+struct RecordFileMessages
+{
+    QString missing;    // no file of exactly this name
+    QString unreadable; // the system's reason follows it
+    QString tooShort;   // shorter than its record
+};
+
+// The record of a file that holds one record of `size` bytes (what follows
+// it is left out), or nothing and in *message the text of `messages` that
+// says why.
+std::optional<QByteArray> readRecordFile(const QString &path, qsizetype size, const RecordFileMessages &messages,
+                                         QString *message);
+
 // Writes the file afresh: afterwards it holds exactly `data`. The bytes go to a
 // temporary file first, so a failed write never leaves a half-written record.
 bool writeAfresh(const QString &path, QByteArrayView data, QString *error = nullptr);

@@ -34,9 +34,9 @@ constexpr qint64 kWriteBacklog = 1024 * 1024;
 // in one run the numbers start again at 1, as they do in a new run.
 constexpr int kMaxResultNumber = 32767;
 
-constexpr int kExamGrade = 2; // GradeType 2: a test result
+constexpr int kTestGradeType = 2; // GradeType 2: a test result
 
-enum class Kind { Need, Drop, Inform, Files, Result };
+enum class Kind { NeedMore, Drop, Inform, Files, Result };
 
 struct Frame
 {
@@ -61,17 +61,17 @@ bool couldStart(QByteArrayView tail)
 Frame nextFrame(QByteArrayView b)
 {
     if (b.isEmpty())
-        return {Kind::Need, 0};
+        return {Kind::NeedMore, 0};
     if (b.startsWith(Protocol::Inform))
         return {Kind::Inform, Protocol::InformRequestSize};
     if (b.startsWith(Protocol::Result))
         return b.size() >= Protocol::ResultRequestSize ? Frame{Kind::Result, Protocol::ResultRequestSize}
-                                                       : Frame{Kind::Need, 0};
+                                                       : Frame{Kind::NeedMore, 0};
     if (b.startsWith(Protocol::Files))
         return b.size() >= Protocol::FilesRequestSize ? Frame{Kind::Files, Protocol::FilesRequestSize}
-                                                      : Frame{Kind::Need, 0};
+                                                      : Frame{Kind::NeedMore, 0};
     if (couldStart(b))
-        return {Kind::Need, 0};
+        return {Kind::NeedMore, 0};
     qsizetype skip = 1;
     while (skip < b.size() && !couldStart(b.sliced(skip)))
         ++skip;
@@ -215,12 +215,12 @@ void ExamServer::attach(int i, QTcpSocket *s)
     t.socket = s;
     s->setParent(this);
     s->setReadBufferSize(kSocketReadBuffer);
-    connect(s, &QTcpSocket::readyRead, this, [this, i] { pump(i); });
+    connect(s, &QTcpSocket::readyRead, this, [this, i] { takeRequests(i); });
     connect(s, &QTcpSocket::bytesWritten, this, [this, i] {
         // The system took part of a reply: give it the rest it will take now.
         if (QTcpSocket *socket = m_terminals[i].socket)
             socket->flush();
-        pump(i);
+        takeRequests(i);
     });
     connect(s, &QTcpSocket::disconnected, this, [this, i, s] {
         if (m_terminals[i].socket == s)
@@ -238,7 +238,7 @@ void ExamServer::attach(int i, QTcpSocket *s)
             this,
             [this, i, s] {
                 if (m_terminals[i].socket == s)
-                    pump(i);
+                    takeRequests(i);
             },
             Qt::QueuedConnection);
 }
@@ -257,22 +257,22 @@ void ExamServer::closeTerminal(int i)
     acceptPending();
 }
 
-void ExamServer::pump(int i)
+void ExamServer::takeRequests(int i)
 {
     Terminal &t = m_terminals[i];
-    if (t.pumping)
+    if (t.takingRequests)
         return;
     const QPointer<QTcpSocket> s = t.socket;
-    t.pumping = true;
+    t.takingRequests = true;
     const auto done = qScopeGuard([&t, s] {
         if (t.socket == s)
-            t.pumping = false;
+            t.takingRequests = false;
     });
     while (s && t.socket == s && s->state() == QAbstractSocket::ConnectedState) {
         if (s->bytesToWrite() >= kWriteBacklog)
             return; // bytesWritten brings us back
         const Frame f = nextFrame(t.buffer);
-        if (f.kind == Kind::Need) {
+        if (f.kind == Kind::NeedMore) {
             if (s->bytesAvailable() <= 0)
                 return;
             t.buffer += s->read(kReadChunk);
@@ -333,7 +333,7 @@ std::optional<QByteArray> ExamServer::readKept(KeptFile &kept, const QString &pa
     return bytes;
 }
 
-std::optional<QByteArray> ExamServer::scitfile(const QString &name) const
+std::optional<QByteArray> ExamServer::readExchangeFile(const QString &name) const
 {
     const QString path = WorkFolder::path(name);
     KeptFile &kept = m_exchangeFiles[path];
@@ -349,7 +349,7 @@ std::optional<ExamServer::SlotFiles> ExamServer::slotFiles(int n) const
     // terminals read from them must match what the server serves and grades.
     const ExamSlot &slot = m.exams.slot(n);
     const QString number = QString::number(n);
-    const auto info = scitfile(QStringLiteral("info") + number + QStringLiteral(".tst"));
+    const auto info = readExchangeFile(QStringLiteral("info") + number + QStringLiteral(".tst"));
     if (!info || info->size() != ExamSlot::Size)
         return std::nullopt;
     const auto rec = ExamSlot::decode(*info);
@@ -358,7 +358,7 @@ std::optional<ExamServer::SlotFiles> ExamServer::slotFiles(int n) const
         || rec->fileSizes != slot.fileSizes || rec->maskedKeys != slot.maskedKeys || rec->keyMask != slot.keyMask
         || rec->studentCount < 0)
         return std::nullopt;
-    const auto students = scitfile(QStringLiteral("spis") + number + QStringLiteral(".tst"));
+    const auto students = readExchangeFile(QStringLiteral("spis") + number + QStringLiteral(".tst"));
     if (!students || students->size() != qsizetype(rec->studentCount) * StudentEntry::Size)
         return std::nullopt;
     return SlotFiles{*info, *students};
@@ -385,7 +385,7 @@ QByteArray ExamServer::informReply(QHash<qint32, QByteArray> *listed) const
                 listed->insert(m.exams.slot(n).examId, files->info);
         }
     }
-    const auto scale = scitfile(QStringLiteral("sinf.tst"));
+    const auto scale = readExchangeFile(QStringLiteral("sinf.tst"));
     // Without a slot or a grade scale there is nothing to offer: "Nonnet"
     // makes the terminal ask again a few seconds later, where an empty list
     // would leave it waiting for the student to ask for a refresh.
@@ -471,7 +471,7 @@ void ExamServer::serveFiles(int i, QByteArrayView request)
         drawn[q] = true;
     }
 
-    const auto scale = scitfile(QStringLiteral("sinf.tst"));
+    const auto scale = readExchangeFile(QStringLiteral("sinf.tst"));
     if (!scale || scale->size() != GradeScale::Size)
         return refuse();
 
@@ -480,7 +480,7 @@ void ExamServer::serveFiles(int i, QByteArrayView request)
     q.addBindValue(req->studentId);
     if (!q.exec() || !q.next())
         return refuse();
-    const QString fio = vb::trim(q.value(0).toString());
+    const QString studentName = vb::trim(q.value(0).toString());
     const qint64 status = q.value(1).toLongLong();
 
     q.prepare(QStringLiteral("SELECT id FROM ekzameny WHERE id=?"));
@@ -494,7 +494,7 @@ void ExamServer::serveFiles(int i, QByteArrayView request)
         q.addBindValue(req->studentId);
         q.addBindValue(req->examId);
         q.addBindValue(vb::isoDate(m.today()));
-        q.addBindValue(kExamGrade);
+        q.addBindValue(kTestGradeType);
         if (!q.exec())
             return refuse();
         admitted = !q.next();
@@ -516,12 +516,12 @@ void ExamServer::serveFiles(int i, QByteArrayView request)
     Admission a;
     a.studentId = req->studentId;
     a.examId = req->examId;
-    a.fio = fio;
+    a.studentName = studentName;
     a.examName = vb::trim(slot.examName);
     a.slot = slot;
     a.scale = *GradeScale::decode(*scale);
     a.questionNumbers = firstPositions(req->questionNumbers, slot.questionCount);
-    const QString tooltip = a.fio + QStringLiteral(" - ") + a.examName;
+    const QString tooltip = a.studentName + QStringLiteral(" - ") + a.examName;
     t.admission = std::move(a);
     emit terminalChanged(i, TerminalState::Testing, tooltip);
 }
@@ -567,7 +567,7 @@ void ExamServer::storeResult(int i, QByteArrayView request)
                                   {{QStringLiteral("student"), admission.studentId},
                                    {QStringLiteral("ekzamen"), admission.examId},
                                    {QStringLiteral("ocenka"), g.grade},
-                                   {QStringLiteral("tipoc"), kExamGrade},
+                                   {QStringLiteral("tipoc"), kTestGradeType},
                                    {QStringLiteral("kolpravotv"), g.correctCount},
                                    {QStringLiteral("procpravotv"), g.correctPercent},
                                    {QStringLiteral("datetest"), vb::isoDate(m.today())},
@@ -582,7 +582,7 @@ void ExamServer::storeResult(int i, QByteArrayView request)
         return;
 
     const QString what = QStringLiteral("Студент: %1. Экзамен: %2. Правильных ответов: %3 из %4 (%5 %), оценка: %6.")
-                             .arg(admission.fio, admission.examName, QString::number(g.correctCount),
+                             .arg(admission.studentName, admission.examName, QString::number(g.correctCount),
                                   QString::number(count), QString::number(g.correctPercent), QString::number(g.grade));
     const QString nativeFile = QDir::toNativeSeparators(file);
     QString message;

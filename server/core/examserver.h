@@ -62,7 +62,7 @@ public:
     QByteArray informReply(QHash<qint32, QByteArray> *listed) const;
 
 Q_SIGNALS:
-    // Element `terminal` changed state; `tooltip` is "fio - exam name" while
+    // Element `terminal` changed state; `tooltip` is "student name - exam name" while
     // Testing and empty otherwise.
     void terminalChanged(int terminal, ExamServer::TerminalState state, const QString &tooltip);
     // A result was accepted but could not be stored whole (its row, its file
@@ -76,7 +76,7 @@ private:
     {
         qint32 studentId = 0;
         qint32 examId = 0;
-        QString fio;
+        QString studentName;
         QString examName;
         ExamSlot slot;
         GradeScale scale;
@@ -96,7 +96,7 @@ private:
         QHash<qint32, QByteArray> listed;
         // Requests are being taken now: a signal of the socket that comes
         // meanwhile must not start a second round on top of this one.
-        bool pumping = false;
+        bool takingRequests = false;
     };
 
     // One version of a file: writing it afresh or changing it in place gives
@@ -134,12 +134,14 @@ private:
     void acceptPending();
     void attach(int i, QTcpSocket *socket);
     void closeTerminal(int i);
-    void pump(int i);
+    void takeRequests(int i);
     void serveFiles(int i, QByteArrayView request);
     void storeResult(int i, QByteArrayView request);
 
     static std::optional<QByteArray> readKept(KeptFile &kept, const QString &path, qint64 size = -1);
-    std::optional<QByteArray> scitfile(const QString &name) const;
+    // An exchange file of the work folder by name, read again only when it
+    // has changed; nothing when it is not there.
+    std::optional<QByteArray> readExchangeFile(const QString &name) const;
     std::optional<SlotFiles> slotFiles(int n) const;
     std::optional<QList<QByteArray>> documents(int n, const ExamSlot &slot, const std::array<qint16, 51> &numbers);
     int nextResultNumber();

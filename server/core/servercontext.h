@@ -12,7 +12,6 @@
 // every window receives it (and through it the one database connection).
 struct ServerContext
 {
-    bool passwordFormShown = false;
     // The calendar date the program started on.
     QDate startDate;
     SheetHeader sheetHeader;

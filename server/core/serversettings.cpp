@@ -70,18 +70,14 @@ QString path()
 
 std::optional<ServerSettings> load(const QString &file, QString *message)
 {
-    QString why;
-    const auto data = binfile::readAll(file, &why);
-    if (!data) {
-        if (message)
-            *message = QStringLiteral("Не удается прочитать файл server.set!\r\n") + why;
-        return std::nullopt;
-    }
-    auto s = ServerSettings::decode(*data);
-    if (!s && message)
-        *message = QStringLiteral("Файл server.set поврежден: он короче записи настроек.\r\n"
-                                  "Восстановите файл и запустите программу еще раз.");
-    return s;
+    const auto record = binfile::readRecordFile(
+        file, ServerSettings::Size,
+        {QStringLiteral("Не найден файл server.set!\r\nВосстановите файл и запустите программу еще раз."),
+         QStringLiteral("Не удается прочитать файл server.set!\r\n"),
+         QStringLiteral("Файл server.set поврежден: он короче записи настроек.\r\n"
+                        "Восстановите файл и запустите программу еще раз.")},
+        message);
+    return record ? ServerSettings::decode(*record) : std::nullopt;
 }
 
 bool save(const QString &file, const ServerSettings &s, QString *error)

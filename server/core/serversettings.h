@@ -45,8 +45,8 @@ namespace SettingsFile {
 // "server.set" of the work folder.
 QString path();
 
-// Reads the file; a missing, unreadable or short file gives nothing and the
-// message to show in *message.
+// Reads the file; a missing (under exactly this name), unreadable or short
+// file gives nothing and the message to show in *message.
 std::optional<ServerSettings> load(const QString &file, QString *message);
 // Writes all 69 bytes from the first one.
 bool save(const QString &file, const ServerSettings &s, QString *error);

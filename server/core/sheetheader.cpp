@@ -49,18 +49,14 @@ QString path()
 
 std::optional<SheetHeader> load(const QString &file, QString *message)
 {
-    QString why;
-    const auto data = binfile::readAll(file, &why);
-    if (!data) {
-        if (message)
-            *message = QStringLiteral("Не удается прочитать файл vedom.set!\r\n") + why;
-        return std::nullopt;
-    }
-    auto h = SheetHeader::decode(*data);
-    if (!h && message)
-        *message = QStringLiteral("Файл vedom.set поврежден: он короче записи заголовка ведомости.\r\n"
-                                  "Восстановите файл и запустите программу еще раз.");
-    return h;
+    const auto record = binfile::readRecordFile(
+        file, SheetHeader::Size,
+        {QStringLiteral("Не найден файл vedom.set!\r\nВосстановите файл и запустите программу еще раз."),
+         QStringLiteral("Не удается прочитать файл vedom.set!\r\n"),
+         QStringLiteral("Файл vedom.set поврежден: он короче записи заголовка ведомости.\r\n"
+                        "Восстановите файл и запустите программу еще раз.")},
+        message);
+    return record ? SheetHeader::decode(*record) : std::nullopt;
 }
 
 bool save(const QString &file, const SheetHeader &h, QString *error)

@@ -35,8 +35,8 @@ namespace SheetHeaderFile {
 
 // "vedom.set" of the work folder.
 QString path();
-// Reads the file; a missing, unreadable or short file gives nothing and the
-// message to show in *message.
+// Reads the file; a missing (under exactly this name), unreadable or short
+// file gives nothing and the message to show in *message.
 std::optional<SheetHeader> load(const QString &file, QString *message);
 // Writes the 570 bytes from offset 0, over whatever the file held there.
 bool save(const QString &file, const SheetHeader &h, QString *error);

@@ -3,7 +3,6 @@
 #include "server/core/servercontext.h"
 #include "server/core/serversettings.h"
 #include "platform/core/vb.h"
-#include "platform/core/workfolder.h"
 #include "platform/gui/messageservice.h"
 
 #include <QFocusEvent>
@@ -32,44 +31,55 @@ PasswordChangeDialog::PasswordChangeDialog(ServerContext &module, QWidget *paren
     setWindowFlags(Qt::Window | Qt::WindowTitleHint | Qt::WindowCloseButtonHint | Qt::MSWindowsFixedSizeDialogHint);
     setClientSizeTwips(3615, 2025);
 
-    const QString tip = QStringLiteral("Длина пароля - 6 символов");
-    auto makeRow = [&](QLabel *&label, QLineEdit *&box, const char *labelName, const char *boxName,
-                       const QString &caption, int top) {
-        label = new QLabel(caption, this);
-        label->setObjectName(QString::fromLatin1(labelName));
-        label->setWordWrap(true);
-        placeTwips(label, 120, top - 60, 2220, 420);
-        box = new QLineEdit(this);
-        box->setObjectName(QString::fromLatin1(boxName));
-        box->setEchoMode(QLineEdit::Password);
-        box->setMaxLength(6);
-        box->setToolTip(tip);
-        box->setAccessibleName(caption);
-        placeTwips(box, 2400, top, 1095, 315);
-    };
-    makeRow(Label1, Text1, "Label1", "Text1", QStringLiteral("Введите старый пароль:"), 120);
-    makeRow(Label2, Text2, "Label2", "Text2", QStringLiteral("Введите новый пароль:"), 555);
-    makeRow(Label3, Text3, "Label3", "Text3", QStringLiteral("Повторите ввод нового пароля:"), 990);
-    Text3->setEnabled(false);
+    oldPasswordLabel = addCaption(QStringLiteral("oldPasswordLabel"), QStringLiteral("Введите старый пароль:"), 60);
+    oldPasswordBox = addPasswordBox(QStringLiteral("oldPasswordBox"), oldPasswordLabel, 120);
+    newPasswordLabel = addCaption(QStringLiteral("newPasswordLabel"), QStringLiteral("Введите новый пароль:"), 495);
+    newPasswordBox = addPasswordBox(QStringLiteral("newPasswordBox"), newPasswordLabel, 555);
+    repeatPasswordLabel =
+        addCaption(QStringLiteral("repeatPasswordLabel"), QStringLiteral("Повторите ввод нового пароля:"), 930);
+    repeatPasswordBox = addPasswordBox(QStringLiteral("repeatPasswordBox"), repeatPasswordLabel, 990);
+    // The repetition waits for the old password.
+    repeatPasswordBox->setEnabled(false);
 
-    Command1 = new QPushButton(QStringLiteral("Обновить"), this);
-    Command1->setObjectName(QStringLiteral("Command1"));
-    placeTwips(Command1, 1200, 1500, 1215, 375);
+    saveButton = new QPushButton(QStringLiteral("Обновить"), this);
+    saveButton->setObjectName(QStringLiteral("saveButton"));
+    placeTwips(saveButton, 1200, 1500, 1215, 375);
 
-    setTabOrder(Text1, Text2);
-    setTabOrder(Text2, Text3);
-    setTabOrder(Text3, Command1);
+    setTabOrder(oldPasswordBox, newPasswordBox);
+    setTabOrder(newPasswordBox, repeatPasswordBox);
+    setTabOrder(repeatPasswordBox, saveButton);
 
-    connect(Text1, &QLineEdit::returnPressed, this, &PasswordChangeDialog::checkOldPassword);
-    Text1->installEventFilter(this);
-    connect(Command1, &QPushButton::clicked, this, &PasswordChangeDialog::Command1_Click);
+    connect(oldPasswordBox, &QLineEdit::returnPressed, this, &PasswordChangeDialog::checkOldPassword);
+    oldPasswordBox->installEventFilter(this);
+    connect(saveButton, &QPushButton::clicked, this, &PasswordChangeDialog::saveNewPassword);
+}
+
+QLabel *PasswordChangeDialog::addCaption(const QString &name, const QString &caption, int top)
+{
+    auto *label = new QLabel(caption, this);
+    label->setObjectName(name);
+    label->setWordWrap(true);
+    placeTwips(label, 120, top, 2220, 420);
+    return label;
+}
+
+QLineEdit *PasswordChangeDialog::addPasswordBox(const QString &name, const QLabel *caption, int top)
+{
+    auto *box = new QLineEdit(this);
+    box->setObjectName(name);
+    box->setEchoMode(QLineEdit::Password);
+    box->setMaxLength(6);
+    box->setToolTip(QStringLiteral("Длина пароля - 6 символов"));
+    box->setAccessibleName(caption->text());
+    placeTwips(box, 2400, top, 1095, 315);
+    return box;
 }
 
 bool PasswordChangeDialog::eventFilter(QObject *watched, QEvent *event)
 {
     // Leaving the box for another control of this window checks the old
     // password; a message box or another window taking the focus does not.
-    if (watched == Text1 && event->type() == QEvent::FocusOut) {
+    if (watched == oldPasswordBox && event->type() == QEvent::FocusOut) {
         const auto reason = static_cast<QFocusEvent *>(event)->reason();
         if (reason != Qt::ActiveWindowFocusReason && reason != Qt::PopupFocusReason && isVisible())
             checkOldPassword();
@@ -79,14 +89,8 @@ bool PasswordChangeDialog::eventFilter(QObject *watched, QEvent *event)
 
 std::optional<QString> PasswordChangeDialog::storedPassword()
 {
-    m.workPath = SettingsFile::path();
-    if (!WorkFolder::existsExactly(m.workPath)) {
-        msgBox(QStringLiteral("Не найден файл server.set!\r\nВосстановите файл и запустите программу еще раз."),
-               Msg::Critical, QStringLiteral("Ошибка"));
-        return std::nullopt;
-    }
     QString why;
-    const auto scratch = SettingsFile::load(m.workPath, &why);
+    const auto scratch = SettingsFile::load(SettingsFile::path(), &why);
     if (!scratch) {
         msgBox(why, Msg::Critical, QStringLiteral("Ошибка"));
         return std::nullopt;
@@ -100,50 +104,51 @@ void PasswordChangeDialog::checkOldPassword()
         return;
     m_checking = true;
     if (const auto stored = storedPassword()) {
-        if (Text1->text() != *stored) {
+        if (oldPasswordBox->text() != *stored) {
             msgBox(QStringLiteral("Неверный старый пароль. Пoвторите ввод"), Msg::Exclamation,
                    QStringLiteral("Предупреждение"));
-            Text1->clear();
+            oldPasswordBox->clear();
         } else {
-            Text2->setEnabled(true);
-            Text3->setEnabled(true);
+            newPasswordBox->setEnabled(true);
+            repeatPasswordBox->setEnabled(true);
         }
     }
     m_checking = false;
 }
 
-void PasswordChangeDialog::Command1_Click()
+void PasswordChangeDialog::saveNewPassword()
 {
     const auto stored = storedPassword();
     if (!stored)
         return;
-    const QString t1 = Text1->text(), t2 = Text2->text(), t3 = Text3->text();
-    if (t2.size() < 6 || t3.size() < 6) {
+    const QString oldPassword = oldPasswordBox->text(), newPassword = newPasswordBox->text(),
+                  repeated = repeatPasswordBox->text();
+    if (newPassword.size() < 6 || repeated.size() < 6) {
         msgBox(QStringLiteral("Длина пароля - 6 (шесть) символов"), Msg::Information, QStringLiteral("Предупреждение"));
         return;
     }
     // A character the settings file cannot hold is refused like a mistyped
     // repetition: storing it would lock the examiner out.
-    const auto scrambled = PasswordScramble::encode(t2);
-    if (t3.isEmpty() || t1 != *stored || t3 != t2 || t2.isEmpty() || t2.size() != 6 || t3.size() != 6
-        || !scrambled) {
+    const auto scrambled = PasswordScramble::encode(newPassword);
+    if (repeated.isEmpty() || oldPassword != *stored || repeated != newPassword || newPassword.isEmpty()
+        || newPassword.size() != 6 || repeated.size() != 6 || !scrambled) {
         msgBox(QStringLiteral("Введите еще раз новый пароль"), Msg::Exclamation, QStringLiteral("Предупреждение"));
-        Text2->clear();
-        Text3->clear();
+        newPasswordBox->clear();
+        repeatPasswordBox->clear();
         return;
     }
-    Text2->setEnabled(false);
-    Text3->setEnabled(false);
+    newPasswordBox->setEnabled(false);
+    repeatPasswordBox->setEnabled(false);
     ServerSettings changed = m.settings;
     changed.password = *scrambled;
     changed.filler1 = randomBytes(6);
     changed.filler2 = randomBytes(33);
     QString why;
-    if (!SettingsFile::saveHead(m.workPath, changed, &why)) {
+    if (!SettingsFile::saveHead(SettingsFile::path(), changed, &why)) {
         msgBox(QStringLiteral("Не удается записать файл server.set!\r\n") + why, Msg::Critical,
                QStringLiteral("Ошибка"));
-        Text2->setEnabled(true);
-        Text3->setEnabled(true);
+        newPasswordBox->setEnabled(true);
+        repeatPasswordBox->setEnabled(true);
         return;
     }
     // Memory follows the file only once the file holds the new password.

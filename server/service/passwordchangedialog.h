@@ -7,7 +7,6 @@ class QLabel;
 class QLineEdit;
 class QPushButton;
 struct ServerContext;
-struct ServerSettings;
 
 // The password change, opened from the service window.
 class PasswordChangeDialog : public VbForm
@@ -16,23 +15,27 @@ class PasswordChangeDialog : public VbForm
 public:
     explicit PasswordChangeDialog(ServerContext &m, QWidget *parent = nullptr);
 
-    QLabel *Label1;
-    QLabel *Label2;
-    QLabel *Label3;
-    QLineEdit *Text1;
-    QLineEdit *Text2;
-    QLineEdit *Text3;
-    QPushButton *Command1;
+    QLabel *oldPasswordLabel;
+    QLabel *newPasswordLabel;
+    QLabel *repeatPasswordLabel;
+    QLineEdit *oldPasswordBox;
+    QLineEdit *newPasswordBox;
+    QLineEdit *repeatPasswordBox;
+    QPushButton *saveButton;
 
 protected:
     bool eventFilter(QObject *watched, QEvent *event) override;
 
 private:
+    // A caption on the left, `top` twips from the window's top.
+    QLabel *addCaption(const QString &name, const QString &caption, int top);
+    // A box of six hidden characters on the right of its caption.
+    QLineEdit *addPasswordBox(const QString &name, const QLabel *caption, int top);
     // Reads "server.set" into a scratch record with its password unscrambled;
     // shows the failure and gives nothing when the file is missing or damaged.
     std::optional<QString> storedPassword();
     void checkOldPassword();
-    void Command1_Click();
+    void saveNewPassword();
 
     ServerContext &m;
     bool m_checking = false;

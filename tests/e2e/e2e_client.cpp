@@ -2,7 +2,7 @@
 // test_end_to_end: it starts the classroom program's windows and takes a test
 // by clicking through them, as a student would. It prints the figures it
 // expects the server to store and exits 0 when the lobby is back.
-#include "tester/splashwindow.h"
+#include "platform/gui/splashwindow.h"
 #include "tester/lobbywindow.h"
 #include "tester/startup.h"
 #include "tester/core/testercontext.h"

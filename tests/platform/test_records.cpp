@@ -1,5 +1,7 @@
+#include "platform/core/binaryfile.h"
 #include "platform/core/cp1251.h"
 #include "platform/core/fixedrecord.h"
+#include "tests/support/scratchfolder.h"
 
 #include <gtest/gtest.h>
 
@@ -65,4 +67,34 @@ TEST(FixedRecord, ReadingPastTheEndIsReportedNotTrusted)
     EXPECT_EQ(r.i16(), 0x0201);
     EXPECT_EQ(r.i16(), 0);
     EXPECT_FALSE(r.ok());
+}
+
+TEST(RecordFile, TheRecordIsTakenOrTheMessageOfWhatIsWrongGiven)
+{
+    const binfile::RecordFileMessages messages{QStringLiteral("missing"), QStringLiteral("unreadable: "),
+                                               QStringLiteral("short")};
+    const struct
+    {
+        const char *written; // under "r.set"; nullptr: nothing written
+        const char *asked;
+        const char *record;  // nullptr: nothing comes back
+        const char *message;
+    } cases[] = {
+        {"abcd", "r.set", "abcd", ""},
+        {"abcdef", "r.set", "abcd", ""}, // what follows the record is left out
+        {"abc", "r.set", nullptr, "short"},
+        {"abcd", "R.SET", nullptr, "missing"}, // another letter case is another name
+        {nullptr, "r.set", nullptr, "missing"},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(std::string(c.asked) + " after " + (c.written ? c.written : "nothing") + " was written");
+        ScratchFolder folder(false);
+        if (c.written)
+            folder.write(QStringLiteral("r.set"), c.written);
+        QString message;
+        const auto record = binfile::readRecordFile(folder.path(QString::fromLatin1(c.asked)), 4, messages, &message);
+        EXPECT_EQ(record.value_or(QByteArray()), QByteArray(c.record));
+        EXPECT_EQ(record.has_value(), c.record != nullptr);
+        EXPECT_EQ(message, QString::fromLatin1(c.message));
+    }
 }

@@ -1,14 +1,13 @@
 #include "server/core/databasefile.h"
 #include "server/passwordprompt.h"
-#include "server/splashwindow.h"
 #include "server/mainwindow.h"
 #include "server/core/servercontext.h"
 #include "server/startup.h"
 #include "platform/core/database.h"
 #include "platform/gui/messageservice.h"
+#include "platform/gui/splashwindow.h"
 #include "tests/support/scratchfolder.h"
 
-#include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
 #include <QTest>
@@ -34,20 +33,20 @@ protected:
         Db::close(DatabaseFile::ConnectionName);
     }
 
-    // Main, then a key on the splash: the password prompt.
+    // The start, then a key on the splash: the password prompt.
     PasswordPrompt *reachPrompt()
     {
         app = std::make_unique<ServerStartup>(m);
-        EXPECT_TRUE(app->Main());
+        EXPECT_TRUE(app->start());
         QTest::keyClick(app->splash(), Qt::Key_Space);
         return app->passwordPrompt();
     }
 
     void type(PasswordPrompt *prompt, const QString &text)
     {
-        prompt->Text1->clear();
-        QTest::keyClicks(prompt->Text1, text);
-        QTest::keyClick(prompt->Text1, Qt::Key_Return);
+        prompt->passwordBox->clear();
+        QTest::keyClicks(prompt->passwordBox, text);
+        QTest::keyClick(prompt->passwordBox, Qt::Key_Return);
     }
 
     ScratchFolder folder;
@@ -63,7 +62,7 @@ TEST_F(StartupTest, WithoutTheHeaderFileTheProgramEndsBeforeAnyWindow)
 {
     QFile::remove(folder.path(QStringLiteral("vedom.set")));
     ServerStartup a(m);
-    EXPECT_FALSE(a.Main());
+    EXPECT_FALSE(a.start());
     EXPECT_EQ(boxes.last().text,
               QStringLiteral("Не найден файл vedom.set!\r\nВосстановите файл и запустите программу еще раз."));
     EXPECT_EQ(boxes.last().style, Msg::Critical);
@@ -75,7 +74,7 @@ TEST_F(StartupTest, AShortHeaderFileIsReportedAndKept)
 {
     folder.write(QStringLiteral("vedom.set"), QByteArray(100, ' '));
     ServerStartup a(m);
-    EXPECT_FALSE(a.Main());
+    EXPECT_FALSE(a.start());
     EXPECT_EQ(boxes.last().style, Msg::Critical);
     EXPECT_TRUE(boxes.last().text.contains(QStringLiteral("vedom.set")));
     EXPECT_EQ(folder.read(QStringLiteral("vedom.set")).size(), 100);
@@ -84,32 +83,30 @@ TEST_F(StartupTest, AShortHeaderFileIsReportedAndKept)
 TEST_F(StartupTest, TheSplashGivesWayToThePromptAfterItsTime)
 {
     app = std::make_unique<ServerStartup>(m);
-    ASSERT_TRUE(app->Main());
+    ASSERT_TRUE(app->start());
     EXPECT_EQ(m.sheetHeader.title(3), QStringLiteral("ЭКЗАМЕНАЦИОННАЯ ВЕДОМОСТЬ"));
     EXPECT_EQ(m.startDate, QDate(2026, 12, 13));
     SplashWindow *splash = app->splash();
     ASSERT_NE(splash, nullptr);
     EXPECT_TRUE(splash->isVisible());
-    EXPECT_EQ(splash->Timer1->interval(), 3000);
+    EXPECT_EQ(splash->closeTimer->interval(), 3000);
     EXPECT_EQ(app->passwordPrompt(), nullptr);
 
-    splash->Timer1->start(1);
+    splash->closeTimer->start(1);
     ASSERT_TRUE(QTest::qWaitFor([&] { return app->passwordPrompt() != nullptr; }));
     EXPECT_TRUE(app->passwordPrompt()->isVisible());
-    EXPECT_TRUE(m.passwordFormShown);
 }
 
 TEST_F(StartupTest, AKeyOrAClickShowsThePromptOnce)
 {
     for (bool byKey : {true, false}) {
-        m.passwordFormShown = false;
         app = std::make_unique<ServerStartup>(m);
-        ASSERT_TRUE(app->Main());
+        ASSERT_TRUE(app->start());
         QPointer<SplashWindow> splash = app->splash();
         if (byKey)
             QTest::keyClick(splash, Qt::Key_A);
         else
-            QTest::mouseClick(splash->Label1, Qt::LeftButton);
+            QTest::mouseClick(splash, Qt::LeftButton);
         PasswordPrompt *prompt = app->passwordPrompt();
         ASSERT_NE(prompt, nullptr);
         EXPECT_TRUE(prompt->isVisible());
@@ -121,13 +118,19 @@ TEST_F(StartupTest, AKeyOrAClickShowsThePromptOnce)
     }
 }
 
-TEST_F(StartupTest, TheSplashTimerShowsNoPromptWhenOneWasShownAlready)
+TEST_F(StartupTest, ThePromptIsShownOnceEvenAfterItHasClosed)
 {
     app = std::make_unique<ServerStartup>(m);
-    ASSERT_TRUE(app->Main());
+    ASSERT_TRUE(app->start());
     QPointer<SplashWindow> splash = app->splash();
-    m.passwordFormShown = true;
-    splash->Timer1->start(1);
+    // The splash says it has gone while it is still up: the prompt comes and
+    // is closed before the splash's own time is over.
+    Q_EMIT splash->gone();
+    ASSERT_NE(app->passwordPrompt(), nullptr);
+    app->passwordPrompt()->close();
+    QApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    ASSERT_EQ(app->passwordPrompt(), nullptr);
+    splash->closeTimer->start(1);
     ASSERT_TRUE(QTest::qWaitFor([&] { return splash.isNull() || !splash->isVisible(); }));
     EXPECT_EQ(app->passwordPrompt(), nullptr);
 }
@@ -136,7 +139,7 @@ TEST_F(StartupTest, TheFirstRunPasswordOpensTheMainWindow)
 {
     PasswordPrompt *prompt = reachPrompt();
     ASSERT_NE(prompt, nullptr);
-    EXPECT_EQ(prompt->Text1->echoMode(), QLineEdit::Password);
+    EXPECT_EQ(prompt->passwordBox->echoMode(), QLineEdit::Password);
     type(prompt, QStringLiteral("481736"));
     ASSERT_NE(app->mainWindow(), nullptr);
     EXPECT_TRUE(app->mainWindow()->isVisible());
@@ -156,7 +159,7 @@ TEST_F(StartupTest, AWrongPasswordIsRefusedAndTheBoxEmptied)
         EXPECT_EQ(boxes.last().text, kWrongPassword);
         EXPECT_EQ(boxes.last().style, Msg::Exclamation);
         EXPECT_EQ(boxes.last().title, QStringLiteral("Предупреждение"));
-        EXPECT_TRUE(prompt->Text1->text().isEmpty());
+        EXPECT_TRUE(prompt->passwordBox->text().isEmpty());
         EXPECT_EQ(app->mainWindow(), nullptr);
     }
     type(prompt, QStringLiteral("481736"));
@@ -193,7 +196,7 @@ TEST_F(StartupTest, AMissingSettingsFileEndsTheProgram)
 TEST_F(StartupTest, TheExitButtonOfThePromptEndsTheProgram)
 {
     PasswordPrompt *prompt = reachPrompt();
-    QTest::mouseClick(prompt->Command2, Qt::LeftButton);
+    QTest::mouseClick(prompt->exitButton, Qt::LeftButton);
     EXPECT_EQ(ended, 0);
     EXPECT_TRUE(folder.exists(QStringLiteral("server.set")));
 }

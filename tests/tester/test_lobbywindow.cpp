@@ -1,4 +1,4 @@
-#include "tester/splashwindow.h"
+#include "platform/gui/splashwindow.h"
 #include "tester/lobbywindow.h"
 #include "tester/startup.h"
 #include "tester/core/testercontext.h"

@@ -166,16 +166,16 @@ protected:
         ASSERT_TRUE(q.exec()) << sql.toStdString();
     }
 
-    StudentEntry student(qint64 groupId, const QString &fio, int status)
+    StudentEntry student(qint64 groupId, const QString &name, int status)
     {
-        const qint64 id = add(QStringLiteral("students"), {{QStringLiteral("fio"), fio},
-                                                           {QStringLiteral("shifr"), fio.left(3)},
+        const qint64 id = add(QStringLiteral("students"), {{QStringLiteral("fio"), name},
+                                                           {QStringLiteral("shifr"), name.left(3)},
                                                            {QStringLiteral("gruppa"), groupId},
                                                            {QStringLiteral("primech"), status}});
         StudentEntry e;
         e.studentId = static_cast<qint32>(id);
-        e.studentName = fixedText(fio, 30);
-        e.recordBookNo = fixedText(fio.left(3), 15);
+        e.studentName = fixedText(name, 30);
+        e.recordBookNo = fixedText(name.left(3), 15);
         e.status = static_cast<qint16>(status);
         return e;
     }

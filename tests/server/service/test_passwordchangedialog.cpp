@@ -13,29 +13,29 @@ namespace {
 
 const QString kAgain = QStringLiteral("Введите еще раз новый пароль");
 
-class Form3Test : public ::testing::Test
+class PasswordChangeTest : public ::testing::Test
 {
 protected:
     void SetUp() override
     {
         original = folder.read(QStringLiteral("server.set"));
         m.settings = *ServerSettings::decode(original);
-        form = new PasswordChangeDialog(m);
-        form->setAttribute(Qt::WA_DeleteOnClose);
-        form->showModal();
+        dialog = new PasswordChangeDialog(m);
+        dialog->setAttribute(Qt::WA_DeleteOnClose);
+        dialog->showModal();
     }
-    void TearDown() override { delete form.data(); }
+    void TearDown() override { delete dialog.data(); }
 
     void enterOld(const QString &text)
     {
-        form->Text1->clear();
-        QTest::keyClicks(form->Text1, text);
-        QTest::keyClick(form->Text1, Qt::Key_Return);
+        dialog->oldPasswordBox->clear();
+        QTest::keyClicks(dialog->oldPasswordBox, text);
+        QTest::keyClick(dialog->oldPasswordBox, Qt::Key_Return);
     }
     void setNew(const QString &a, const QString &b)
     {
-        form->Text2->setText(a);
-        form->Text3->setText(b);
+        dialog->newPasswordBox->setText(a);
+        dialog->repeatPasswordBox->setText(b);
     }
     QByteArray stored() const { return folder.read(QStringLiteral("server.set")); }
 
@@ -43,39 +43,39 @@ protected:
     ScriptedMessages boxes;
     ServerContext m;
     QByteArray original;
-    QPointer<PasswordChangeDialog> form;
+    QPointer<PasswordChangeDialog> dialog;
 };
 
 } // namespace
 
-TEST_F(Form3Test, OpensWithTheRepeatBoxDisabled)
+TEST_F(PasswordChangeTest, OpensWithTheRepeatBoxDisabled)
 {
-    EXPECT_EQ(form->windowTitle(), QStringLiteral("Смена пароля"));
-    EXPECT_TRUE(form->Text1->isEnabled());
-    EXPECT_TRUE(form->Text2->isEnabled());
-    EXPECT_FALSE(form->Text3->isEnabled());
-    for (QLineEdit *box : {form->Text1, form->Text2, form->Text3}) {
+    EXPECT_EQ(dialog->windowTitle(), QStringLiteral("Смена пароля"));
+    EXPECT_TRUE(dialog->oldPasswordBox->isEnabled());
+    EXPECT_TRUE(dialog->newPasswordBox->isEnabled());
+    EXPECT_FALSE(dialog->repeatPasswordBox->isEnabled());
+    for (QLineEdit *box : {dialog->oldPasswordBox, dialog->newPasswordBox, dialog->repeatPasswordBox}) {
         EXPECT_EQ(box->maxLength(), 6);
         EXPECT_EQ(box->echoMode(), QLineEdit::Password);
         EXPECT_EQ(box->toolTip(), QStringLiteral("Длина пароля - 6 символов"));
     }
 }
 
-TEST_F(Form3Test, AWrongOldPasswordIsRefusedAndTheRightOneUnlocksTheNewBoxes)
+TEST_F(PasswordChangeTest, AWrongOldPasswordIsRefusedAndTheRightOneUnlocksTheNewBoxes)
 {
     enterOld(QStringLiteral("111111"));
     EXPECT_EQ(boxes.last().text,
               QStringLiteral("Неверный старый пароль. П") + QLatin1Char('o') + QStringLiteral("вторите ввод"));
     EXPECT_EQ(boxes.last().style, Msg::Exclamation);
-    EXPECT_TRUE(form->Text1->text().isEmpty());
-    EXPECT_FALSE(form->Text3->isEnabled());
+    EXPECT_TRUE(dialog->oldPasswordBox->text().isEmpty());
+    EXPECT_FALSE(dialog->repeatPasswordBox->isEnabled());
 
     enterOld(QStringLiteral("481736"));
     EXPECT_EQ(boxes.shown().size(), 1);
-    EXPECT_TRUE(form->Text3->isEnabled());
+    EXPECT_TRUE(dialog->repeatPasswordBox->isEnabled());
 }
 
-TEST_F(Form3Test, NewPasswordsMustBeSixEqualCharacters)
+TEST_F(PasswordChangeTest, NewPasswordsMustBeSixEqualCharacters)
 {
     enterOld(QStringLiteral("481736"));
     const struct
@@ -92,38 +92,38 @@ TEST_F(Form3Test, NewPasswordsMustBeSixEqualCharacters)
     };
     for (const auto &c : cases) {
         setNew(QString::fromUtf8(c.a), QString::fromUtf8(c.b));
-        QTest::mouseClick(form->Command1, Qt::LeftButton);
+        QTest::mouseClick(dialog->saveButton, Qt::LeftButton);
         EXPECT_EQ(boxes.last().text, QString::fromUtf8(c.message)) << c.a << " / " << c.b;
         EXPECT_EQ(boxes.last().style, c.style);
         EXPECT_EQ(boxes.last().title, QStringLiteral("Предупреждение"));
         if (c.style == Msg::Exclamation) {
-            EXPECT_TRUE(form->Text2->text().isEmpty());
-            EXPECT_TRUE(form->Text3->text().isEmpty());
-            EXPECT_EQ(form->Text1->text(), QStringLiteral("481736"));
+            EXPECT_TRUE(dialog->newPasswordBox->text().isEmpty());
+            EXPECT_TRUE(dialog->repeatPasswordBox->text().isEmpty());
+            EXPECT_EQ(dialog->oldPasswordBox->text(), QStringLiteral("481736"));
         }
         EXPECT_EQ(stored(), original);
-        EXPECT_TRUE(form->isVisible());
+        EXPECT_TRUE(dialog->isVisible());
     }
 }
 
-TEST_F(Form3Test, AWrongOldPasswordWithGoodNewOnesChangesNothing)
+TEST_F(PasswordChangeTest, AWrongOldPasswordWithGoodNewOnesChangesNothing)
 {
-    form->Text1->setText(QStringLiteral("000000"));
+    dialog->oldPasswordBox->setText(QStringLiteral("000000"));
     setNew(QStringLiteral("qwerty"), QStringLiteral("qwerty"));
-    QTest::mouseClick(form->Command1, Qt::LeftButton);
+    QTest::mouseClick(dialog->saveButton, Qt::LeftButton);
     EXPECT_EQ(boxes.last().text, kAgain);
     EXPECT_EQ(stored(), original);
     EXPECT_EQ(PasswordScramble::decode(m.settings.password), QStringLiteral("481736"));
 }
 
-TEST_F(Form3Test, AStoredChangeRewritesOnlyTheFillersAndThePassword)
+TEST_F(PasswordChangeTest, AStoredChangeRewritesOnlyTheFillersAndThePassword)
 {
     m.settings.gradeCriteria[0] = 77; // changed in memory, not saved yet: must not reach the file here
     enterOld(QStringLiteral("481736"));
     setNew(QStringLiteral("Пар№l1"), QStringLiteral("Пар№l1"));
-    QTest::mouseClick(form->Command1, Qt::LeftButton);
+    QTest::mouseClick(dialog->saveButton, Qt::LeftButton);
     EXPECT_TRUE(boxes.shown().isEmpty());
-    EXPECT_TRUE(form.isNull() || !form->isVisible());
+    EXPECT_TRUE(dialog.isNull() || !dialog->isVisible());
 
     const QByteArray after = stored();
     ASSERT_EQ(after.size(), 69);
@@ -135,14 +135,14 @@ TEST_F(Form3Test, AStoredChangeRewritesOnlyTheFillersAndThePassword)
     EXPECT_EQ(m.settings.gradeCriteria[0], 77);
 }
 
-TEST_F(Form3Test, AMissingSettingsFileIsReportedAndTheWindowStays)
+TEST_F(PasswordChangeTest, AMissingSettingsFileIsReportedAndTheWindowStays)
 {
     QFile::remove(folder.path(QStringLiteral("server.set")));
     setNew(QStringLiteral("qwerty"), QStringLiteral("qwerty"));
-    QTest::mouseClick(form->Command1, Qt::LeftButton);
+    QTest::mouseClick(dialog->saveButton, Qt::LeftButton);
     EXPECT_EQ(boxes.last().text,
               QStringLiteral("Не найден файл server.set!\r\nВосстановите файл и запустите программу еще раз."));
     EXPECT_EQ(boxes.last().style, Msg::Critical);
-    EXPECT_TRUE(form->isVisible());
+    EXPECT_TRUE(dialog->isVisible());
     EXPECT_FALSE(folder.exists(QStringLiteral("server.set")));
 }
