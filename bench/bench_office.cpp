@@ -108,7 +108,7 @@ int main(int argc, char **argv)
                     *std::min_element(table.begin(), table.end()));
         std::printf("ratio table / bare: %.2f (goal <= 1.5)\n", t / b);
 
-        const QString question = QStringLiteral(EXAM_SOURCE_DIR "/../shared/testdata/questions/1.doc");
+        const QString question = QStringLiteral(EXAM_SOURCE_DIR "/tests/data/questions/1.doc");
         DocumentView view;
         view.resize(800, 600);
         QString error;

@@ -38,7 +38,7 @@ const auto *const sharedOffice = ::testing::AddGlobalTestEnvironment(new SharedO
 
 QString question(const QString &name)
 {
-    return sourcePath(QStringLiteral("../shared/testdata/questions/") + name);
+    return sourcePath(QStringLiteral("tests/data/questions/") + name);
 }
 
 QByteArray bytes(const QString &path)
