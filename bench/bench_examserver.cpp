@@ -1,20 +1,26 @@
-// How fast the exam server serves a classroom: 20 computers each fetch a
-// 50-question test of 60 KB documents at once, timed against the same bytes
-// sent over a plain loopback socket in the same run; and what building an
-// Inform reply for five exams of 51 students costs the server.
+// How fast the exam server serves a classroom: 20 computers, each of which
+// has read the exam list as the classroom program does, fetch a 50-question
+// test of 60 KB documents at once, timed against the same bytes sent over a
+// plain loopback socket in the same run; and what building an Inform reply
+// for five exams of 51 students costs the server.
 //
-//   bench_examserver [rounds]
+//   bench_examserver [--short] [rounds]
 //
-// Not a test: it prints figures and always succeeds unless the set-up fails.
+// It prints figures and fails only when the work cannot be done (a set-up
+// that fails, a reply that does not come whole), never on a time; --short
+// makes one quick pass of each measure.
 
+#include "bench/benchkit.h"
 #include "server/core/databasefile.h"
 #include "server/core/examserver.h"
 #include "server/core/servercontext.h"
 #include "platform/core/binaryfile.h"
 #include "platform/core/database.h"
 #include "platform/core/fixedrecord.h"
+#include "tester/core/terminalclient.h"
 
 #include <QCoreApplication>
+#include <QDeadlineTimer>
 #include <QDir>
 #include <QElapsedTimer>
 #include <QEventLoop>
@@ -23,9 +29,11 @@
 #include <QTcpSocket>
 #include <QTemporaryDir>
 #include <QThread>
+#include <QTimer>
 #include <algorithm>
 #include <atomic>
 #include <cstdio>
+#include <utility>
 #include <vector>
 
 namespace {
@@ -52,14 +60,21 @@ qint64 insert(QSqlDatabase &db, const QString &table, const Db::Fields &fields)
     return *id;
 }
 
+// The exams open in the server's state, as the exam set-up leaves them when
+// the session opens.
+void openExams(ServerContext &m, const QList<ExamSlot> &openSlots)
+{
+    for (qsizetype n = 0; n < openSlots.size(); ++n)
+        m.exams.open(static_cast<int>(n), openSlots[n]);
+    m.exams.startIfAnyOpen();
+}
+
 // A work folder with five open exams of 51 students each; the exam in slot 0
 // asks 50 questions out of a folder of 60 documents of 60 KB.
 struct Classroom
 {
     QTemporaryDir dir;
-    qint32 examId = 0;
-    QList<qint32> students; // of slot 0
-    qint64 replySize = 0;   // of one Files reply
+    qint64 replySize = 0; // of one Files reply
 
     void build(ServerContext &m)
     {
@@ -88,6 +103,7 @@ struct Classroom
         scale.gradeCriteria = {85, 100, 70, 85, 50, 70, 0, 50};
         binfile::writeAfresh(dir.path() + QStringLiteral("/sinf.tst"), scale.encode());
 
+        QList<ExamSlot> openSlots;
         for (int n = 0; n < kExams; ++n) {
             const QString group = QStringLiteral("ГР-%1").arg(n);
             const qint64 groupId = insert(m.db, QStringLiteral("groups"), {{QStringLiteral("gruppa"), group}});
@@ -109,8 +125,6 @@ struct Classroom
                 e.studentName = fixedText(fio, 30);
                 e.recordBookNo = fixedText(QString::number(s), 15);
                 list += e.encode();
-                if (n == 0)
-                    students << e.studentId;
             }
             ExamSlot slot;
             slot.slotNo = static_cast<qint16>(n);
@@ -130,46 +144,44 @@ struct Classroom
             }
             binfile::writeAfresh(dir.path() + QStringLiteral("/info%1.tst").arg(n), slot.encode());
             binfile::writeAfresh(dir.path() + QStringLiteral("/spis%1.tst").arg(n), list);
-            m.exams.open(n, slot);
-            if (n == 0)
-                examId = exam;
+            openSlots << slot;
         }
-        m.exams.startIfAnyOpen();
+        openExams(m, openSlots);
         replySize = 2 + qint64(kQuestions) * kDocumentSize;
-    }
-
-    QByteArray request(int terminal) const
-    {
-        QuestionRequest r;
-        r.examId = examId;
-        r.studentId = students[terminal];
-        // Each computer draws its own 50 of the 60 questions.
-        for (int k = 1; k <= kQuestions; ++k)
-            r.questionNumbers[k] = static_cast<qint16>((k - 1 + terminal) % kDocuments + 1);
-        return Protocol::filesRequest(r);
     }
 };
 
-// The same bytes with no protocol behind them: every 205-byte request gets
-// one ready reply of the Files reply's length.
+// The same bytes with no protocol behind them: "Inform" gets the exam
+// server's list as it stood, every 205-byte request one ready reply of the
+// Files reply's length.
 class PlainServer : public QObject
 {
 public:
-    explicit PlainServer(qint64 size)
-        : m_reply(size, 'x')
+    PlainServer(const QByteArray &list, qint64 size)
+        : m_list(list)
+        , m_reply(size, 'x')
     {
+        m_reply[0] = '1';
+        m_reply[1] = '0';
         connect(&m_server, &QTcpServer::newConnection, this, [this] {
             while (QTcpSocket *s = m_server.nextPendingConnection()) {
-                auto *got = new qint64(0);
-                connect(s, &QTcpSocket::readyRead, s, [this, s, got] {
-                    *got += s->readAll().size();
-                    while (*got >= Protocol::FilesRequestSize) {
-                        *got -= Protocol::FilesRequestSize;
-                        s->write(m_reply);
+                auto *in = new QByteArray;
+                connect(s, &QTcpSocket::readyRead, s, [this, s, in] {
+                    *in += s->readAll();
+                    for (;;) {
+                        if (in->startsWith(Protocol::Inform)) {
+                            s->write(m_list);
+                            in->remove(0, Protocol::InformRequestSize);
+                        } else if (in->size() >= Protocol::FilesRequestSize) {
+                            s->write(m_reply);
+                            in->remove(0, Protocol::FilesRequestSize);
+                        } else {
+                            break;
+                        }
                     }
                 });
-                connect(s, &QTcpSocket::disconnected, s, [s, got] {
-                    delete got;
+                connect(s, &QTcpSocket::disconnected, s, [s, in] {
+                    delete in;
                     s->deleteLater();
                 });
             }
@@ -180,74 +192,144 @@ public:
 
 private:
     QTcpServer m_server;
+    QByteArray m_list;
     QByteArray m_reply;
 };
 
-// Twenty computers, each on a thread of its own so that the serving thread
-// does nothing but serve: all connect, then all send their request at once;
-// the time runs until the last one holds its whole reply.
-double fetchAll(quint16 port, const QList<QByteArray> &requests, qint64 replySize)
+// One classroom computer, talking as the classroom program does: through its
+// terminal client, on the thread that made it.
+class Computer
 {
-    std::atomic<int> connected{0};
+public:
+    explicit Computer(int number)
+        : m_number(number)
+    {
+        m_limit.setSingleShot(true);
+        QObject::connect(&m_limit, &QTimer::timeout, &m_loop, &QEventLoop::quit);
+        const auto take = [this](const QByteArray &reply) {
+            m_reply = reply;
+            m_loop.quit();
+        };
+        QObject::connect(&m_client, &TerminalClient::informReceived, &m_loop, take);
+        QObject::connect(&m_client, &TerminalClient::filesReceived, &m_loop, take);
+        for (const auto end : {&TerminalClient::connected, &TerminalClient::nonnet, &TerminalClient::garbled,
+                               &TerminalClient::closed})
+            QObject::connect(&m_client, end, &m_loop, &QEventLoop::quit);
+    }
+
+    // Connects, reads the exam list whole and draws its test from it: the
+    // first exam listed, the student of the computer's number, its own 50 of
+    // the exam's documents. False when there is no such test to take.
+    bool takeList(quint16 port)
+    {
+        m_client.connectToServer(QStringLiteral("127.0.0.1"), port);
+        if (!m_client.isConnected())
+            await();
+        if (!m_client.isConnected())
+            return false;
+        m_client.requestInform();
+        const auto list = InformReply::parse(await());
+        if (!list || list->exams.isEmpty() || list->exams[0].students.size() <= m_number)
+            return false;
+        const InformReply::Exam &exam = list->exams[0];
+        if (exam.slot.fileCount < exam.slot.questionCount || exam.slot.questionCount > 50)
+            return false;
+        m_request.examId = exam.slot.examId;
+        m_request.studentId = exam.students[m_number].studentId;
+        m_expected = 2;
+        for (int k = 1; k <= exam.slot.questionCount; ++k) {
+            const int q = (k - 1 + m_number) % exam.slot.fileCount + 1;
+            m_request.questionNumbers[k] = static_cast<qint16>(q);
+            m_expected += exam.slot.fileSizes[q];
+        }
+        return true;
+    }
+
+    // Asks for the questions drawn; true when the whole reply came, with the
+    // student let in.
+    bool takeFiles()
+    {
+        m_client.requestFiles(m_request, m_expected);
+        const QByteArray reply = await();
+        return reply.size() == m_expected && reply.startsWith('1');
+    }
+
+private:
+    // The reply the client hands over next; empty when the server refused,
+    // closed, or let 30 seconds pass.
+    QByteArray await()
+    {
+        m_limit.start(30000);
+        m_loop.exec();
+        m_limit.stop();
+        return std::exchange(m_reply, QByteArray());
+    }
+
+    int m_number;
+    TerminalClient m_client;
+    QEventLoop m_loop;
+    QTimer m_limit;
+    QByteArray m_reply;
+    QuestionRequest m_request;
+    qint64 m_expected = 0;
+};
+
+// Twenty computers, each on a thread of its own so that the serving thread
+// does nothing but serve: all connect and read the exam list, then all send
+// their request at once; the time runs until the last one holds its whole
+// reply.
+double fetchAll(quint16 port)
+{
     std::atomic<bool> go{false};
-    std::atomic<int> wrong{0};
+    std::atomic<int> listless{0};
+    std::atomic<int> incomplete{0};
+    QEventLoop listed;
+    QEventLoop served;
+    int listedCount = 0;
+    int servedCount = 0;
     std::vector<QThread *> threads;
-    for (const QByteArray &request : requests) {
-        threads.push_back(QThread::create([&, request] {
-            QTcpSocket s;
-            s.connectToHost(QHostAddress::LocalHost, port);
-            if (!s.waitForConnected(10000)) {
-                ++wrong;
-                ++connected;
+    for (int t = 0; t < kTerminals; ++t) {
+        threads.push_back(QThread::create([&, t] {
+            Computer computer(t);
+            const bool ready = computer.takeList(port);
+            if (!ready)
+                ++listless;
+            QMetaObject::invokeMethod(
+                &listed,
+                [&] {
+                    if (++listedCount == kTerminals)
+                        listed.quit();
+                },
+                Qt::QueuedConnection);
+            if (!ready)
                 return;
-            }
-            ++connected;
             while (!go.load())
                 QThread::yieldCurrentThread();
-            s.write(request);
-            qint64 got = 0;
-            static thread_local QByteArray buffer(256 * 1024, Qt::Uninitialized);
-            while (got < replySize) {
-                if (s.bytesAvailable() == 0 && !s.waitForReadyRead(20000))
-                    break;
-                const qint64 n = s.read(buffer.data(), buffer.size());
-                if (n < 0)
-                    break;
-                got += n;
-            }
-            if (got != replySize)
-                ++wrong;
+            if (!computer.takeFiles())
+                ++incomplete;
         }));
-    }
-    QEventLoop loop;
-    int finished = 0;
-    for (QThread *t : threads) {
-        QObject::connect(t, &QThread::finished, &loop, [&] {
-            if (++finished == int(threads.size()))
-                loop.quit();
+        QObject::connect(threads.back(), &QThread::finished, &served, [&] {
+            if (++servedCount == kTerminals)
+                served.quit();
         });
-        t->start();
+        threads.back()->start();
     }
-    while (connected.load() < int(threads.size()))
-        QCoreApplication::processEvents();
+    listed.exec();
     QElapsedTimer timer;
     timer.start();
     go = true;
-    loop.exec();
+    if (servedCount < kTerminals)
+        served.exec();
     const double seconds = timer.nsecsElapsed() / 1e9;
     for (QThread *t : threads) {
         t->wait();
         delete t;
     }
-    if (wrong.load() > 0)
-        fail(QStringLiteral("%1 computers did not get a whole reply").arg(wrong.load()));
+    if (listless.load() > 0)
+        fail(QStringLiteral("%1 computers did not get an exam list to take a test from").arg(listless.load()));
+    if (incomplete.load() > 0)
+        fail(QStringLiteral("%1 computers did not get a whole reply").arg(incomplete.load()));
     return seconds;
-}
-
-double median(std::vector<double> v)
-{
-    std::sort(v.begin(), v.end());
-    return v[v.size() / 2];
 }
 
 } // namespace
@@ -255,7 +337,8 @@ double median(std::vector<double> v)
 int main(int argc, char **argv)
 {
     QCoreApplication app(argc, argv);
-    const int rounds = argc > 1 ? std::max(1, atoi(argv[1])) : 7;
+    const bench::Options options = bench::options();
+    const int rounds = options.rounds(0, 7);
 
     ServerContext m;
     Classroom room;
@@ -263,26 +346,25 @@ int main(int argc, char **argv)
     ExamServer server(m);
     if (!server.listen(0))
         fail(server.errorString());
-    PlainServer plain(room.replySize);
-
-    QList<QByteArray> requests;
-    for (int t = 0; t < kTerminals; ++t)
-        requests << room.request(t);
+    PlainServer plain(server.informReply(), room.replySize);
     const double megabytes = double(room.replySize) * kTerminals / (1024.0 * 1024.0);
 
     std::vector<double> served, raw;
-    fetchAll(server.serverPort(), requests, room.replySize); // warm the page cache and the sockets
-    fetchAll(plain.port(), requests, room.replySize);
-    for (int r = 0; r < rounds; ++r) {
-        served.push_back(fetchAll(server.serverPort(), requests, room.replySize));
-        raw.push_back(fetchAll(plain.port(), requests, room.replySize));
+    if (!options.quick) {
+        // Warm the page cache and the sockets.
+        fetchAll(server.serverPort());
+        fetchAll(plain.port());
     }
-    const double servedRate = megabytes / median(served);
-    const double rawRate = megabytes / median(raw);
+    for (int r = 0; r < rounds; ++r) {
+        served.push_back(fetchAll(server.serverPort()));
+        raw.push_back(fetchAll(plain.port()));
+    }
+    const double servedRate = megabytes / bench::median(served);
+    const double rawRate = megabytes / bench::median(raw);
     std::printf("Files: %d computers x %d questions x %d KB = %.1f MB per round, median of %d rounds\n", kTerminals,
                 kQuestions, kDocumentSize / 1024, megabytes, rounds);
-    std::printf("  exam server       %8.1f ms  %8.1f MB/s\n", median(served) * 1e3, servedRate);
-    std::printf("  plain loopback    %8.1f ms  %8.1f MB/s\n", median(raw) * 1e3, rawRate);
+    std::printf("  exam server       %8.1f ms  %8.1f MB/s\n", bench::median(served) * 1e3, servedRate);
+    std::printf("  plain loopback    %8.1f ms  %8.1f MB/s\n", bench::median(raw) * 1e3, rawRate);
     std::printf("  ratio %.2f (goal: at least 0.50)\n", servedRate / rawRate);
 
     // The server's own time for an Inform reply: five exams of 51 students.
@@ -290,13 +372,13 @@ int main(int argc, char **argv)
     const qint64 expected = 6 + 1 + kExams * (ExamSlot::Size + kStudents * StudentEntry::Size) + 18 + 6;
     if (reply.size() != expected)
         fail(QStringLiteral("Inform reply of %1 bytes, %2 expected").arg(reply.size()).arg(expected));
-    constexpr int kInforms = 2000;
+    const int informs = options.quick ? 20 : 2000;
     QElapsedTimer timer;
     timer.start();
     qint64 bytes = 0;
-    for (int i = 0; i < kInforms; ++i)
+    for (int i = 0; i < informs; ++i)
         bytes += server.informReply().size();
-    const double perReply = timer.nsecsElapsed() / 1e3 / kInforms;
+    const double perReply = timer.nsecsElapsed() / 1e3 / informs;
     std::printf("Inform: %d exams x %d students, %lld bytes: %.1f us per reply (goal: well under 1000 us)\n", kExams,
                 kStudents, static_cast<long long>(reply.size()), perReply);
     Q_UNUSED(bytes);
@@ -305,22 +387,29 @@ int main(int argc, char **argv)
     {
         QTcpSocket s;
         s.connectToHost(QHostAddress::LocalHost, server.serverPort());
-        while (s.state() != QAbstractSocket::ConnectedState)
-            QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents);
+        if (!s.waitForConnected(10000))
+            fail(QStringLiteral("no connection for the Inform round trip: ") + s.errorString());
+        // Wakes the waits below now and then, so that a reply that never comes
+        // is noticed.
+        QTimer tick;
+        tick.start(500);
         std::vector<double> trips;
-        for (int i = 0; i < 200; ++i) {
+        for (int i = 0; i < (options.quick ? 10 : 200); ++i) {
             QElapsedTimer t;
             t.start();
             s.write("Inform");
+            const QDeadlineTimer limit(10000);
             qint64 got = 0;
             while (got < reply.size()) {
+                if (limit.hasExpired())
+                    fail(QStringLiteral("Inform round trip: %1 of %2 bytes").arg(got).arg(reply.size()));
                 QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents);
                 got += s.readAll().size();
             }
             trips.push_back(t.nsecsElapsed() / 1e3);
         }
         std::printf("Inform round trip on loopback (server and client on one thread): median %.1f us\n",
-                    median(trips));
+                    bench::median(trips));
     }
 
     m.db = QSqlDatabase();

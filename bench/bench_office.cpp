@@ -1,7 +1,11 @@
 // Measures the office layer: a build of a 30-row table document against a bare
 // build (office start, empty document saved, office ended) in the same run,
 // and the preview of a one-page question once an office runs.
-//   bench_office [rounds] [folder to keep the documents in]
+//   bench_office [--short] [rounds] [folder to keep the documents in]
+// It prints figures and fails only when the work cannot be done (a document
+// not built, a question not shown), never on a time; --short makes one quick
+// pass of each measure.
+#include "bench/benchkit.h"
 #include "platform/office/documentview.h"
 #include "platform/office/wordapp.h"
 #include "platform/office/wordsteps.h"
@@ -9,6 +13,8 @@
 #include <QApplication>
 #include <QDir>
 #include <QElapsedTimer>
+#include <QFile>
+#include <QFileInfo>
 #include <QTemporaryDir>
 
 #include <algorithm>
@@ -18,12 +24,7 @@
 
 namespace {
 
-double median(std::vector<double> v)
-{
-    std::sort(v.begin(), v.end());
-    const size_t n = v.size();
-    return n % 2 ? v[n / 2] : (v[n / 2 - 1] + v[n / 2]) / 2;
-}
+using bench::median;
 
 double timed(const std::function<void()> &work)
 {
@@ -31,6 +32,17 @@ double timed(const std::function<void()> &work)
     clock.start();
     work();
     return clock.nsecsElapsed() / 1e6;
+}
+
+// The time of one build; one that ends without its document on disk has not
+// done its work.
+double timedBuild(void (*build)(const QString &), const QString &file)
+{
+    QFile::remove(file);
+    const double ms = timed([&] { build(file); });
+    if (QFileInfo(file).size() <= 0)
+        throw OfficeError(QStringLiteral("the document was not built: ") + file);
+    return ms;
 }
 
 void bareBuild(const QString &file)
@@ -82,9 +94,10 @@ int main(int argc, char **argv)
     if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
         qputenv("QT_QPA_PLATFORM", "offscreen");
     QApplication app(argc, argv);
-    const int rounds = argc > 1 ? std::max(1, atoi(argv[1])) : 5;
+    const bench::Options options = bench::options();
+    const int rounds = options.rounds(0, 5);
     QTemporaryDir scratch;
-    const QString dir = argc > 2 ? QString::fromLocal8Bit(argv[2]) : scratch.path();
+    const QString dir = options.args.size() > 1 ? options.args[1] : scratch.path();
     QDir().mkpath(dir);
 
     try {
@@ -93,11 +106,11 @@ int main(int argc, char **argv)
         for (int i = 0; i < rounds; ++i) {
             // Alternating, so that neither kind always runs on a warmer machine.
             if (i % 2) {
-                table.push_back(timed([&] { tableBuild(dir + QStringLiteral("/table.doc")); }));
-                bare.push_back(timed([&] { bareBuild(dir + QStringLiteral("/empty.doc")); }));
+                table.push_back(timedBuild(tableBuild, dir + QStringLiteral("/table.doc")));
+                bare.push_back(timedBuild(bareBuild, dir + QStringLiteral("/empty.doc")));
             } else {
-                bare.push_back(timed([&] { bareBuild(dir + QStringLiteral("/empty.doc")); }));
-                table.push_back(timed([&] { tableBuild(dir + QStringLiteral("/table.doc")); }));
+                bare.push_back(timedBuild(bareBuild, dir + QStringLiteral("/empty.doc")));
+                table.push_back(timedBuild(tableBuild, dir + QStringLiteral("/table.doc")));
             }
         }
         const double b = median(bare);
@@ -108,16 +121,19 @@ int main(int argc, char **argv)
                     *std::min_element(table.begin(), table.end()));
         std::printf("ratio table / bare: %.2f (goal <= 1.5)\n", t / b);
 
-        const QString question = QStringLiteral(EXAM_SOURCE_DIR "/../shared/testdata/questions/1.doc");
+        const QString question = QStringLiteral(EXAM_SOURCE_DIR "/tests/data/questions/1.doc");
         DocumentView view;
         view.resize(800, 600);
         QString error;
-        const double cold = timed([&] { view.createLink(question, &error); });
-        if (!error.isEmpty())
-            throw OfficeError(error);
+        // Each preview must show the question's one page.
+        const auto preview = [&] {
+            if (!view.createLink(question, &error) || view.pageCount() != 1)
+                throw OfficeError(QStringLiteral("the question was not shown: ") + error);
+        };
+        const double cold = timed(preview);
         std::vector<double> warm;
-        for (int i = 0; i < std::max(rounds, 5); ++i)
-            warm.push_back(timed([&] { view.createLink(question, &error); }));
+        for (int i = 0; i < (options.quick ? 1 : std::max(rounds, 5)); ++i)
+            warm.push_back(timed(preview));
         std::printf("preview of a one-page question: first %.0f ms (office start included), then median %.0f ms\n",
                     cold, median(warm));
     } catch (const OfficeError &e) {

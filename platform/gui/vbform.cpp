@@ -1,16 +1,49 @@
 #include "platform/gui/vbform.h"
 
+#include <QAccessibleWidget>
 #include <QCloseEvent>
 #include <QGuiApplication>
 #include <QScreen>
 
 namespace {
 QPointer<VbForm> g_active;
+
+// A bare widget is announced to screen readers as a mere pane; a form is a
+// window of its own, and a dialog while it holds the program modal. Its name
+// is its caption, which the widget interface already gives a window.
+class FormAccessible : public QAccessibleWidget
+{
+public:
+    explicit FormAccessible(QWidget *form)
+        : QAccessibleWidget(form)
+    {
+    }
+    QAccessible::Role role() const override
+    {
+        if (!widget()->isWindow())
+            return QAccessibleWidget::role();
+        return widget()->isModal() ? QAccessible::Dialog : QAccessible::Window;
+    }
+};
+
+// Asked once for each class of an object, the most derived first: a form of
+// any class is answered at the first asking.
+QAccessibleInterface *formAccessible(const QString &, QObject *object)
+{
+    if (auto *form = qobject_cast<VbForm *>(object))
+        return new FormAccessible(form);
+    return nullptr;
 }
+} // namespace
 
 VbForm::VbForm(QWidget *parent)
     : QWidget(parent, parent ? Qt::Window : Qt::WindowFlags())
 {
+    static const bool accessible = [] {
+        QAccessible::installFactory(&formAccessible);
+        return true;
+    }();
+    Q_UNUSED(accessible);
 }
 
 VbForm::~VbForm()

@@ -2,8 +2,8 @@
 
 #include "platform/gui/messageservice.h"
 
-WordBuild::WordBuild(Builder builder, QString &workPath)
-    : m_builder(builder)
+WordBuild::WordBuild(Texts texts, QString &workPath)
+    : m_texts(std::move(texts))
     , m_workPath(workPath)
 {
 }
@@ -39,68 +39,13 @@ WordBuild::Outcome WordBuild::run(const std::function<bool(WordBuild &)> &steps)
     m_wordApp.reset();
 
     if (failed) {
-        const QString message = failureMessage(m_builder);
-        if (m_armed && !message.isEmpty())
-            msgBox(message, Msg::Critical, QStringLiteral("Ошибка"));
+        if (m_armed && !m_texts.failureMessage.isEmpty())
+            msgBox(m_texts.failureMessage, Msg::Critical, QStringLiteral("Ошибка"));
         return Failed;
     }
     if (!completed)
         return Stopped;
-    const QString text = completionText(m_builder);
-    if (!text.isEmpty())
-        msgBox(text, Msg::OkOnly, completionTitle(m_builder));
+    if (!m_texts.completionText.isEmpty())
+        msgBox(m_texts.completionText, Msg::OkOnly, m_texts.completionTitle);
     return Completed;
-}
-
-QString WordBuild::failureMessage(Builder builder)
-{
-    switch (builder) {
-    case GradeSheet:
-        return QStringLiteral("Ошибка обращения к базе данных");
-    case KeyTable:
-        return QStringLiteral("Не могу создать файл с ключами к вопросам");
-    case Tickets:
-        return QStringLiteral("Ошибка создания ведомости");
-    case GradeSheetPrint:
-    case AnalysisReport:
-    case EmptyQuestion:
-        break;
-    }
-    return {};
-}
-
-QString WordBuild::completionText(Builder builder)
-{
-    switch (builder) {
-    case GradeSheet:
-        return QStringLiteral("Создание ведомости завершено!");
-    case AnalysisReport:
-        return QStringLiteral("Создание отчета завершено!");
-    case KeyTable:
-        return QStringLiteral("Создание ключей завершено!");
-    case Tickets:
-        return QStringLiteral("Создание билетов закончено!");
-    case GradeSheetPrint:
-    case EmptyQuestion:
-        break;
-    }
-    return {};
-}
-
-QString WordBuild::completionTitle(Builder builder)
-{
-    switch (builder) {
-    case GradeSheet:
-        return QStringLiteral("Генератор ведомости");
-    case AnalysisReport:
-        return QStringLiteral("Генератор отчета");
-    case KeyTable:
-        return QStringLiteral("Ключи");
-    case Tickets:
-        return QStringLiteral("Генератор матриц");
-    case GradeSheetPrint:
-    case EmptyQuestion:
-        break;
-    }
-    return {};
 }

@@ -13,13 +13,13 @@
 class WordBuild
 {
 public:
-    enum Builder {
-        GradeSheet,
-        GradeSheetPrint,
-        AnalysisReport,
-        KeyTable,
-        Tickets,
-        EmptyQuestion,
+    // What a builder tells the user at the end of its build; an empty text
+    // shows no box.
+    struct Texts
+    {
+        QString failureMessage {}; // critical icon, title "Ошибка"
+        QString completionText {};
+        QString completionTitle {};
     };
     enum Outcome {
         Completed, // the steps ran to their end
@@ -27,13 +27,13 @@ public:
         Failed, // an error; its text in error()
     };
 
-    WordBuild(Builder builder, QString &workPath);
+    WordBuild(Texts texts, QString &workPath);
     ~WordBuild();
     WordBuild(const WordBuild &) = delete;
     WordBuild &operator=(const WordBuild &) = delete;
 
-    // From here on a failure shows the builder's failure message (critical
-    // icon, title "Ошибка"). Builders without one show nothing.
+    // From here on a failure shows the builder's failure message. Builders
+    // without one show nothing.
     void armFailure() { m_armed = true; }
 
     // The build's Word: the office starts on the first call. Throws
@@ -46,13 +46,8 @@ public:
     Outcome run(const std::function<bool(WordBuild &)> &steps);
     QString error() const { return m_error; }
 
-    // The builders' own texts; empty where a builder has none.
-    static QString failureMessage(Builder builder);
-    static QString completionText(Builder builder);
-    static QString completionTitle(Builder builder);
-
 private:
-    Builder m_builder;
+    Texts m_texts;
     QString &m_workPath;
     std::unique_ptr<WordApp> m_wordApp;
     bool m_armed = false;

@@ -6,6 +6,7 @@
 #include "platform/gui/vbform.h"
 #include "tests/support/scratchfolder.h"
 
+#include <QAccessible>
 #include <QApplication>
 #include <QLabel>
 #include <QMouseEvent>
@@ -149,6 +150,40 @@ TEST(VbForm, FormInstanceMakesOneWindowAndAFreshOneAfterClosing)
     EXPECT_EQ(instance.existing(), nullptr);
     EXPECT_NE(instance.get(), nullptr);
     delete instance.existing();
+}
+
+// Screen readers (AT-SPI) hear a form as a frame named by its caption, a
+// modal one as a dialog, and its controls as what they are.
+TEST(VbForm, AnnouncesItselfToAccessibilityAsAWindowNamedByItsCaption)
+{
+    // As when a screen reader listens: every change is announced as well.
+    QAccessible::setActive(true);
+    CountingForm form;
+    form.setWindowTitle(QStringLiteral("Экзамены"));
+    auto *button = new QPushButton(QStringLiteral("Выход"), &form);
+    form.showModeless();
+
+    QAccessibleInterface *iface = QAccessible::queryAccessibleInterface(&form);
+    ASSERT_NE(iface, nullptr);
+    EXPECT_EQ(iface->role(), QAccessible::Window);
+    EXPECT_EQ(iface->text(QAccessible::Name), QStringLiteral("Экзамены"));
+    form.setWindowTitle(QStringLiteral("Сессии"));
+    EXPECT_EQ(iface->text(QAccessible::Name), QStringLiteral("Сессии"));
+
+    QAccessibleInterface *control = QAccessible::queryAccessibleInterface(button);
+    ASSERT_NE(control, nullptr);
+    EXPECT_EQ(control->role(), QAccessible::Button);
+    EXPECT_EQ(control->parent(), iface);
+
+    CountingForm dialog;
+    dialog.setWindowTitle(QStringLiteral("Смена пароля"));
+    dialog.showModal();
+    QAccessibleInterface *modal = QAccessible::queryAccessibleInterface(&dialog);
+    ASSERT_NE(modal, nullptr);
+    EXPECT_EQ(modal->role(), QAccessible::Dialog);
+    EXPECT_EQ(modal->text(QAccessible::Name), QStringLiteral("Смена пароля"));
+    dialog.close();
+    QAccessible::setActive(false);
 }
 
 TEST(HintLine, EveryMoveShowsTheControlsTextAndTheBareWindowItsOwn)

@@ -4,6 +4,8 @@
 #include "platform/office/wordapp.h"
 #include "platform/office/wordbuild.h"
 #include "platform/office/wordsteps.h"
+#include "server/catalogue/questiondocuments.h"
+#include "server/results/resultdocuments.h"
 #include "tests/platform/officeprobe.h"
 #include "tests/support/scratchfolder.h"
 
@@ -38,7 +40,7 @@ const auto *const sharedOffice = ::testing::AddGlobalTestEnvironment(new SharedO
 
 QString question(const QString &name)
 {
-    return sourcePath(QStringLiteral("../shared/testdata/questions/") + name);
+    return sourcePath(QStringLiteral("tests/data/questions/") + name);
 }
 
 QByteArray bytes(const QString &path)
@@ -83,7 +85,7 @@ protected:
 TEST_F(OfficeBuild, BuiltDocumentReopensWithItsTextSizesTableAndMargins)
 {
     const QString file = folder.path(QStringLiteral("Документы/Ключи к вопросам по дисциплине_Физика.doc"));
-    WordBuild build(WordBuild::KeyTable, workPath);
+    WordBuild build(QuestionDocuments::KeyTable, workPath);
     build.armFailure();
     const auto outcome = build.run([&](WordBuild &b) {
         WordApp &wordApp = b.wordApp();
@@ -133,9 +135,9 @@ TEST_F(OfficeBuild, BuiltDocumentReopensWithItsTextSizesTableAndMargins)
 
     ASSERT_EQ(outcome, WordBuild::Completed) << build.error().toStdString();
     ASSERT_EQ(boxes.shown().size(), 1);
-    EXPECT_EQ(boxes.last().text, QStringLiteral("Создание ключей завершено!"));
+    EXPECT_EQ(boxes.last().text, QuestionDocuments::KeyTable.completionText);
     EXPECT_EQ(boxes.last().style, Msg::OkOnly);
-    EXPECT_EQ(boxes.last().title, QStringLiteral("Ключи"));
+    EXPECT_EQ(boxes.last().title, QuestionDocuments::KeyTable.completionTitle);
     EXPECT_EQ(boxes.officesAtBox, QList<qsizetype> {0}) << "the completion message comes after the office has ended";
     EXPECT_EQ(workPath, file);
     EXPECT_TRUE(buildOffices().isEmpty());
@@ -183,7 +185,7 @@ TEST_F(OfficeBuild, QuestionDocumentsAreCopiedWholeAtSize14AndLeftUnchanged)
     const QString file = folder.path(QStringLiteral("Документы/Билет_1_Физика_Раздел 1.doc"));
 
     int openAfterCopies = -1;
-    WordBuild build(WordBuild::Tickets, workPath);
+    WordBuild build(QuestionDocuments::Tickets, workPath);
     build.armFailure();
     const auto outcome = build.run([&](WordBuild &b) {
         WordApp &wordApp = b.wordApp();
@@ -233,9 +235,9 @@ TEST_F(OfficeBuild, QuestionDocumentsAreCopiedWholeAtSize14AndLeftUnchanged)
 
 struct FailedSave
 {
-    WordBuild::Builder builder;
+    WordBuild::Texts texts;
     bool armed;
-    const char *message; // shown with the critical icon; "" for none
+    bool boxShown; // the failure message, with the critical icon
 };
 
 class SaveIntoMissingFolder : public OfficeBuild, public ::testing::WithParamInterface<FailedSave>
@@ -247,7 +249,7 @@ TEST_P(SaveIntoMissingFolder, FailsWithTheBuildersMessageAndLeavesNoOffice)
     const FailedSave c = GetParam();
     ASSERT_TRUE(QDir(folder.path(QStringLiteral("Документы"))).removeRecursively());
     const QString file = folder.path(QStringLiteral("Документы/Ведомость_ИС-21_Физика.doc"));
-    WordBuild build(c.builder, workPath);
+    WordBuild build(c.texts, workPath);
     if (c.armed)
         build.armFailure();
     const auto outcome = build.run([&](WordBuild &b) {
@@ -262,9 +264,9 @@ TEST_P(SaveIntoMissingFolder, FailsWithTheBuildersMessageAndLeavesNoOffice)
 
     EXPECT_EQ(outcome, WordBuild::Failed);
     EXPECT_FALSE(build.error().isEmpty());
-    if (*c.message) {
+    if (c.boxShown) {
         ASSERT_EQ(boxes.shown().size(), 1);
-        EXPECT_EQ(boxes.last().text, QString::fromUtf8(c.message));
+        EXPECT_EQ(boxes.last().text, c.texts.failureMessage);
         EXPECT_EQ(boxes.last().style, Msg::Critical);
         EXPECT_EQ(boxes.last().title, QStringLiteral("Ошибка"));
         EXPECT_EQ(boxes.officesAtBox, QList<qsizetype> {0});
@@ -278,14 +280,15 @@ TEST_P(SaveIntoMissingFolder, FailsWithTheBuildersMessageAndLeavesNoOffice)
 
 INSTANTIATE_TEST_SUITE_P(
     Builders, SaveIntoMissingFolder,
-    ::testing::Values(FailedSave {WordBuild::KeyTable, true, "Не могу создать файл с ключами к вопросам"},
-                      FailedSave {WordBuild::GradeSheet, true, "Ошибка обращения к базе данных"},
-                      FailedSave {WordBuild::GradeSheet, false, ""}, FailedSave {WordBuild::AnalysisReport, true, ""}));
+    ::testing::Values(FailedSave {QuestionDocuments::KeyTable, true, true},
+                      FailedSave {ResultDocuments::GradeSheet, true, true},
+                      FailedSave {ResultDocuments::GradeSheet, false, false},
+                      FailedSave {ResultDocuments::AnalysisReport, true, false}));
 
 TEST_F(OfficeBuild, StoppedBuildWritesNothingAndLeavesNoOffice)
 {
     const QString file = folder.path(QStringLiteral("Документы/Ведомость_ИС-21_Физика.doc"));
-    WordBuild build(WordBuild::GradeSheet, workPath);
+    WordBuild build(ResultDocuments::GradeSheet, workPath);
     build.armFailure();
     const auto outcome = build.run([&](WordBuild &b) {
         b.wordApp().documents().add();
@@ -307,7 +310,7 @@ TEST_F(OfficeBuild, OfficeKilledMidBuildIsCleanedUpAndTheNextBuildSucceeds)
     folder.write(QStringLiteral("Документы/") + staleLock, ",Экзаменатор,host,13.12.2025 10:00,file:///nowhere;");
 
     qint64 killed = 0;
-    WordBuild first(WordBuild::GradeSheet, workPath);
+    WordBuild first(ResultDocuments::GradeSheet, workPath);
     first.armFailure();
     const auto firstOutcome = first.run([&](WordBuild &b) {
         WordApp &wordApp = b.wordApp();
@@ -322,12 +325,12 @@ TEST_F(OfficeBuild, OfficeKilledMidBuildIsCleanedUpAndTheNextBuildSucceeds)
     EXPECT_EQ(firstOutcome, WordBuild::Failed);
     EXPECT_NE(killed, 0);
     ASSERT_EQ(boxes.shown().size(), 1);
-    EXPECT_EQ(boxes.last().text, QStringLiteral("Ошибка обращения к базе данных"));
+    EXPECT_EQ(boxes.last().text, ResultDocuments::GradeSheet.failureMessage);
     EXPECT_TRUE(buildOffices().isEmpty());
     EXPECT_FALSE(QFileInfo::exists(file));
 
     boxes.clear();
-    WordBuild second(WordBuild::GradeSheet, workPath);
+    WordBuild second(ResultDocuments::GradeSheet, workPath);
     second.armFailure();
     const auto secondOutcome = second.run([&](WordBuild &b) {
         WordApp &wordApp = b.wordApp();
@@ -339,7 +342,7 @@ TEST_F(OfficeBuild, OfficeKilledMidBuildIsCleanedUpAndTheNextBuildSucceeds)
         return true;
     });
     ASSERT_EQ(secondOutcome, WordBuild::Completed) << second.error().toStdString();
-    EXPECT_EQ(boxes.last().text, QStringLiteral("Создание ведомости завершено!"));
+    EXPECT_EQ(boxes.last().text, ResultDocuments::GradeSheet.completionText);
     EXPECT_EQ(probeDocument(SharedOffice::get(), file).paragraphs.at(0).text,
               QStringLiteral("Экзаменационная ведомость №"));
     EXPECT_EQ(lockFiles(dir), QStringList {staleLock}) << "no office of ours leaves a lock file";
@@ -351,7 +354,7 @@ TEST_F(OfficeBuild, PrintOutSendsTheOpenedSheetToAFile)
     const QString sheet = folder.path(QStringLiteral("Документы/Ведомость_ИС-21_Физика.doc"));
     folder.write(QStringLiteral("Документы/Ведомость_ИС-21_Физика.doc"), bytes(question(QStringLiteral("1.doc"))));
     const QString printed = folder.path(QStringLiteral("Temp/print.out"));
-    WordBuild print(WordBuild::GradeSheetPrint, workPath);
+    WordBuild print(ResultDocuments::GradeSheetPrint, workPath);
     const auto outcome = print.run([&](WordBuild &b) {
         WordApp &wordApp = b.wordApp();
         b.workPath() = sheet;

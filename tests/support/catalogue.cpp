@@ -11,13 +11,13 @@
 
 QString questionDocument(int n)
 {
-    return sourcePath(QStringLiteral("../shared/testdata/questions/%1.doc").arg(n));
+    return sourcePath(QStringLiteral("tests/data/questions/%1.doc").arg(n));
 }
 
 KeyArray questionDocumentKeys()
 {
     KeyArray keys{};
-    QFile f(sourcePath(QStringLiteral("../shared/testdata/questions/keys.txt")));
+    QFile f(sourcePath(QStringLiteral("tests/data/questions/keys.txt")));
     EXPECT_TRUE(f.open(QIODevice::ReadOnly));
     for (const QByteArray &line : f.readAll().split('\n')) {
         const auto parts = line.trimmed().split(' ');

@@ -99,7 +99,7 @@ TEST_F(NastrTest, AnAddedExamFillsTheFirstFreeSlotAndWritesItsFiles)
     EXPECT_EQ(s.testMinutes, 20);
     EXPECT_EQ(s.studentCount, 3);
     EXPECT_EQ(s.createdDate, 46357.0); // 1 December 2026
-    EXPECT_EQ(s.fileSizes[12], 9728);
+    EXPECT_EQ(s.fileSizes[12], QFile(questionDocument(12)).size());
     EXPECT_EQ(s.fileSizes[13], 0);
     for (int q = 1; q <= 12; ++q)
         EXPECT_EQ(s.key(q), seeded.keys[q]) << q;
