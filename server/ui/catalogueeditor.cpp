@@ -1,6 +1,6 @@
 #include "server/ui/catalogueeditor.h"
 
-#include "server/ui/texts.h"
+#include "server/ui/cataloguetexts.h"
 #include "server/core/names.h"
 #include "platform/core/vb.h"
 #include "platform/gui/flexgrid.h"
@@ -26,7 +26,7 @@ QString boxText(const QLineEdit *box)
 
 void failure(const QString &text)
 {
-    msgBox(text, Msg::Critical, ConventionTexts::error());
+    msgBox(text, Msg::Critical, CatalogueTexts::error());
 }
 
 } // namespace
@@ -102,10 +102,10 @@ Field Field::computed(const QString &column, std::function<QVariant()> value)
 
 CatalogueEditor::CatalogueEditor(const Config &config, QObject *parent)
     : QObject(parent ? parent : config.list)
-    , m(config)
-    , m_dataTemp(new RecordSet(config.db, this))
+    , m_config(config)
+    , m_duplicates(new RecordSet(config.db, this))
 {
-    const Buttons &b = m.buttons;
+    const Buttons &b = m_config.buttons;
     if (b.add)
         connect(b.add, &QAbstractButton::clicked, this, &CatalogueEditor::add);
     if (b.change)
@@ -116,7 +116,7 @@ CatalogueEditor::CatalogueEditor(const Config &config, QObject *parent)
         connect(b.clear, &QAbstractButton::clicked, this, &CatalogueEditor::clearFields);
     if (b.showAll)
         connect(b.showAll, &QAbstractButton::clicked, this, &CatalogueEditor::showAll);
-    connect(m.list, &FlexGrid::dblClick, this, &CatalogueEditor::loadSelected);
+    connect(m_config.list, &FlexGrid::dblClick, this, &CatalogueEditor::loadSelected);
 }
 
 bool CatalogueEditor::passes(const QVector<Check> &checks) const
@@ -136,7 +136,7 @@ std::optional<Db::Fields> CatalogueEditor::values(const QVector<Field> &fields) 
     for (const Field &f : fields) {
         const auto v = f.value();
         if (!v) {
-            msgBox(f.refusal, Msg::Exclamation, ConventionTexts::warning());
+            msgBox(f.refusal, Msg::Exclamation, CatalogueTexts::warning());
             return std::nullopt;
         }
         out.append({f.column, *v});
@@ -152,12 +152,12 @@ std::optional<bool> CatalogueEditor::duplicateQuery(const Db::Fields &values)
         conditions << quoted(column) + QStringLiteral("=?");
         binds << value;
     }
-    m_dataTemp->setRecordSource({QStringLiteral("SELECT * FROM ") + quoted(m.table) + QStringLiteral(" WHERE ")
+    m_duplicates->setRecordSource({QStringLiteral("SELECT * FROM ") + quoted(m_config.table) + QStringLiteral(" WHERE ")
                                      + conditions.join(QStringLiteral(" AND ")),
                                  binds});
-    if (!m_dataTemp->refresh())
+    if (!m_duplicates->refresh())
         return std::nullopt;
-    return m_dataTemp->recordCount() > 0;
+    return m_duplicates->recordCount() > 0;
 }
 
 // True when the operation must stop: a duplicate was found (its message
@@ -172,7 +172,7 @@ bool CatalogueEditor::refuseDuplicate(const Db::Fields &values, const QString &f
         return true;
     }
     if (*found) {
-        msgBox(m.duplicateMessage, Msg::Exclamation, ConventionTexts::inputError());
+        msgBox(m_config.duplicateMessage, Msg::Exclamation, CatalogueTexts::inputError());
         return true;
     }
     return false;
@@ -180,8 +180,8 @@ bool CatalogueEditor::refuseDuplicate(const Db::Fields &values, const QString &f
 
 bool CatalogueEditor::refreshAll()
 {
-    bool ok = m.data->refresh();
-    for (RecordSet *rs : m.alsoRefresh)
+    bool ok = m_config.data->refresh();
+    for (RecordSet *rs : m_config.alsoRefresh)
         ok = rs->refresh() && ok;
     return ok;
 }
@@ -190,7 +190,7 @@ bool CatalogueEditor::saveAndRefresh(const std::function<bool(QString *why)> &st
 {
     QString why;
     if (!store(&why) || !refreshAll()) {
-        msgBox(ConventionTexts::updateFailed(), Msg::Critical, ConventionTexts::error());
+        msgBox(CatalogueTexts::updateFailed(), Msg::Critical, CatalogueTexts::error());
         return false;
     }
     return true;
@@ -201,20 +201,20 @@ CatalogueEditor::Stored CatalogueEditor::insertRow(const Db::Fields &row)
     // AUTOINCREMENT ids only grow: the new id is known only once the row is
     // in, so the row goes in inside a transaction and is taken back when its
     // id would not fit where the id travels.
-    if (!m.db.transaction())
+    if (!m_config.db.transaction())
         return Stored::Failed;
     QString why;
-    const auto id = Db::insert(m.db, m.table, row, &why);
+    const auto id = Db::insert(m_config.db, m_config.table, row, &why);
     if (!id) {
-        m.db.rollback();
+        m_config.db.rollback();
         return Stored::Failed;
     }
-    if (m.maxId > 0 && *id > m.maxId) {
-        m.db.rollback();
+    if (m_config.maxId > 0 && *id > m_config.maxId) {
+        m_config.db.rollback();
         return Stored::OverLimit;
     }
-    if (!m.db.commit()) {
-        m.db.rollback();
+    if (!m_config.db.commit()) {
+        m_config.db.rollback();
         return Stored::Failed;
     }
     return Stored::Ok;
@@ -222,12 +222,12 @@ CatalogueEditor::Stored CatalogueEditor::insertRow(const Db::Fields &row)
 
 void CatalogueEditor::add()
 {
-    if (!passes(m.add.checks))
+    if (!passes(m_config.add.checks))
         return;
-    const auto compared = values(m.add.duplicate);
+    const auto compared = values(m_config.add.duplicate);
     if (!compared)
         return;
-    const auto row = values(m.add.writes);
+    const auto row = values(m_config.add.writes);
     if (!row)
         return;
     if (refuseDuplicate(*compared, QStringLiteral("Ошибка добавления записи")))
@@ -236,36 +236,36 @@ void CatalogueEditor::add()
     switch (insertRow(*row)) {
     case Stored::OverLimit:
         msgBox(QStringLiteral("Невозможно добавить запись: коды записей этой таблицы не могут превышать %1.")
-                   .arg(m.maxId),
-               Msg::Exclamation, ConventionTexts::warning());
+                   .arg(m_config.maxId),
+               Msg::Exclamation, CatalogueTexts::warning());
         return;
     case Stored::Failed:
-        msgBox(ConventionTexts::updateFailed(), Msg::Critical, ConventionTexts::error());
+        msgBox(CatalogueTexts::updateFailed(), Msg::Critical, CatalogueTexts::error());
         break;
     case Stored::Ok:
         if (!refreshAll())
-            msgBox(ConventionTexts::updateFailed(), Msg::Critical, ConventionTexts::error());
+            msgBox(CatalogueTexts::updateFailed(), Msg::Critical, CatalogueTexts::error());
         break;
     }
-    m.list->setRow(m.afterAdd == AfterAdd::FirstRow ? 1 : m.list->rows() - 1);
+    m_config.list->setRow(m_config.afterAdd == AfterAdd::FirstRow ? 1 : m_config.list->rows() - 1);
     clearFields();
 }
 
 void CatalogueEditor::change()
 {
-    if (m.list->rows() <= 1)
+    if (m_config.list->rows() <= 1)
         return;
     // The record meant is fixed now: the one loaded into the boxes, else the
     // selected row's. Messages shown from here on cannot redirect the change.
-    const int rowSel = m.list->rowSel();
-    const qint64 target = m_loadedId > 0 ? m_loadedId : rowId(m.list, rowSel);
+    const int rowSel = m_config.list->rowSel();
+    const qint64 target = m_loadedId > 0 ? m_loadedId : rowId(m_config.list, rowSel);
 
-    if (!passes(m.change.checks))
+    if (!passes(m_config.change.checks))
         return;
-    const auto compared = values(m.change.duplicate);
+    const auto compared = values(m_config.change.duplicate);
     if (!compared)
         return;
-    const auto row = values(m.change.writes);
+    const auto row = values(m_config.change.writes);
     if (!row)
         return;
     if (refuseDuplicate(*compared, QStringLiteral("Ошибка изменения записи")))
@@ -275,58 +275,58 @@ void CatalogueEditor::change()
         return;
     }
 
-    saveAndRefresh([&](QString *why) { return Db::update(m.db, m.table, target, *row, why); });
-    m.list->setRow(rowSel);
+    saveAndRefresh([&](QString *why) { return Db::update(m_config.db, m_config.table, target, *row, why); });
+    m_config.list->setRow(rowSel);
     clearFields();
 }
 
 void CatalogueEditor::remove()
 {
-    if (listEmpty(m.list)) {
-        msgBox(ConventionTexts::emptyList(), Msg::Exclamation, ConventionTexts::warning());
+    if (listEmpty(m_config.list)) {
+        msgBox(CatalogueTexts::emptyList(), Msg::Exclamation, CatalogueTexts::warning());
         return;
     }
-    if (!selectionUsable(m.list))
+    if (!selectionUsable(m_config.list))
         return;
     // The id and the name are taken together before the question, so the
     // record deleted is the one the question names.
-    const int r = m.list->row();
-    const qint64 id = rowId(m.list, r);
-    const QString name = m.list->textMatrix(r, m.deleteNameColumn);
-    if (msgBox(m.deleteQuestion + name + QStringLiteral("?"), Msg::YesNo, ConventionTexts::deleting()) == Msg::No)
+    const int r = m_config.list->row();
+    const qint64 id = rowId(m_config.list, r);
+    const QString name = m_config.list->textMatrix(r, m_config.deleteNameColumn);
+    if (msgBox(m_config.deleteQuestion + name + QStringLiteral("?"), Msg::YesNo, CatalogueTexts::deleting()) == Msg::No)
         return;
 
     clearFields();
     QString why;
-    if (id <= 0 || !Db::remove(m.db, m.table, id, &why)) {
-        msgBox(m.deleteRefusal, Msg::Critical, ConventionTexts::deleteError());
+    if (id <= 0 || !Db::remove(m_config.db, m_config.table, id, &why)) {
+        msgBox(m_config.deleteRefusal, Msg::Critical, CatalogueTexts::deleteError());
         return;
     }
     if (!refreshAll())
-        msgBox(ConventionTexts::updateFailed(), Msg::Critical, ConventionTexts::error());
-    m.list->setRow(m.list->rows() - 1);
+        msgBox(CatalogueTexts::updateFailed(), Msg::Critical, CatalogueTexts::error());
+    m_config.list->setRow(m_config.list->rows() - 1);
 }
 
 void CatalogueEditor::clearFields()
 {
-    for (QLineEdit *b : m.boxes)
+    for (QLineEdit *b : m_config.boxes)
         b->clear();
     m_loadedId = 0;
 }
 
 void CatalogueEditor::showAll()
 {
-    m.data->setRecordSource(m.allRecords);
-    if (!m.data->refresh())
-        msgBox(ConventionTexts::updateFailed(), Msg::Critical, ConventionTexts::error());
+    m_config.data->setRecordSource(m_config.allRecords);
+    if (!m_config.data->refresh())
+        msgBox(CatalogueTexts::updateFailed(), Msg::Critical, CatalogueTexts::error());
 }
 
 void CatalogueEditor::loadSelected()
 {
-    const int r = copySelectedRow(m.list, m.load);
+    const int r = copySelectedRow(m_config.list, m_config.load);
     if (r < 1)
         return;
-    m_loadedId = rowId(m.list, r);
-    if (m.loaded)
-        m.loaded(r);
+    m_loadedId = rowId(m_config.list, r);
+    if (m_config.loaded)
+        m_config.loaded(r);
 }

@@ -1,4 +1,5 @@
 #pragma once
+#include "server/ui/cataloguetexts.h"
 #include "server/ui/gridlayout.h"
 #include "platform/core/database.h"
 #include "platform/core/recordset.h"
@@ -21,20 +22,20 @@ struct Check
 {
     std::function<bool()> passes{};
     QString message{};
-    QString title = QStringLiteral("Предупреждение");
+    QString title = CatalogueTexts::warning();
 
     // Each box, trimmed of blanks, holds something.
     static Check required(QLineEdit *box, const QString &message,
-                          const QString &title = QStringLiteral("Предупреждение"));
+                          const QString &title = CatalogueTexts::warning());
     static Check required(const QVector<QLineEdit *> &boxes, const QString &message,
-                          const QString &title = QStringLiteral("Предупреждение"));
+                          const QString &title = CatalogueTexts::warning());
     // The box passes isValidName; the message is prefix + the nine forbidden characters.
     static Check name(QLineEdit *box, const QString &prefix);
     // The box passes isValidPath; the message is prefix + the eight characters.
     static Check path(QLineEdit *box, const QString &prefix);
     // Any other rule of the window.
     static Check rule(std::function<bool()> passes, const QString &message,
-                      const QString &title = QStringLiteral("Предупреждение"));
+                      const QString &title = CatalogueTexts::warning());
 };
 
 // A column that an add or a change writes or that the duplicate query
@@ -140,7 +141,7 @@ private:
     Stored insertRow(const Db::Fields &row);
     bool refreshAll();
 
-    Config m;
-    RecordSet *m_dataTemp;
+    Config m_config;
+    RecordSet *m_duplicates; // the duplicate query's records
     qint64 m_loadedId = 0;
 };

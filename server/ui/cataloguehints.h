@@ -8,10 +8,11 @@ class QLabel;
 class QWidget;
 
 // The hint handler of the catalogue and service windows: every move over a
-// control that has a hint shows that control's text (a member of a control
-// array, such as a `Znaki` button, is added on its own with its own text); a
-// move over the bare window shows formHint, an empty one emptying the line.
+// control that has a hint shows that control's text (each of a row of like
+// controls, such as the sign buttons of a search, is added on its own with
+// its own text); a move over the bare window shows formHint, an empty one
+// emptying the line.
 // hintsOn is asked at each move, so a change of the setting acts at once;
 // while it says no, nothing is written.
-HintLine *catalogueHintLine(QLabel *line, QWidget *form, std::function<bool()> hintsOn,
-                    const QString &formHint = QString());
+HintLine *catalogueHintLine(QLabel *hintLabel, QWidget *form, std::function<bool()> hintsOn,
+                            const QString &formHint = QString());

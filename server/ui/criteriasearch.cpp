@@ -1,7 +1,7 @@
 #include "server/ui/criteriasearch.h"
 
 #include "server/ui/operatorbuttons.h"
-#include "server/ui/texts.h"
+#include "server/ui/cataloguetexts.h"
 #include "platform/core/database.h"
 #include "platform/gui/messageservice.h"
 
@@ -65,7 +65,7 @@ CriteriaSearch::Criterion CriteriaSearch::Criterion::textOrPicked(QLineEdit *box
 }
 
 CriteriaSearch::Criterion CriteriaSearch::Criterion::number(QLineEdit *box, const QString &field,
-                                                           const OperatorButtons *signs, int member,
+                                                           const OperatorButtons *signs, int signButtonIndex,
                                                            const QString &notNumber)
 {
     Criterion c;
@@ -73,7 +73,7 @@ CriteriaSearch::Criterion CriteriaSearch::Criterion::number(QLineEdit *box, cons
     c.box = box;
     c.field = field;
     c.signs = signs;
-    c.member = member;
+    c.signButtonIndex = signButtonIndex;
     c.notNumber = notNumber.isEmpty()
         ? QStringLiteral("Для поиска по числу введите в поле только цифры (например, 25)!")
         : notNumber;
@@ -82,19 +82,19 @@ CriteriaSearch::Criterion CriteriaSearch::Criterion::number(QLineEdit *box, cons
 
 CriteriaSearch::CriteriaSearch(const Config &config, QObject *parent)
     : QObject(parent ? parent : config.data)
-    , m(config)
+    , m_config(config)
 {
-    if (m.button)
-        connect(m.button, &QAbstractButton::clicked, this, &CriteriaSearch::run);
+    if (m_config.findButton)
+        connect(m_config.findButton, &QAbstractButton::clicked, this, &CriteriaSearch::run);
 }
 
 CriteriaSearch::Query CriteriaSearch::build() const
 {
     Query q;
     QStringList conditions;
-    QVariantList binds = m.base.binds;
+    QVariantList binds = m_config.base.binds;
     const QString star = QStringLiteral("*");
-    for (const Criterion &c : m.criteria) {
+    for (const Criterion &c : m_config.criteria) {
         const QString text = c.box->text();
         if (text.isEmpty())
             continue;
@@ -123,14 +123,14 @@ CriteriaSearch::Query CriteriaSearch::build() const
                 return q;
             }
             // The sign comes from the fixed set, never from a caption.
-            const QString sign = c.signs ? c.signs->sign(c.member) : QStringLiteral("=");
+            const QString sign = c.signs ? c.signs->sign(c.signButtonIndex) : QStringLiteral("=");
             conditions << c.field + sign + QStringLiteral("?");
             binds << *value;
             break;
         }
         }
     }
-    q.source.sql = m.base.sql + QStringLiteral(" WHERE ") + conditions.join(QStringLiteral(" AND "));
+    q.source.sql = m_config.base.sql + QStringLiteral(" WHERE ") + conditions.join(QStringLiteral(" AND "));
     q.source.binds = binds;
     return q;
 }
@@ -138,23 +138,23 @@ CriteriaSearch::Query CriteriaSearch::build() const
 bool CriteriaSearch::run()
 {
     bool anything = false;
-    for (const Criterion &c : m.criteria)
+    for (const Criterion &c : m_config.criteria)
         anything = anything || !c.box->text().isEmpty();
     if (!anything) {
-        msgBox(QStringLiteral("Введите для поиска какие-нибудь данные"), Msg::Exclamation, ConventionTexts::error());
+        msgBox(QStringLiteral("Введите для поиска какие-нибудь данные"), Msg::Exclamation, CatalogueTexts::error());
         return false;
     }
     const Query q = build();
     if (!q.refusal.isEmpty()) {
-        msgBox(q.refusal, Msg::Exclamation, ConventionTexts::error());
+        msgBox(q.refusal, Msg::Exclamation, CatalogueTexts::error());
         return false;
     }
-    const SqlSource previous = m.data->recordSource();
-    m.data->setRecordSource(q.source);
-    if (!m.data->refresh()) {
-        m.data->setRecordSource(previous);
+    const SqlSource previous = m_config.data->recordSource();
+    m_config.data->setRecordSource(q.source);
+    if (!m_config.data->refresh()) {
+        m_config.data->setRecordSource(previous);
         msgBox(QStringLiteral("Не могу сделать выборку по заданным критериям"), Msg::Critical,
-               ConventionTexts::error());
+               CatalogueTexts::error());
         return false;
     }
     return true;

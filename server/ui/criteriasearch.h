@@ -27,8 +27,10 @@ public:
         QString field{};   // compared with the text (Text, TextOrPicked with "*", Number)
         QString idField{}; // compared with the picked id (Picked, TextOrPicked without "*")
         std::function<qint64()> id{};
+        // A Number criterion's sign: the one chosen on sign button
+        // signButtonIndex of these operator buttons.
         const OperatorButtons *signs = nullptr;
-        int member = 0;
+        int signButtonIndex = 0;
         QString notNumber{};
 
         // Text with "*": LIKE, "*" the wildcard; without: the whole text,
@@ -40,19 +42,19 @@ public:
         // without it the id of the record picked last.
         static Criterion textOrPicked(QLineEdit *box, const QString &field, const QString &idField,
                                       std::function<qint64()> id);
-        // A number compared with the sign of `Znaki` member `member`; a box
-        // that does not hold a number is refused with notNumber (a default
-        // text when empty).
-        static Criterion number(QLineEdit *box, const QString &field, const OperatorButtons *signs, int member,
-                                const QString &notNumber = QString());
+        // A number compared with the sign chosen on sign button
+        // signButtonIndex; a box that does not hold a number is refused with
+        // notNumber (a default text when empty).
+        static Criterion number(QLineEdit *box, const QString &field, const OperatorButtons *signs,
+                                int signButtonIndex, const QString &notNumber = QString());
     };
 
     struct Config
     {
-        RecordSet *data = nullptr;         // the list's data control
-        SqlSource base{};                  // the window's selection, without WHERE
-        QVector<Criterion> criteria{};     // in the window's order
-        QAbstractButton *button = nullptr; // "Найти"
+        RecordSet *data = nullptr;             // the list's data control
+        SqlSource base{};                      // the window's selection, without WHERE
+        QVector<Criterion> criteria{};         // in the window's order
+        QAbstractButton *findButton = nullptr; // "Найти"
     };
 
     explicit CriteriaSearch(const Config &config, QObject *parent = nullptr);
@@ -68,5 +70,5 @@ private:
     };
     Query build() const;
 
-    Config m;
+    Config m_config;
 };

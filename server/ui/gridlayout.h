@@ -11,9 +11,9 @@ class QLineEdit;
 // applies it again at each activation with list->applyLayout().
 void gridLayout(FlexGrid *list, const QVector<FlexGrid::Column> &columns);
 
-// A list is empty when it has no data row (Rows < 2).
+// A list is empty when it has no data row (rows() < 2).
 bool listEmpty(const FlexGrid *list);
-// The selection reaches a visible column (ColSel >= 1).
+// The selection reaches a visible column (colSel() >= 1).
 bool selectionUsable(const FlexGrid *list);
 
 // The record id of a data row: column 0 read as a whole number; 0 when the
@@ -27,7 +27,7 @@ struct CellToBox
     QLineEdit *box;
 };
 
-// The list's double-click: when the list has a data row and RowSel >= 1, the
-// cells of row RowSel go into their boxes and the focus into the first box.
+// The list's double-click: when the list has a data row and rowSel() >= 1,
+// the cells of row rowSel() go into their boxes and the focus into the first box.
 // Returns the row copied, 0 when nothing was copied.
 int copySelectedRow(FlexGrid *list, const QVector<CellToBox> &cells);

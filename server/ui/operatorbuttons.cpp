@@ -1,59 +1,69 @@
 #include "server/ui/operatorbuttons.h"
 
+#include "server/ui/controls.h"
 #include "platform/gui/vbform.h"
 
 #include <QPushButton>
 
-OperatorButtons::OperatorButtons(QWidget *form, const QVector<QPushButton *> &znaki)
+namespace {
+
+// Twips: the choices stand in a row this far below the sign button's top.
+constexpr int ChoicesBelow = 295;
+constexpr int ChoiceWidth = 295;
+constexpr int ChoiceHeight = 285;
+constexpr int ChoiceStep = 300;
+
+} // namespace
+
+OperatorButtons::OperatorButtons(QWidget *form, const QVector<QPushButton *> &signButtons)
     : QObject(form)
-    , m_znaki(znaki)
-    , m_chosen(znaki.size(), 0)
+    , m_signButtons(signButtons)
+    , m_chosen(signButtons.size(), 0)
 {
     static const char *const tips[] = {"Равно", "Больше", "Меньше", "НЕ равно"};
     for (int k = 0; k < 4; ++k) {
-        auto *b = new QPushButton(QString::fromLatin1(Signs[k]), form);
-        b->setObjectName(QStringLiteral("Znak_%1").arg(k));
-        b->setToolTip(QString::fromUtf8(tips[k]));
-        b->setAccessibleName(b->toolTip());
-        b->resize(px(295), px(285));
-        b->hide();
-        connect(b, &QPushButton::clicked, this, [this, k] { choose(k); });
-        m_znak[static_cast<std::size_t>(k)] = b;
+        QPushButton *choice = makeButton(form, QStringLiteral("signChoiceButton%1").arg(k),
+                                         QString::fromLatin1(Signs[static_cast<std::size_t>(k)]), 0, 0, ChoiceWidth,
+                                         ChoiceHeight);
+        setTip(choice, QString::fromUtf8(tips[k]));
+        choice->hide();
+        connect(choice, &QPushButton::clicked, this, [this, k] { choose(k); });
+        m_choiceButtons[static_cast<std::size_t>(k)] = choice;
     }
-    for (int i = 0; i < m_znaki.size(); ++i) {
-        m_znaki[i]->setText(QString::fromLatin1(Signs[0]));
-        connect(m_znaki[i], &QPushButton::clicked, this, [this, i] { showUnder(i); });
+    for (int i = 0; i < m_signButtons.size(); ++i) {
+        m_signButtons[i]->setText(QString::fromLatin1(Signs[0]));
+        connect(m_signButtons[i], &QPushButton::clicked, this, [this, i] { showChoicesUnder(i); });
     }
 }
 
-QString OperatorButtons::sign(int i) const
+QString OperatorButtons::sign(int index) const
 {
-    return QString::fromLatin1(Signs[static_cast<std::size_t>(m_chosen.value(i, 0))]);
+    return QString::fromLatin1(Signs[static_cast<std::size_t>(m_chosen.value(index, 0))]);
 }
 
-void OperatorButtons::showUnder(int i)
+void OperatorButtons::showChoicesUnder(int index)
 {
-    const QPushButton *z = m_znaki.value(i);
-    if (!z)
+    const QPushButton *under = m_signButtons.value(index);
+    if (!under)
         return;
-    const int top = twips(z->y()) + 295;
-    const int left = twips(z->x());
+    const int top = twips(under->y()) + ChoicesBelow;
+    const int left = twips(under->x());
     for (int k = 0; k < 4; ++k) {
-        QPushButton *b = znak(k);
-        VbForm::placeTwips(b, left + 300 * k, top, 295, 285);
-        b->show();
-        b->raise();
+        QPushButton *choice = choiceButton(k);
+        VbForm::placeTwips(choice, left + ChoiceStep * k, top, ChoiceWidth, ChoiceHeight);
+        choice->show();
+        choice->raise();
     }
-    m_tag = i;
+    m_choosingFor = index;
 }
 
 void OperatorButtons::choose(int k)
 {
-    if (m_tag >= 0 && m_tag < m_znaki.size()) {
-        m_chosen[m_tag] = k;
-        m_znaki[m_tag]->setText(znak(k)->text());
+    if (m_choosingFor >= 0 && m_choosingFor < m_signButtons.size()) {
+        m_chosen[m_choosingFor] = k;
+        m_signButtons[m_choosingFor]->setText(choiceButton(k)->text());
     }
-    for (QPushButton *b : m_znak)
-        b->hide();
-    m_tag = -1;
+    for (QPushButton *choice : m_choiceButtons)
+        choice->hide();
+    m_choosingFor = -1;
 }

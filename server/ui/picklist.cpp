@@ -1,8 +1,8 @@
 #include "server/ui/picklist.h"
 
+#include "server/ui/cataloguetexts.h"
 #include "server/ui/gridlayout.h"
 #include "server/ui/rowmarker.h"
-#include "server/ui/texts.h"
 #include "platform/gui/flexgrid.h"
 #include "platform/gui/messageservice.h"
 
@@ -10,52 +10,53 @@
 #include <QLineEdit>
 
 PickList::PickList(const Config &config, QObject *parent)
-    : QObject(parent ? parent : config.pick)
-    , m(config)
+    : QObject(parent ? parent : config.list)
+    , m_config(config)
 {
-    m.pick->hide();
-    if (m.opener)
-        connect(m.opener, &QAbstractButton::clicked, this, [this] {
-            if (!m.mayOpen || m.mayOpen())
+    m_config.list->hide();
+    if (m_config.openButton)
+        connect(m_config.openButton, &QAbstractButton::clicked, this, [this] {
+            if (!m_config.mayOpen || m_config.mayOpen())
                 open();
         });
-    connect(m.pick, &FlexGrid::dblClick, this, &PickList::take);
+    connect(m_config.list, &FlexGrid::dblClick, this, &PickList::take);
 }
 
 void PickList::open()
 {
-    m.pick->show();
-    m.main->hide();
-    if (m.marker)
-        m.marker->hide();
-    for (QWidget *w : m.disable)
+    m_config.list->show();
+    m_config.mainList->hide();
+    if (m_config.mainMarker)
+        m_config.mainMarker->hide();
+    for (QWidget *w : m_config.disabledWhileOpen)
         w->setEnabled(false);
 }
 
 void PickList::close()
 {
-    m.main->show();
-    m.pick->hide();
-    for (QWidget *w : m.disable)
+    m_config.mainList->show();
+    m_config.list->hide();
+    for (QWidget *w : m_config.disabledWhileOpen)
         w->setEnabled(true);
 }
 
 bool PickList::isOpen() const
 {
-    return !m.pick->isHidden();
+    return !m_config.list->isHidden();
 }
 
 void PickList::take()
 {
-    if (listEmpty(m.pick)) {
-        msgBox(ConventionTexts::emptyList(), Msg::Exclamation, ConventionTexts::warning());
-    } else if (const int r = m.pick->rowSel(); r >= 1) {
-        if (m.box)
-            m.box->setText(m.pick->textMatrix(r, 1));
-        if (m.id)
-            *m.id = rowId(m.pick, r);
-        if (m.picked)
-            m.picked(r);
+    FlexGrid *list = m_config.list;
+    if (listEmpty(list)) {
+        msgBox(CatalogueTexts::emptyList(), Msg::Exclamation, CatalogueTexts::warning());
+    } else if (const int r = list->rowSel(); r >= 1) {
+        if (m_config.nameBox)
+            m_config.nameBox->setText(list->textMatrix(r, 1));
+        if (m_config.pickedId)
+            *m_config.pickedId = rowId(list, r);
+        if (m_config.picked)
+            m_config.picked(r);
     }
     close();
 }

@@ -19,15 +19,15 @@ class PickList : public QObject
 public:
     struct Config
     {
-        FlexGrid *pick = nullptr;              // hidden until opened
-        FlexGrid *main = nullptr;              // the list it stands in for
-        RowMarker *marker = nullptr;           // the main list's marker
-        QVector<QWidget *> disable{};          // buttons disabled while open
-        QAbstractButton *opener = nullptr;     // "Выбрать..."
-        std::function<bool()> mayOpen{};       // the window's condition for opening, if any
-        QLineEdit *box = nullptr;              // gets column 1 (the name) of the picked row
-        qint64 *id = nullptr;                  // gets column 0 (the id) of the picked row
-        std::function<void(int row)> picked{}; // anything more the window does with the row
+        FlexGrid *list = nullptr;                  // the pick list, hidden until opened
+        FlexGrid *mainList = nullptr;              // the list it stands in for
+        RowMarker *mainMarker = nullptr;           // the main list's row marker
+        QVector<QWidget *> disabledWhileOpen{};    // the window's action buttons
+        QAbstractButton *openButton = nullptr;     // "Выбрать..."
+        std::function<bool()> mayOpen{};           // the window's condition for opening, if any
+        QLineEdit *nameBox = nullptr;              // gets column 1 (the name) of the picked row
+        qint64 *pickedId = nullptr;                // gets column 0 (the id) of the picked row
+        std::function<void(int row)> picked{};     // anything more the window does with the row
     };
 
     explicit PickList(const Config &config, QObject *parent = nullptr);
@@ -39,5 +39,5 @@ public:
 private:
     void take();
 
-    Config m;
+    Config m_config;
 };

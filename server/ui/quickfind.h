@@ -13,7 +13,7 @@ class RowMarker;
 // read from the first on and the first whose field equals the box text
 // exactly, letter case and blanks included, becomes the current row, with the
 // row marker beside it.
-class ScanFind : public QObject
+class QuickFind : public QObject
 {
     Q_OBJECT
 public:
@@ -31,16 +31,16 @@ public:
         RecordSet *data = nullptr; // the list's data control
         RowMarker *marker = nullptr;
         QVector<Key> keys{};       // the first key whose box holds text is searched
-        QString emptyMessage{};    // every box empty (style 48, "Ошибка")
-        QString notFoundMessage{}; // no equal record (style 64, "Результат поиска")
-        QAbstractButton *button = nullptr;
+        QString emptyMessage{};    // every box empty (exclamation icon, "Ошибка")
+        QString notFoundMessage{}; // no equal record (information icon, "Результат поиска")
+        QAbstractButton *findButton = nullptr; // "Найти"
     };
 
-    explicit ScanFind(const Config &config, QObject *parent = nullptr);
+    explicit QuickFind(const Config &config, QObject *parent = nullptr);
 
     // The find; true on a hit.
     bool run();
 
 private:
-    Config m;
+    Config m_config;
 };

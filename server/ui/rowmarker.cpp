@@ -1,18 +1,25 @@
 #include "server/ui/rowmarker.h"
 
+#include "server/ui/controls.h"
 #include "platform/gui/flexgrid.h"
 #include "platform/gui/vbform.h"
 
 #include <QLabel>
 
-RowMarker::RowMarker(FlexGrid *list, ClickMark click, const QString &name, int leftTwips)
+namespace {
+
+constexpr int ArrowSize = 255;
+
+} // namespace
+
+RowMarker::RowMarker(FlexGrid *list, ClickMark click, const QString &labelName, int leftTwips)
     : QObject(list)
     , m_list(list)
-    , m_label(new QLabel(QString(QChar(0x2794)), list->parentWidget()))
-    , m_click(click)
+    , m_label(makeLabel(list->parentWidget(), labelName, QString(QChar(0x2794)), leftTwips, HiddenTop, ArrowSize,
+                        ArrowSize))
+    , m_clickMarks(click)
     , m_left(leftTwips)
 {
-    m_label->setObjectName(name);
     m_label->setAccessibleName(QStringLiteral("Текущая строка"));
     m_label->setAlignment(Qt::AlignCenter);
     QFont f = m_label->font();
@@ -21,7 +28,7 @@ RowMarker::RowMarker(FlexGrid *list, ClickMark click, const QString &name, int l
     place(HiddenTop);
 
     connect(list, &FlexGrid::click, this, [this] {
-        if (m_click == Always || m_list->rows() >= 2)
+        if (m_clickMarks == Always || m_list->rows() >= 2)
             mark();
     });
     connect(list, &FlexGrid::rowColChange, this, &RowMarker::mark);
@@ -41,6 +48,6 @@ void RowMarker::hide()
 void RowMarker::place(int topTwips)
 {
     m_top = topTwips;
-    VbForm::placeTwips(m_label, m_left, topTwips, 255, 255);
+    VbForm::placeTwips(m_label, m_left, topTwips, ArrowSize, ArrowSize);
     m_label->raise();
 }

@@ -5,28 +5,29 @@
 class FlexGrid;
 class QLabel;
 
-// The arrow that marks the current row of a list (`metka`; `metka2`... beside
-// further lists). Placed beside the current row on the list's Click and
-// RowColChange, and by a find that hits; hidden above the window on the
-// list's Scroll and when a pick list takes the list's place.
+// The arrow that marks the current row of a list (its label named
+// `rowMarkerLabel`; a window with more lists names the others' labels).
+// Placed beside the current row on the list's click and row change, and by a
+// find that hits; hidden above the window when the list scrolls and when a
+// pick list takes the list's place.
 class RowMarker : public QObject
 {
     Q_OBJECT
 public:
-    // When the list's Click marks the row: always, or only while the list has
+    // When the list's click marks the row: always, or only while the list has
     // a data row (a click on an empty list then leaves the arrow alone).
     enum ClickMark { Always, WhenRows };
 
-    RowMarker(FlexGrid *list, ClickMark click = Always, const QString &name = QStringLiteral("metka"),
+    RowMarker(FlexGrid *list, ClickMark click = Always, const QString &labelName = QStringLiteral("rowMarkerLabel"),
               int leftTwips = 120);
 
-    // Top = the list's Top + the current cell's top + 10 twips.
+    // Top = the list's top + the current cell's top + 10 twips.
     void mark();
     // Top = -250 twips: out of sight above the window.
     void hide();
 
     QLabel *label() const { return m_label; }
-    // The Top last given, in twips.
+    // The top last given, in twips.
     int topTwips() const { return m_top; }
 
     static constexpr int HiddenTop = -250;
@@ -36,7 +37,7 @@ private:
 
     FlexGrid *m_list;
     QLabel *m_label;
-    ClickMark m_click;
+    ClickMark m_clickMarks;
     int m_left;
     int m_top = HiddenTop;
 };

@@ -1,15 +1,16 @@
-// The shared window conventions, driven through three small catalogue
-// windows built only from them: a groups editor, a disciplines editor with the
-// criteria search, and a students form that picks its group from a pick list.
+// The window kit, driven through three small catalogue windows built only
+// from it: a groups editor, a disciplines editor with the criteria search,
+// and a students form that picks its group from a pick list.
 #include "server/ui/catalogueeditor.h"
+#include "server/ui/cataloguehints.h"
+#include "server/ui/controls.h"
 #include "server/ui/criteriasearch.h"
 #include "server/ui/gridlayout.h"
 #include "server/ui/helpbutton.h"
-#include "server/ui/cataloguehints.h"
 #include "server/ui/operatorbuttons.h"
 #include "server/ui/picklist.h"
-#include "server/ui/rowmarker.h"
 #include "server/ui/quickfind.h"
+#include "server/ui/rowmarker.h"
 #include "platform/core/database.h"
 #include "platform/core/recordset.h"
 #include "platform/core/vb.h"
@@ -17,20 +18,22 @@
 #include "platform/gui/flexgrid.h"
 #include "platform/gui/messageservice.h"
 #include "platform/gui/vbform.h"
+#include "tests/support/guidrivers.h"
 #include "tests/support/scratchfolder.h"
 
-#include <QApplication>
+#include <QAbstractButton>
 #include <QFile>
 #include <QHeaderView>
 #include <QLabel>
 #include <QLineEdit>
-#include <QMouseEvent>
 #include <QPushButton>
 #include <QScrollBar>
+#include <QSet>
 #include <QSqlQuery>
 #include <QSqlRecord>
 #include <QTest>
 #include <gtest/gtest.h>
+#include <algorithm>
 #include <memory>
 #include <ostream>
 
@@ -48,111 +51,89 @@ const QString kEmptyList = QStringLiteral("База данных пустая и
 const QString kNineChars = QStringLiteral("/\\?:<>|\"*");
 const QString kEightChars = QStringLiteral("/?:<>|\"*");
 
-QLineEdit *makeBox(QWidget *form, const char *name, int maxLength, int left, int top, int width,
-                   const QString &tip = QString())
-{
-    auto *b = new QLineEdit(form);
-    b->setObjectName(QString::fromLatin1(name));
-    b->setMaxLength(maxLength);
-    b->setToolTip(tip);
-    b->setAccessibleName(tip);
-    VbForm::placeTwips(b, left, top, width, 285);
-    return b;
-}
-
-QPushButton *makeButton(QWidget *form, const char *name, const QString &caption, int left, int top,
-                        int width = 1335)
-{
-    auto *b = new QPushButton(caption, form);
-    b->setObjectName(QString::fromLatin1(name));
-    VbForm::placeTwips(b, left, top, width, 375);
-    return b;
-}
-
-FlexGrid *makeList(QWidget *form, const char *name, int left, int top, int width, int height)
-{
-    auto *g = new FlexGrid(form);
-    g->setObjectName(QString::fromLatin1(name));
-    VbForm::placeTwips(g, left, top, width, height);
-    return g;
-}
-
 // The groups catalogue: add, rename, delete, the quick find and help.
 class GroupsWindow : public VbForm
 {
 public:
     GroupsWindow(QSqlDatabase db, std::function<bool()> hintsOn)
     {
-        setObjectName(QStringLiteral("Grupps"));
+        setObjectName(QStringLiteral("GroupsWindow"));
         setWindowTitle(QStringLiteral("Группы"));
         setClientSizeTwips(6600, 6000);
-        Text2 = makeBox(this, "Text2", 15, 360, 240, 2000,
-                        QStringLiteral("Введите название группы (не более 15 символов). *Обязательное поле"));
-        auto *add = makeButton(this, "Command1", QStringLiteral("Добавить"), 4800, 240);
-        auto *rename = makeButton(this, "Command5", QStringLiteral("Переименовать"), 4800, 720);
-        auto *remove = makeButton(this, "Command2", QStringLiteral("Удалить"), 4800, 1200);
-        auto *find = makeButton(this, "Command6", QStringLiteral("Найти"), 4800, 1680);
-        auto *help = makeButton(this, "Command8", QStringLiteral("Справка"), 4800, 2160);
+        nameBox = makeBox(this, "nameBox", QString(), 360, 240, 2000);
+        nameBox->setMaxLength(15);
+        setTip(nameBox, QStringLiteral("Введите название группы (не более 15 символов). *Обязательное поле"));
+        addButton = makeButton(this, "addButton", QStringLiteral("Добавить"), 4800, 240, 1335);
+        renameButton = makeButton(this, "renameButton", QStringLiteral("Переименовать"), 4800, 720, 1335);
+        deleteButton = makeButton(this, "deleteButton", QStringLiteral("Удалить"), 4800, 1200, 1335);
+        findButton = makeButton(this, "findButton", QStringLiteral("Найти"), 4800, 1680, 1335);
+        helpButton = makeButton(this, "helpButton", QStringLiteral("Справка"), 4800, 2160, 1335);
+        helpTopic(helpButton, QStringLiteral("grupstud.html"));
 
-        spisgr = makeList(this, "spisgr", 360, 720, 4200, 3600);
-        Data1 = new RecordSet(db, this);
-        Data1->setRecordSource({QStringLiteral("select * from groups order by gruppa ASC"), {}});
-        spisgr->bind(Data1);
-        gridLayout(spisgr, {{QStringLiteral("Код"), 0}, {QStringLiteral("Группа"), 1900}});
-        Data1->refresh();
-        metka = new RowMarker(spisgr);
+        groupList = makeGrid(this, "groupList", QStringLiteral("Группы"), 360, 720, 4200, 3600);
+        groupRecords = new RecordSet(db, this);
+        groupRecords->setRecordSource({QStringLiteral("select * from groups order by gruppa ASC"), {}});
+        groupList->bind(groupRecords);
+        gridLayout(groupList, {{QStringLiteral("Код"), 0}, {QStringLiteral("Группа"), 1900}});
+        groupRecords->refresh();
+        rowMarker = new RowMarker(groupList);
 
-        hints = catalogueHintLine(makeHintLabel(this, 120, 5040, 6360, 615), this, std::move(hintsOn));
-        hints->addControl(add, QStringLiteral("Введите название группы и нажмите кнопку, чтобы добавить запись в БД"));
-        hints->addControl(rename, QStringLiteral("Выберите группу в списке, измените название и нажмите кнопку"));
-        hints->addControl(remove, QStringLiteral("Выберите в таблице строку и нажмите кнопку, чтобы удалить запись"));
-        hints->addControl(spisgr, QStringLiteral("Выберите строку и сделайте двойной щелчок"));
-        helpTopic(help, QStringLiteral("grupstud.html"));
+        hintLabel = makeHintLabel(this, 120, 5040, 6360, 615);
+        hints = catalogueHintLine(hintLabel, this, std::move(hintsOn));
+        hints->addControl(addButton,
+                          QStringLiteral("Введите название группы и нажмите кнопку, чтобы добавить запись в БД"));
+        hints->addControl(renameButton,
+                          QStringLiteral("Выберите группу в списке, измените название и нажмите кнопку"));
+        hints->addControl(deleteButton,
+                          QStringLiteral("Выберите в таблице строку и нажмите кнопку, чтобы удалить запись"));
+        hints->addControl(groupList, QStringLiteral("Выберите строку и сделайте двойной щелчок"));
 
-        const Field name = Field::text(QStringLiteral("gruppa"), Text2);
+        const Field name = Field::text(QStringLiteral("gruppa"), nameBox);
         CatalogueEditor::Operation renaming{
-            {Check::required(Text2, QStringLiteral("Необходимо ввести название группы!")),
-             Check::name(Text2, QStringLiteral("Недопустимо использование в названии группы символов "))},
+            {Check::required(nameBox, QStringLiteral("Необходимо ввести название группы!")),
+             Check::name(nameBox, QStringLiteral("Недопустимо использование в названии группы символов "))},
             {name},
             {name}};
         CatalogueEditor::Operation adding = renaming;
-        adding.checks << Check::rule([this] { return !Text2->text().contains(QLatin1Char('_')); },
+        adding.checks << Check::rule([this] { return !nameBox->text().contains(QLatin1Char('_')); },
                                      QStringLiteral("Недопустимо использование символа '_' в названии группы."));
         editor = new CatalogueEditor(
             {.db = db,
              .table = QStringLiteral("groups"),
-             .list = spisgr,
-             .data = Data1,
-             .allRecords = Data1->recordSource(),
-             .boxes = {Text2},
-             .load = {{1, Text2}},
+             .list = groupList,
+             .data = groupRecords,
+             .allRecords = groupRecords->recordSource(),
+             .boxes = {nameBox},
+             .load = {{1, nameBox}},
              .add = adding,
              .change = renaming,
              .duplicateMessage = QStringLiteral("Такая группа уже есть, совпадение недопустимо!"),
              .maxId = 32767,
              .deleteQuestion = QStringLiteral("Вы уверены, что хотите удалить группу  "),
              .deleteRefusal = QStringLiteral("Невозможно удаление этой группы - есть связанные с ней записи!"),
-             .buttons = {.add = add, .change = rename, .remove = remove}},
+             .buttons = {.add = addButton, .change = renameButton, .remove = deleteButton}},
             this);
-        new ScanFind({.list = spisgr,
-                      .data = Data1,
-                      .marker = metka,
-                      .keys = {{Text2, 1}},
-                      .emptyMessage = QStringLiteral("Введите текст для поиска группы!"),
-                      .notFoundMessage = QStringLiteral("Группа не найдена!"),
-                      .button = find},
-                     this);
+        new QuickFind({.list = groupList,
+                       .data = groupRecords,
+                       .marker = rowMarker,
+                       .keys = {{nameBox, 1}},
+                       .emptyMessage = QStringLiteral("Введите текст для поиска группы!"),
+                       .notFoundMessage = QStringLiteral("Группа не найдена!"),
+                       .findButton = findButton},
+                      this);
     }
 
-    QLineEdit *Text2;
-    FlexGrid *spisgr;
-    RecordSet *Data1;
-    RowMarker *metka;
+    QLineEdit *nameBox;
+    QPushButton *addButton, *renameButton, *deleteButton, *findButton, *helpButton;
+    FlexGrid *groupList;
+    RecordSet *groupRecords;
+    RowMarker *rowMarker;
+    QLabel *hintLabel;
     HintLine *hints;
     CatalogueEditor *editor;
 
 protected:
-    void formActivate() override { spisgr->applyLayout(); }
+    void formActivate() override { groupList->applyLayout(); }
 };
 
 // The disciplines catalogue: four boxes, a whole-number count, the criteria
@@ -162,104 +143,122 @@ class DisciplinesWindow : public VbForm
 public:
     DisciplinesWindow(QSqlDatabase db, std::function<bool()> hintsOn)
     {
-        setObjectName(QStringLiteral("Discipl"));
+        setObjectName(QStringLiteral("DisciplinesWindow"));
         setWindowTitle(QStringLiteral("Дисциплины"));
         setClientSizeTwips(11000, 7000);
-        Text2 = makeBox(this, "Text2", 100, 1800, 120, 5000);
-        Text1 = makeBox(this, "Text1", 255, 1800, 480, 5000);
-        Text6 = makeBox(this, "Text6", 50, 1800, 840, 5000);
-        Text3 = makeBox(this, "Text3", 3, 2400, 1200, 600);
-        auto *znaki0 = makeButton(this, "Znaki_0", QString(), 2040, 1200, 295);
-        znaki0->setToolTip(QStringLiteral("Нажать, чтобы выбрать условие для поиска и выборки данных"));
-        auto *add = makeButton(this, "Command1", QStringLiteral("Добавить"), 9000, 120);
-        auto *change = makeButton(this, "Command5", QStringLiteral("Изменить"), 9000, 600);
-        auto *remove = makeButton(this, "Command2", QStringLiteral("Удалить"), 9000, 1080);
-        auto *search = makeButton(this, "Command6", QString(), 9000, 1560, 400);
-        search->setToolTip(QStringLiteral("Найти"));
-        auto *clear = makeButton(this, "Command4", QString(), 9480, 1560, 400);
-        clear->setToolTip(QStringLiteral("Очистить поля"));
-        auto *all = makeButton(this, "Command3", QString(), 9960, 1560, 400);
-        all->setToolTip(QStringLiteral("Показать все записи"));
+        nameBox = makeBox(this, "nameBox", QStringLiteral("Дисциплина"), 1800, 120, 5000);
+        nameBox->setMaxLength(100);
+        folderBox = makeBox(this, "folderBox", QStringLiteral("Папка с вопросами"), 1800, 480, 5000);
+        folderBox->setMaxLength(255);
+        noteBox = makeBox(this, "noteBox", QStringLiteral("Примечание"), 1800, 840, 5000);
+        noteBox->setMaxLength(50);
+        questionCountBox = makeBox(this, "questionCountBox", QStringLiteral("Общ. к-во вопр."), 2400, 1200, 600);
+        questionCountBox->setMaxLength(3);
+        questionCountSignButton = makeButton(this, "questionCountSignButton", QString(), 2040, 1200, 295);
+        setTip(questionCountSignButton, QStringLiteral("Нажать, чтобы выбрать условие для поиска и выборки данных"));
+        addButton = makeButton(this, "addButton", QStringLiteral("Добавить"), 9000, 120, 1335);
+        changeButton = makeButton(this, "changeButton", QStringLiteral("Изменить"), 9000, 600, 1335);
+        deleteButton = makeButton(this, "deleteButton", QStringLiteral("Удалить"), 9000, 1080, 1335);
+        searchButton = makeButton(this, "searchButton", QString(), 9000, 1560, 400);
+        setTip(searchButton, QStringLiteral("Найти"));
+        clearButton = makeButton(this, "clearButton", QString(), 9480, 1560, 400);
+        setTip(clearButton, QStringLiteral("Очистить поля"));
+        showAllButton = makeButton(this, "showAllButton", QString(), 9960, 1560, 400);
+        setTip(showAllButton, QStringLiteral("Показать все записи"));
 
-        spisgr = makeList(this, "spisgr", 360, 2040, 10000, 4000);
-        Data1 = new RecordSet(db, this);
-        Data1->setRecordSource(SqlSource{QStringLiteral("SELECT * FROM disciplines"), {}});
-        spisgr->bind(Data1);
-        gridLayout(spisgr, {{QStringLiteral("Код"), 0},
-                            {QStringLiteral("Дисциплина"), 3700},
-                            {QStringLiteral("Папка с вопросами"), 2850},
-                            {QStringLiteral("Примечание"), 1000},
-                            {QStringLiteral("Общ. к-во вопр."), 600}});
-        Data1->refresh();
-        metka = new RowMarker(spisgr, RowMarker::WhenRows);
-        ops = new OperatorButtons(this, {znaki0});
+        disciplineList = makeGrid(this, "disciplineList", QStringLiteral("Дисциплины"), 360, 2040, 10000, 4000);
+        disciplineRecords = new RecordSet(db, this);
+        disciplineRecords->setRecordSource(SqlSource{QStringLiteral("SELECT * FROM disciplines"), {}});
+        disciplineList->bind(disciplineRecords);
+        gridLayout(disciplineList, {{QStringLiteral("Код"), 0},
+                                    {QStringLiteral("Дисциплина"), 3700},
+                                    {QStringLiteral("Папка с вопросами"), 2850},
+                                    {QStringLiteral("Примечание"), 1000},
+                                    {QStringLiteral("Общ. к-во вопр."), 600}});
+        disciplineRecords->refresh();
+        rowMarker = new RowMarker(disciplineList, RowMarker::WhenRows);
+        operatorButtons = new OperatorButtons(this, {questionCountSignButton});
 
-        hints = catalogueHintLine(makeHintLabel(this, 120, 6240, 10700, 615), this, std::move(hintsOn),
-                          QStringLiteral("Введите название дисциплины, затем выберите папку"));
-        hints->addControl(znaki0, QStringLiteral("Нажмите, чтобы выбрать знак, используемый для выборки данных"));
-        hints->addControl(search, QStringLiteral("Нажмите, чтобы выполнить поиск и выборку данных"));
+        hintLabel = makeHintLabel(this, 120, 6240, 10700, 615);
+        hints = catalogueHintLine(hintLabel, this, std::move(hintsOn),
+                                  QStringLiteral("Введите название дисциплины, затем выберите папку"));
+        hints->addControl(questionCountSignButton,
+                          QStringLiteral("Нажмите, чтобы выбрать знак, используемый для выборки данных"));
+        hints->addControl(searchButton, QStringLiteral("Нажмите, чтобы выполнить поиск и выборку данных"));
 
-        const auto count = [this] { return vb::val(Text3->text()); };
+        const auto count = [this] { return vb::val(questionCountBox->text()); };
         const Check tooMany =
             Check::rule([count] { return count() <= 500; },
                         QStringLiteral("Максимальное кол-во вопросов 500! Исправьте и повторите операцию."));
         const Check tooFew =
             Check::rule([count] { return count() >= 5; },
                         QStringLiteral("Минимальное кол-во вопросов 5! Исправьте и повторите операцию."));
-        const Field name = Field::text(QStringLiteral("disciplina"), Text2);
-        const Field folder = Field::text(QStringLiteral("papka"), Text1);
-        const Field note = Field::text(QStringLiteral("primech"), Text6);
-        const Field number = Field::wholeNumber(
-            QStringLiteral("obkolvop"), Text3,
+        const Field name = Field::text(QStringLiteral("disciplina"), nameBox);
+        const Field folder = Field::text(QStringLiteral("papka"), folderBox);
+        const Field note = Field::text(QStringLiteral("primech"), noteBox);
+        const Field questionCount = Field::wholeNumber(
+            QStringLiteral("obkolvop"), questionCountBox,
             QStringLiteral("Кол-во вопросов вводится только цифрами! Исправьте и повторите операцию."));
         const QString folderPrefix = QStringLiteral("Недопустимо использование в названии папки символов ");
         editor = new CatalogueEditor(
             {.db = db,
              .table = QStringLiteral("disciplines"),
-             .list = spisgr,
-             .data = Data1,
-             .allRecords = Data1->recordSource(),
-             .boxes = {Text1, Text2, Text3, Text6},
-             .load = {{1, Text2}, {2, Text1}, {3, Text6}, {4, Text3}},
-             .add = {{Check::required(Text2, QStringLiteral("Необходимо ввести название дисциплины!")),
-                      Check::name(Text2, QStringLiteral("Недопустимо использование в названии дисциплины символов ")),
-                      Check::required(Text1, QStringLiteral("Необходимо выбрать папку с вопросами по дисциплине!")),
-                      Check::path(Text1, folderPrefix),
-                      Check::required(Text3, QStringLiteral("Необходимо указать кол-во вопросов по дисциплине!")),
+             .list = disciplineList,
+             .data = disciplineRecords,
+             .allRecords = disciplineRecords->recordSource(),
+             .boxes = {folderBox, nameBox, questionCountBox, noteBox},
+             .load = {{1, nameBox}, {2, folderBox}, {3, noteBox}, {4, questionCountBox}},
+             .add = {{Check::required(nameBox, QStringLiteral("Необходимо ввести название дисциплины!")),
+                      Check::name(nameBox,
+                                  QStringLiteral("Недопустимо использование в названии дисциплины символов ")),
+                      Check::required(folderBox,
+                                      QStringLiteral("Необходимо выбрать папку с вопросами по дисциплине!")),
+                      Check::path(folderBox, folderPrefix),
+                      Check::required(questionCountBox,
+                                      QStringLiteral("Необходимо указать кол-во вопросов по дисциплине!")),
                       tooMany, tooFew},
-                     {name, folder, note, number},
+                     {name, folder, note, questionCount},
                      {name, folder}},
-             .change = {{Check::required({Text1, Text2, Text3}, QStringLiteral("Введите необходимые данные!"),
-                                         kInputError),
-                         Check::name(Text2, QStringLiteral("Недопустимо использование в названии символов ")),
-                         Check::path(Text1, folderPrefix), tooMany, tooFew},
-                        {name, folder, note, number},
-                        {name, folder, note, number}},
+             .change = {{Check::required({folderBox, nameBox, questionCountBox},
+                                         QStringLiteral("Введите необходимые данные!"), kInputError),
+                         Check::name(nameBox, QStringLiteral("Недопустимо использование в названии символов ")),
+                         Check::path(folderBox, folderPrefix), tooMany, tooFew},
+                        {name, folder, note, questionCount},
+                        {name, folder, note, questionCount}},
              .duplicateMessage = QStringLiteral("Такая дисциплина уже есть, совпадение недопустимо!"),
              .maxId = 32767,
              .deleteQuestion = QStringLiteral("Вы уверены, что хотите удалить дисциплину  "),
              .deleteRefusal = QStringLiteral("Невозможно удаление этой дисциплины - есть связанные с ней записи!"),
-             .buttons = {.add = add, .change = change, .remove = remove, .clear = clear, .showAll = all}},
+             .buttons = {.add = addButton,
+                         .change = changeButton,
+                         .remove = deleteButton,
+                         .clear = clearButton,
+                         .showAll = showAllButton}},
             this);
-        new CriteriaSearch({.data = Data1,
-                            .base = Data1->recordSource(),
-                            .criteria = {CriteriaSearch::Criterion::text(Text1, QStringLiteral("papka")),
-                                         CriteriaSearch::Criterion::text(Text2, QStringLiteral("disciplina")),
-                                         CriteriaSearch::Criterion::number(Text3, QStringLiteral("obkolvop"), ops, 0)},
-                            .button = search},
-                           this);
+        new CriteriaSearch(
+            {.data = disciplineRecords,
+             .base = disciplineRecords->recordSource(),
+             .criteria = {CriteriaSearch::Criterion::text(folderBox, QStringLiteral("papka")),
+                          CriteriaSearch::Criterion::text(nameBox, QStringLiteral("disciplina")),
+                          CriteriaSearch::Criterion::number(questionCountBox, QStringLiteral("obkolvop"),
+                                                            operatorButtons, 0)},
+             .findButton = searchButton},
+            this);
     }
 
-    QLineEdit *Text1, *Text2, *Text3, *Text6;
-    FlexGrid *spisgr;
-    RecordSet *Data1;
-    RowMarker *metka;
-    OperatorButtons *ops;
+    QLineEdit *nameBox, *folderBox, *noteBox, *questionCountBox;
+    QPushButton *questionCountSignButton;
+    QPushButton *addButton, *changeButton, *deleteButton, *searchButton, *clearButton, *showAllButton;
+    FlexGrid *disciplineList;
+    RecordSet *disciplineRecords;
+    RowMarker *rowMarker;
+    OperatorButtons *operatorButtons;
+    QLabel *hintLabel;
     HintLine *hints;
     CatalogueEditor *editor;
 
 protected:
-    void formActivate() override { spisgr->applyLayout(); }
+    void formActivate() override { disciplineList->applyLayout(); }
 };
 
 // A students form whose group comes from a pick list of groups.
@@ -268,78 +267,88 @@ class StudentsWindow : public VbForm
 public:
     explicit StudentsWindow(QSqlDatabase db)
     {
-        setObjectName(QStringLiteral("Student"));
+        setObjectName(QStringLiteral("StudentsWindow"));
         setWindowTitle(QStringLiteral("Студенты"));
         setClientSizeTwips(7000, 6000);
-        Text2 = makeBox(this, "Text2", 30, 1200, 120, 2500);
-        Text6 = makeBox(this, "Text6", 15, 1200, 480, 1500);
-        Text9 = makeBox(this, "Text9", 15, 1200, 840, 1500);
-        Text9->setReadOnly(true);
-        auto *pick = makeButton(this, "Command9", QStringLiteral("Выбрать..."), 2880, 840, 975);
-        auto *add = makeButton(this, "Command1", QStringLiteral("Добавить"), 5400, 120);
-        auto *change = makeButton(this, "Command5", QStringLiteral("Изменить"), 5400, 600);
-        auto *remove = makeButton(this, "Command2", QStringLiteral("Удалить"), 5400, 1080);
-        auto *help = makeButton(this, "Command6", QStringLiteral("Справка"), 5400, 1560);
-        helpTopic(help, QStringLiteral("grupstud.html"));
+        nameBox = makeBox(this, "nameBox", QStringLiteral("Фамилия И.О. студента"), 1200, 120, 2500);
+        nameBox->setMaxLength(30);
+        recordBookBox = makeBox(this, "recordBookBox", QStringLiteral("№ зачетки"), 1200, 480, 1500);
+        recordBookBox->setMaxLength(15);
+        groupBox = makeBox(this, "groupBox", QStringLiteral("Группа"), 1200, 840, 1500);
+        groupBox->setMaxLength(15);
+        groupBox->setReadOnly(true);
+        pickGroupButton = makeButton(this, "pickGroupButton", QStringLiteral("Выбрать..."), 2880, 840, 975);
+        addButton = makeButton(this, "addButton", QStringLiteral("Добавить"), 5400, 120, 1335);
+        changeButton = makeButton(this, "changeButton", QStringLiteral("Изменить"), 5400, 600, 1335);
+        deleteButton = makeButton(this, "deleteButton", QStringLiteral("Удалить"), 5400, 1080, 1335);
+        helpButton = makeButton(this, "helpButton", QStringLiteral("Справка"), 5400, 1560, 1335);
+        helpTopic(helpButton, QStringLiteral("grupstud.html"));
 
-        spisgr = makeList(this, "spisgr", 360, 1440, 4800, 4000);
-        Data1 = new RecordSet(db, this);
-        Data1->setRecordSource(SqlSource::table(QStringLiteral("students")));
-        spisgr->bind(Data1);
-        gridLayout(spisgr, {{QStringLiteral("Код"), 0},
-                            {QStringLiteral("Фамилия И.О. студента"), 2300},
-                            {QStringLiteral("№ зачетки"), 1200},
-                            {QStringLiteral("Группа"), 0},
-                            {QStringLiteral("Примечание"), 0}});
-        Data1->refresh();
-        spisg = makeList(this, "spisg", 360, 1440, 4800, 4000);
-        Data2 = new RecordSet(db, this);
-        Data2->setRecordSource(SqlSource::table(QStringLiteral("groups")));
-        spisg->bind(Data2);
-        gridLayout(spisg, {{QStringLiteral("Код"), 0}, {QStringLiteral("Группа"), 3500}});
-        Data2->refresh();
-        metka = new RowMarker(spisgr, RowMarker::WhenRows);
+        studentList = makeGrid(this, "studentList", QStringLiteral("Студенты"), 360, 1440, 4800, 4000);
+        studentRecords = new RecordSet(db, this);
+        studentRecords->setRecordSource(SqlSource::table(QStringLiteral("students")));
+        studentList->bind(studentRecords);
+        gridLayout(studentList, {{QStringLiteral("Код"), 0},
+                                 {QStringLiteral("Фамилия И.О. студента"), 2300},
+                                 {QStringLiteral("№ зачетки"), 1200},
+                                 {QStringLiteral("Группа"), 0},
+                                 {QStringLiteral("Примечание"), 0}});
+        studentRecords->refresh();
+        groupList = makeGrid(this, "groupList", QStringLiteral("Группы"), 360, 1440, 4800, 4000);
+        groupRecords = new RecordSet(db, this);
+        groupRecords->setRecordSource(SqlSource::table(QStringLiteral("groups")));
+        groupList->bind(groupRecords);
+        gridLayout(groupList, {{QStringLiteral("Код"), 0}, {QStringLiteral("Группа"), 3500}});
+        groupRecords->refresh();
+        rowMarker = new RowMarker(studentList, RowMarker::WhenRows);
 
-        picker = new PickList({.pick = spisg,
-                               .main = spisgr,
-                               .marker = metka,
-                               .disable = {add, change, remove},
-                               .opener = pick,
-                               .box = Text9,
-                               .id = &idgruppa},
-                              this);
-        const Field fio = Field::text(QStringLiteral("fio"), Text2);
-        const Field shifr = Field::text(QStringLiteral("shifr"), Text6);
+        groupPicker = new PickList({.list = groupList,
+                                    .mainList = studentList,
+                                    .mainMarker = rowMarker,
+                                    .disabledWhileOpen = {addButton, changeButton, deleteButton},
+                                    .openButton = pickGroupButton,
+                                    .nameBox = groupBox,
+                                    .pickedId = &m_groupId},
+                                   this);
+        const Field name = Field::text(QStringLiteral("fio"), nameBox);
+        const Field recordBook = Field::text(QStringLiteral("shifr"), recordBookBox);
         editor = new CatalogueEditor(
             {.db = db,
              .table = QStringLiteral("students"),
-             .list = spisgr,
-             .data = Data1,
-             .allRecords = Data1->recordSource(),
-             .boxes = {Text2, Text6},
-             .load = {{1, Text2}, {2, Text6}},
-             .add = {{Check::required({Text2, Text6}, QStringLiteral("Введите необходимые данные о студенте!"),
-                                      kInputError),
-                      Check::name(Text2, QStringLiteral("Недопустимо использование в Ф.И.О. символов ")),
-                      Check::rule([this] { return idgruppa != 0; }, QStringLiteral("Не могу найти группу"),
+             .list = studentList,
+             .data = studentRecords,
+             .allRecords = studentRecords->recordSource(),
+             .boxes = {nameBox, recordBookBox},
+             .load = {{1, nameBox}, {2, recordBookBox}},
+             .add = {{Check::required({nameBox, recordBookBox},
+                                      QStringLiteral("Введите необходимые данные о студенте!"), kInputError),
+                      Check::name(nameBox, QStringLiteral("Недопустимо использование в Ф.И.О. символов ")),
+                      Check::rule([this] { return m_groupId != 0; }, QStringLiteral("Не могу найти группу"),
                                   QStringLiteral("Ошибка связи таблиц"))},
-                     {fio, shifr, Field::computed(QStringLiteral("gruppa"), [this] { return QVariant(idgruppa); }),
+                     {name, recordBook,
+                      Field::computed(QStringLiteral("gruppa"), [this] { return QVariant(m_groupId); }),
                       Field::computed(QStringLiteral("primech"), [] { return QVariant(0); })},
-                     {fio, shifr}},
+                     {name, recordBook}},
              .duplicateMessage = QStringLiteral("Такие данные о студенте уже есть, совпадение недопустимо!"),
              .deleteQuestion = QStringLiteral("Вы уверены, что хотите удалить студента "),
              .deleteRefusal = QStringLiteral("Невозможно удаление этого студента - есть связанные с ним записи!"),
-             .buttons = {.add = add, .remove = remove}},
+             .buttons = {.add = addButton, .remove = deleteButton}},
             this);
     }
 
-    QLineEdit *Text2, *Text6, *Text9;
-    FlexGrid *spisgr, *spisg;
-    RecordSet *Data1, *Data2;
-    RowMarker *metka;
-    PickList *picker;
+    // The group picked last; 0 before any.
+    qint64 groupId() const { return m_groupId; }
+
+    QLineEdit *nameBox, *recordBookBox, *groupBox;
+    QPushButton *pickGroupButton, *addButton, *changeButton, *deleteButton, *helpButton;
+    FlexGrid *studentList, *groupList;
+    RecordSet *studentRecords, *groupRecords;
+    RowMarker *rowMarker;
+    PickList *groupPicker;
     CatalogueEditor *editor;
-    qint64 idgruppa = 0;
+
+private:
+    qint64 m_groupId = 0;
 };
 
 // Answers every box; `during` runs once, while the next box is up, as a
@@ -360,108 +369,62 @@ public:
     }
 };
 
-template <class T>
-T *child(QWidget *w, const char *name)
+// The data row of a list whose name (column 1) is `name`; 0 when none is.
+int rowNamed(const FlexGrid *list, const QString &name)
 {
-    T *c = w->findChild<T *>(QString::fromLatin1(name));
-    EXPECT_NE(c, nullptr) << name;
-    return c;
-}
-
-// QTest::keyClicks sends Latin-1 only; the boxes are typed in Russian.
-void type(QLineEdit *box, const QString &text)
-{
-    box->setFocus();
-    box->clear();
-    for (QChar ch : text)
-        QTest::sendKeyEvent(QTest::Click, box, Qt::Key_unknown, QString(ch), Qt::NoModifier);
-}
-
-void click(QWidget *w, const char *name)
-{
-    QTest::mouseClick(child<QPushButton>(w, name), Qt::LeftButton);
-}
-
-QPoint cellCentre(FlexGrid *g, int row)
-{
-    const QModelIndex ix = g->model()->index(row - 1, 1);
-    g->scrollTo(ix);
-    return g->visualRect(ix).center();
-}
-
-void clickRow(FlexGrid *g, int row)
-{
-    QTest::mouseClick(g->viewport(), Qt::LeftButton, {}, cellCentre(g, row));
-}
-
-void doubleClickRow(FlexGrid *g, int row)
-{
-    const QPoint p = cellCentre(g, row);
-    QTest::mouseClick(g->viewport(), Qt::LeftButton, {}, p);
-    QTest::mouseDClick(g->viewport(), Qt::LeftButton, {}, p);
-    QTest::mouseRelease(g->viewport(), Qt::LeftButton, {}, p);
-}
-
-int rowOf(const FlexGrid *g, const QString &name)
-{
-    for (int r = 1; r < g->rows(); ++r)
-        if (g->textMatrix(r, 1) == name)
+    for (int r = 1; r < list->rows(); ++r)
+        if (list->textMatrix(r, 1) == name)
             return r;
     return 0;
 }
 
-QStringList column1(const FlexGrid *g)
+// The names (column 1) of a list's data rows, sorted.
+QStringList namesIn(const FlexGrid *list)
 {
     QStringList out;
-    for (int r = 1; r < g->rows(); ++r)
-        out << g->textMatrix(r, 1);
+    for (int r = 1; r < list->rows(); ++r)
+        out << list->textMatrix(r, 1);
     out.sort();
     return out;
 }
 
-void moveOver(QWidget *w, QPoint at = QPoint(1, 1))
-{
-    QMouseEvent move(QEvent::MouseMove, at, w->mapToGlobal(at), Qt::NoButton, Qt::NoButton, Qt::NoModifier);
-    QApplication::sendEvent(w, &move);
-}
-
-class Conventions : public ::testing::Test
+class WindowKit : public ::testing::Test
 {
 protected:
     void SetUp() override
     {
         QString why;
-        auto opened = Db::open(folder.path(QStringLiteral("bdtester.mdb")), QStringLiteral("conventions"), &why);
+        auto opened = Db::open(folder.path(QStringLiteral("bdtester.mdb")), QStringLiteral("windowkit"), &why);
         ASSERT_TRUE(opened) << why.toStdString();
         db = *opened;
     }
 
     void TearDown() override
     {
-        groupsWin.reset();
-        disciplinesWin.reset();
-        studentsWin.reset();
+        groupsWindow.reset();
+        disciplinesWindow.reset();
+        studentsWindow.reset();
         db = QSqlDatabase();
-        Db::close(QStringLiteral("conventions"));
+        Db::close(QStringLiteral("windowkit"));
     }
 
-    GroupsWindow *groups()
+    GroupsWindow *openGroupsWindow()
     {
-        groupsWin = std::make_unique<GroupsWindow>(db, [this] { return hintsOn; });
-        groupsWin->showModeless();
-        return groupsWin.get();
+        groupsWindow = std::make_unique<GroupsWindow>(db, [this] { return hintsOn; });
+        groupsWindow->showModeless();
+        return groupsWindow.get();
     }
-    DisciplinesWindow *disciplines()
+    DisciplinesWindow *openDisciplinesWindow()
     {
-        disciplinesWin = std::make_unique<DisciplinesWindow>(db, [this] { return hintsOn; });
-        disciplinesWin->showModeless();
-        return disciplinesWin.get();
+        disciplinesWindow = std::make_unique<DisciplinesWindow>(db, [this] { return hintsOn; });
+        disciplinesWindow->showModeless();
+        return disciplinesWindow.get();
     }
-    StudentsWindow *students()
+    StudentsWindow *openStudentsWindow()
     {
-        studentsWin = std::make_unique<StudentsWindow>(db);
-        studentsWin->showModeless();
-        return studentsWin.get();
+        studentsWindow = std::make_unique<StudentsWindow>(db);
+        studentsWindow->showModeless();
+        return studentsWindow.get();
     }
 
     qint64 insert(const QString &table, const Db::Fields &fields)
@@ -520,91 +483,124 @@ protected:
     Messages msgs;
     QSqlDatabase db;
     bool hintsOn = true;
-    std::unique_ptr<GroupsWindow> groupsWin;
-    std::unique_ptr<DisciplinesWindow> disciplinesWin;
-    std::unique_ptr<StudentsWindow> studentsWin;
+    std::unique_ptr<GroupsWindow> groupsWindow;
+    std::unique_ptr<DisciplinesWindow> disciplinesWindow;
+    std::unique_ptr<StudentsWindow> studentsWindow;
 };
 
-// ---- catalogueEditor: the main paths -------------------------------------
+// ---- controls ---------------------------------------------------------------
 
-TEST_F(Conventions, AddRenameAndDeleteAGroup)
+// What a person or an assistive tool hears for a control: its accessible
+// name, else a button's caption in words.
+QString spokenName(const QWidget *control)
+{
+    if (!control->accessibleName().isEmpty())
+        return control->accessibleName();
+    const auto *button = qobject_cast<const QAbstractButton *>(control);
+    const bool inWords = button && std::any_of(button->text().cbegin(), button->text().cend(),
+                                               [](QChar c) { return c.isLetter(); });
+    return inWords ? button->text() : QString();
+}
+
+TEST_F(WindowKit, EveryControlIsFoundByItsNameAndNamedForAssistiveTools)
+{
+    for (QWidget *window : std::initializer_list<QWidget *>{openGroupsWindow(), openDisciplinesWindow(),
+                                                           openStudentsWindow()}) {
+        QSet<QString> names;
+        for (QWidget *control : window->findChildren<QWidget *>(Qt::FindDirectChildrenOnly)) {
+            if (!qobject_cast<QLineEdit *>(control) && !qobject_cast<QAbstractButton *>(control)
+                && !qobject_cast<FlexGrid *>(control))
+                continue;
+            const QString name = control->objectName();
+            SCOPED_TRACE((window->objectName() + QLatin1Char('.') + name).toStdString());
+            EXPECT_FALSE(name.isEmpty());
+            EXPECT_FALSE(names.contains(name)) << "one control a name";
+            names.insert(name);
+            EXPECT_FALSE(spokenName(control).isEmpty());
+        }
+    }
+}
+
+// ---- catalogue editor: the main paths ---------------------------------------
+
+TEST_F(WindowKit, AddRenameAndDeleteAGroup)
 {
     group(QStringLiteral("Б-11"));
-    GroupsWindow *w = groups();
+    GroupsWindow *w = openGroupsWindow();
 
-    type(w->Text2, QStringLiteral("ИВТ-1"));
-    click(w, "Command1");
+    typeInto(w->nameBox, QStringLiteral("ИВТ-1"));
+    clickButton(w->addButton);
     EXPECT_TRUE(msgs.shown().isEmpty());
     EXPECT_EQ(names("groups", "gruppa"), QStringList({QStringLiteral("Б-11"), QStringLiteral("ИВТ-1")}));
-    EXPECT_EQ(w->spisgr->rows(), 3);
-    EXPECT_EQ(w->spisgr->row(), 2) << "the last row becomes current";
-    EXPECT_TRUE(w->Text2->text().isEmpty());
+    EXPECT_EQ(w->groupList->rows(), 3);
+    EXPECT_EQ(w->groupList->row(), 2) << "the last row becomes current";
+    EXPECT_TRUE(w->nameBox->text().isEmpty());
 
     // A name that sorts first: the current row is still the last one.
-    type(w->Text2, QStringLiteral("А-01"));
-    click(w, "Command1");
-    EXPECT_EQ(w->spisgr->textMatrix(1, 1), QStringLiteral("А-01"));
-    EXPECT_EQ(w->spisgr->row(), 3);
+    typeInto(w->nameBox, QStringLiteral("А-01"));
+    clickButton(w->addButton);
+    EXPECT_EQ(w->groupList->textMatrix(1, 1), QStringLiteral("А-01"));
+    EXPECT_EQ(w->groupList->row(), 3);
 
-    const int r = rowOf(w->spisgr, QStringLiteral("ИВТ-1"));
-    const qint64 id = rowId(w->spisgr, r);
-    doubleClickRow(w->spisgr, r);
-    EXPECT_EQ(w->Text2->text(), QStringLiteral("ИВТ-1"));
-    EXPECT_EQ(w->focusWidget(), w->Text2);
-    type(w->Text2, QStringLiteral("ИВТ-2"));
-    click(w, "Command5");
+    const int r = rowNamed(w->groupList, QStringLiteral("ИВТ-1"));
+    const qint64 id = rowId(w->groupList, r);
+    doubleClickRow(w->groupList, r);
+    EXPECT_EQ(w->nameBox->text(), QStringLiteral("ИВТ-1"));
+    EXPECT_EQ(w->focusWidget(), w->nameBox);
+    typeInto(w->nameBox, QStringLiteral("ИВТ-2"));
+    clickButton(w->renameButton);
     EXPECT_TRUE(msgs.shown().isEmpty());
     EXPECT_EQ(row("groups", id).value(1).toString(), QStringLiteral("ИВТ-2"));
-    EXPECT_EQ(w->spisgr->row(), r) << "the same row position is current again";
-    EXPECT_TRUE(w->Text2->text().isEmpty());
+    EXPECT_EQ(w->groupList->row(), r) << "the same row position is current again";
+    EXPECT_TRUE(w->nameBox->text().isEmpty());
 
-    clickRow(w->spisgr, rowOf(w->spisgr, QStringLiteral("ИВТ-2")));
-    click(w, "Command2");
+    clickRow(w->groupList, rowNamed(w->groupList, QStringLiteral("ИВТ-2")));
+    clickButton(w->deleteButton);
     expectBox(QStringLiteral("Вы уверены, что хотите удалить группу  ИВТ-2?"), Msg::YesNo, QStringLiteral("Удаление"));
     EXPECT_TRUE(row("groups", id).isEmpty());
-    EXPECT_EQ(w->spisgr->rows(), 3);
-    EXPECT_EQ(w->spisgr->row(), 2) << "the last row becomes current";
+    EXPECT_EQ(w->groupList->rows(), 3);
+    EXPECT_EQ(w->groupList->row(), 2) << "the last row becomes current";
 }
 
-TEST_F(Conventions, DeleteAnsweredNoKeepsTheRecord)
+TEST_F(WindowKit, DeleteAnsweredNoKeepsTheRecord)
 {
     const qint64 id = group(QStringLiteral("ИВТ-1"));
-    GroupsWindow *w = groups();
-    clickRow(w->spisgr, 1);
+    GroupsWindow *w = openGroupsWindow();
+    clickRow(w->groupList, 1);
     msgs.answer(Msg::No);
-    click(w, "Command2");
+    clickButton(w->deleteButton);
     EXPECT_FALSE(row("groups", id).isEmpty());
-    EXPECT_EQ(w->spisgr->rows(), 2);
+    EXPECT_EQ(w->groupList->rows(), 2);
 }
 
-TEST_F(Conventions, ChangeAndDeleteOnAnEmptyList)
+TEST_F(WindowKit, ChangeAndDeleteOnAnEmptyList)
 {
-    GroupsWindow *w = groups();
-    type(w->Text2, QStringLiteral("ИВТ-1"));
-    click(w, "Command5");
+    GroupsWindow *w = openGroupsWindow();
+    typeInto(w->nameBox, QStringLiteral("ИВТ-1"));
+    clickButton(w->renameButton);
     EXPECT_TRUE(msgs.shown().isEmpty()) << "a change on an empty list does nothing";
     EXPECT_TRUE(names("groups", "gruppa").isEmpty());
-    click(w, "Command2");
+    clickButton(w->deleteButton);
     expectBox(kEmptyList, Msg::Exclamation, kWarning);
 }
 
-TEST_F(Conventions, DeletingTheOnlyRecordThenDeletingAgain)
+TEST_F(WindowKit, DeletingTheOnlyRecordThenDeletingAgain)
 {
     group(QStringLiteral("ИВТ-1"));
-    GroupsWindow *w = groups();
-    clickRow(w->spisgr, 1);
-    click(w, "Command2");
-    EXPECT_EQ(w->spisgr->rows(), 1);
+    GroupsWindow *w = openGroupsWindow();
+    clickRow(w->groupList, 1);
+    clickButton(w->deleteButton);
+    EXPECT_EQ(w->groupList->rows(), 1);
     EXPECT_TRUE(names("groups", "gruppa").isEmpty());
     msgs.clear();
-    click(w, "Command2");
+    clickButton(w->deleteButton);
     ASSERT_EQ(msgs.shown().size(), 1);
     expectBox(kEmptyList, Msg::Exclamation, kWarning);
 }
 
-// ---- catalogueEditor: input refused, nothing written -----------------------
+// ---- catalogue editor: input refused, nothing written -----------------------
 
-TEST_F(Conventions, AddingAGroupIsRefusedWithTheWindowsMessage)
+TEST_F(WindowKit, AddingAGroupIsRefusedWithTheWindowsMessage)
 {
     group(QStringLiteral("ИВТ-1"));
     const QString nameChars = QStringLiteral("Недопустимо использование в названии группы символов ") + kNineChars;
@@ -621,100 +617,100 @@ TEST_F(Conventions, AddingAGroupIsRefusedWithTheWindowsMessage)
         // The database compares names without regard to letter case, Cyrillic too.
         {QStringLiteral("ивт-1"), {duplicate, kInputError}},
     };
-    GroupsWindow *w = groups();
+    GroupsWindow *w = openGroupsWindow();
     for (const auto &c : cases) {
         SCOPED_TRACE(c.first.toStdString());
         msgs.clear();
-        type(w->Text2, c.first);
-        click(w, "Command1");
+        typeInto(w->nameBox, c.first);
+        clickButton(w->addButton);
         ASSERT_EQ(msgs.shown().size(), 1);
         expectBox(c.second.first, Msg::Exclamation, c.second.second);
-        EXPECT_EQ(w->Text2->text(), c.first) << "the box keeps its text";
+        EXPECT_EQ(w->nameBox->text(), c.first) << "the box keeps its text";
         EXPECT_EQ(names("groups", "gruppa"), QStringList{QStringLiteral("ИВТ-1")});
     }
 }
 
-TEST_F(Conventions, RenamingToTheSameNameIsADuplicateButAnUnderscoreIsAccepted)
+TEST_F(WindowKit, RenamingToTheSameNameIsADuplicateButAnUnderscoreIsAccepted)
 {
     const qint64 id = group(QStringLiteral("ИВТ-1"));
-    GroupsWindow *w = groups();
-    doubleClickRow(w->spisgr, 1);
-    click(w, "Command5");
+    GroupsWindow *w = openGroupsWindow();
+    doubleClickRow(w->groupList, 1);
+    clickButton(w->renameButton);
     expectBox(QStringLiteral("Такая группа уже есть, совпадение недопустимо!"), Msg::Exclamation, kInputError);
-    EXPECT_EQ(w->Text2->text(), QStringLiteral("ИВТ-1"));
+    EXPECT_EQ(w->nameBox->text(), QStringLiteral("ИВТ-1"));
 
     msgs.clear();
-    type(w->Text2, QStringLiteral("ИВТ_1"));
-    click(w, "Command5");
+    typeInto(w->nameBox, QStringLiteral("ИВТ_1"));
+    clickButton(w->renameButton);
     EXPECT_TRUE(msgs.shown().isEmpty());
     EXPECT_EQ(row("groups", id).value(1).toString(), QStringLiteral("ИВТ_1"));
 }
 
-// ---- catalogueEditor: the record meant ------------------------------------
+// ---- catalogue editor: the record meant -------------------------------------
 
-TEST_F(Conventions, ChangeActsOnTheLoadedRecordAfterTheSelectionMoved)
+TEST_F(WindowKit, ChangeActsOnTheLoadedRecordAfterTheSelectionMoved)
 {
     const qint64 alpha = group(QStringLiteral("Альфа"));
     const qint64 beta = group(QStringLiteral("Бета"));
     const qint64 gamma = group(QStringLiteral("Гамма"));
-    GroupsWindow *w = groups();
+    GroupsWindow *w = openGroupsWindow();
 
-    doubleClickRow(w->spisgr, rowOf(w->spisgr, QStringLiteral("Альфа")));
-    clickRow(w->spisgr, rowOf(w->spisgr, QStringLiteral("Гамма")));
-    type(w->Text2, QStringLiteral("Дельта"));
-    click(w, "Command5");
+    doubleClickRow(w->groupList, rowNamed(w->groupList, QStringLiteral("Альфа")));
+    clickRow(w->groupList, rowNamed(w->groupList, QStringLiteral("Гамма")));
+    typeInto(w->nameBox, QStringLiteral("Дельта"));
+    clickButton(w->renameButton);
     EXPECT_EQ(row("groups", alpha).value(1).toString(), QStringLiteral("Дельта"));
     EXPECT_EQ(row("groups", gamma).value(1).toString(), QStringLiteral("Гамма"));
 
     // With nothing loaded (the boxes were emptied by the change), the selected row is meant.
-    clickRow(w->spisgr, rowOf(w->spisgr, QStringLiteral("Бета")));
-    type(w->Text2, QStringLiteral("Бета-2"));
-    click(w, "Command5");
+    clickRow(w->groupList, rowNamed(w->groupList, QStringLiteral("Бета")));
+    typeInto(w->nameBox, QStringLiteral("Бета-2"));
+    clickButton(w->renameButton);
     EXPECT_EQ(row("groups", beta).value(1).toString(), QStringLiteral("Бета-2"));
     EXPECT_EQ(names("groups", "gruppa"),
               QStringList({QStringLiteral("Бета-2"), QStringLiteral("Гамма"), QStringLiteral("Дельта")}));
 }
 
-TEST_F(Conventions, DeleteRemovesTheRowNamedInTheQuestion)
+TEST_F(WindowKit, DeleteRemovesTheRowNamedInTheQuestion)
 {
     group(QStringLiteral("Бета"));
     const qint64 gamma = group(QStringLiteral("Гамма"));
     group(QStringLiteral("Дельта"));
-    GroupsWindow *w = groups();
-    clickRow(w->spisgr, rowOf(w->spisgr, QStringLiteral("Гамма")));
+    GroupsWindow *w = openGroupsWindow();
+    clickRow(w->groupList, rowNamed(w->groupList, QStringLiteral("Гамма")));
 
     // While the question is up the list is refreshed with a new first row and
     // the selection moves: neither may redirect the delete.
     msgs.during = [&](const QString &) {
         group(QStringLiteral("Альфа"));
-        w->Data1->refresh();
-        w->spisgr->setRow(rowOf(w->spisgr, QStringLiteral("Дельта")));
+        w->groupRecords->refresh();
+        w->groupList->setRow(rowNamed(w->groupList, QStringLiteral("Дельта")));
     };
-    click(w, "Command2");
+    clickButton(w->deleteButton);
     expectBox(QStringLiteral("Вы уверены, что хотите удалить группу  Гамма?"), Msg::YesNo, QStringLiteral("Удаление"));
     EXPECT_TRUE(row("groups", gamma).isEmpty());
     EXPECT_EQ(names("groups", "gruppa"),
               QStringList({QStringLiteral("Альфа"), QStringLiteral("Бета"), QStringLiteral("Дельта")}));
-    EXPECT_EQ(column1(w->spisgr), names("groups", "gruppa"));
+    EXPECT_EQ(namesIn(w->groupList), names("groups", "gruppa"));
 }
 
-TEST_F(Conventions, ARefusedDeleteShowsTheRefusalAndTheRowStays)
+TEST_F(WindowKit, ARefusedDeleteShowsTheRefusalAndTheRowStays)
 {
     const qint64 id = group(QStringLiteral("ИВТ-1"));
     insert(QStringLiteral("students"), {{QStringLiteral("fio"), QStringLiteral("Иванов И.И.")},
                                         {QStringLiteral("shifr"), QStringLiteral("001")},
                                         {QStringLiteral("gruppa"), id}});
-    GroupsWindow *w = groups();
-    doubleClickRow(w->spisgr, 1);
-    click(w, "Command2");
+    GroupsWindow *w = openGroupsWindow();
+    doubleClickRow(w->groupList, 1);
+    clickButton(w->deleteButton);
     expectBox(QStringLiteral("Невозможно удаление этой группы - есть связанные с ней записи!"), Msg::Critical,
               QStringLiteral("Ошибка удаления"));
     EXPECT_FALSE(row("groups", id).isEmpty());
-    EXPECT_EQ(w->spisgr->rows(), 2);
-    EXPECT_TRUE(w->Text2->text().isEmpty()) << "the boxes are emptied before the delete is tried";
+    EXPECT_EQ(w->groupList->rows(), 2);
+    EXPECT_TRUE(w->nameBox->text().isEmpty()) << "the boxes are emptied before the delete is tried";
 }
 
-TEST_F(Conventions, NoGroupIdAbove32767IsCreated)
+TEST_F(WindowKit, NoGroupIdAbove32767IsCreated)
 {
     struct Case
     {
@@ -726,9 +722,9 @@ TEST_F(Conventions, NoGroupIdAbove32767IsCreated)
         exec(QStringLiteral("DELETE FROM groups"));
         exec(QStringLiteral("INSERT INTO groups (id, gruppa) VALUES (%1, 'Старая')").arg(c.lastId));
         msgs.clear();
-        GroupsWindow *w = groups();
-        type(w->Text2, QStringLiteral("Новая"));
-        click(w, "Command1");
+        GroupsWindow *w = openGroupsWindow();
+        typeInto(w->nameBox, QStringLiteral("Новая"));
+        clickButton(w->addButton);
         if (c.added) {
             EXPECT_TRUE(msgs.shown().isEmpty());
             EXPECT_EQ(row("groups", 32767).value(1).toString(), QStringLiteral("Новая"));
@@ -738,15 +734,15 @@ TEST_F(Conventions, NoGroupIdAbove32767IsCreated)
             EXPECT_EQ(msgs.last().title, kWarning);
             EXPECT_TRUE(msgs.last().text.contains(QStringLiteral("32767")));
             EXPECT_EQ(names("groups", "gruppa"), QStringList{QStringLiteral("Старая")});
-            EXPECT_EQ(w->Text2->text(), QStringLiteral("Новая"));
-            EXPECT_EQ(w->spisgr->rows(), 2);
+            EXPECT_EQ(w->nameBox->text(), QStringLiteral("Новая"));
+            EXPECT_EQ(w->groupList->rows(), 2);
         }
     }
 }
 
-// ---- catalogueEditor over four boxes ---------------------------------------
+// ---- catalogue editor over four boxes ---------------------------------------
 
-TEST_F(Conventions, AddingADisciplineChecksItsBoxesInOrder)
+TEST_F(WindowKit, AddingADisciplineChecksItsBoxesInOrder)
 {
     struct Case
     {
@@ -772,14 +768,14 @@ TEST_F(Conventions, AddingADisciplineChecksItsBoxesInOrder)
         {QStringLiteral("Физика"), QStringLiteral("Физика"), QStringLiteral("12а"),
          QStringLiteral("Кол-во вопросов вводится только цифрами! Исправьте и повторите операцию."), kWarning},
     };
-    DisciplinesWindow *w = disciplines();
+    DisciplinesWindow *w = openDisciplinesWindow();
     for (const Case &c : cases) {
         SCOPED_TRACE(c.text.toStdString());
         msgs.clear();
-        type(w->Text2, c.name);
-        type(w->Text1, c.folder);
-        type(w->Text3, c.count);
-        click(w, "Command1");
+        typeInto(w->nameBox, c.name);
+        typeInto(w->folderBox, c.folder);
+        typeInto(w->questionCountBox, c.count);
+        clickButton(w->addButton);
         ASSERT_EQ(msgs.shown().size(), 1);
         expectBox(c.text, Msg::Exclamation, c.title);
         EXPECT_TRUE(names("disciplines", "disciplina").isEmpty());
@@ -787,119 +783,119 @@ TEST_F(Conventions, AddingADisciplineChecksItsBoxesInOrder)
     // The bounds themselves pass.
     for (const char *count : {"5", "500"}) {
         msgs.clear();
-        type(w->Text2, QStringLiteral("Физика ") + QLatin1String(count));
-        type(w->Text1, QStringLiteral("Физика\\Тесты"));
-        type(w->Text3, QLatin1String(count));
-        click(w, "Command1");
+        typeInto(w->nameBox, QStringLiteral("Физика ") + QLatin1String(count));
+        typeInto(w->folderBox, QStringLiteral("Физика\\Тесты"));
+        typeInto(w->questionCountBox, QLatin1String(count));
+        clickButton(w->addButton);
         EXPECT_TRUE(msgs.shown().isEmpty()) << count;
     }
-    EXPECT_EQ(w->spisgr->rows(), 3);
+    EXPECT_EQ(w->disciplineList->rows(), 3);
 }
 
-TEST_F(Conventions, QuotesPercentAndUnderscoreAreStoredAndComparedAsTyped)
+TEST_F(WindowKit, QuotesPercentAndUnderscoreAreStoredAndComparedAsTyped)
 {
-    DisciplinesWindow *w = disciplines();
+    DisciplinesWindow *w = openDisciplinesWindow();
     const QString name = QStringLiteral("О'Нил 100% а_б");
     const QString folder = QStringLiteral("О'Нил\\Тесты");
     const QString note = QStringLiteral("\"важно\" ' %_");
-    type(w->Text2, name);
-    type(w->Text1, folder);
-    type(w->Text6, note);
-    type(w->Text3, QStringLiteral("25"));
-    click(w, "Command1");
+    typeInto(w->nameBox, name);
+    typeInto(w->folderBox, folder);
+    typeInto(w->noteBox, note);
+    typeInto(w->questionCountBox, QStringLiteral("25"));
+    clickButton(w->addButton);
     ASSERT_TRUE(msgs.shown().isEmpty());
-    ASSERT_EQ(w->spisgr->rows(), 2);
-    const qint64 id = rowId(w->spisgr, 1);
+    ASSERT_EQ(w->disciplineList->rows(), 2);
+    const qint64 id = rowId(w->disciplineList, 1);
     EXPECT_EQ(row("disciplines", id),
               QVariantList({id, name, folder, note, 25}));
 
     // The same name and folder in other letter case is the same discipline.
-    type(w->Text2, QStringLiteral("о'нил 100% А_Б"));
-    type(w->Text1, QStringLiteral("о'НИЛ\\тесты"));
-    type(w->Text3, QStringLiteral("30"));
-    click(w, "Command1");
+    typeInto(w->nameBox, QStringLiteral("о'нил 100% А_Б"));
+    typeInto(w->folderBox, QStringLiteral("о'НИЛ\\тесты"));
+    typeInto(w->questionCountBox, QStringLiteral("30"));
+    clickButton(w->addButton);
     expectBox(QStringLiteral("Такая дисциплина уже есть, совпадение недопустимо!"), Msg::Exclamation, kInputError);
 
     // "%" and "_" match only themselves: a name that differs there is another discipline.
     msgs.clear();
-    type(w->Text2, QStringLiteral("О'Нил 100x аxб"));
-    type(w->Text1, folder);
-    click(w, "Command1");
+    typeInto(w->nameBox, QStringLiteral("О'Нил 100x аxб"));
+    typeInto(w->folderBox, folder);
+    clickButton(w->addButton);
     EXPECT_TRUE(msgs.shown().isEmpty());
-    EXPECT_EQ(w->spisgr->rows(), 3);
+    EXPECT_EQ(w->disciplineList->rows(), 3);
 
     // Saving the loaded record unchanged finds the record itself.
     msgs.clear();
-    doubleClickRow(w->spisgr, rowOf(w->spisgr, name));
-    EXPECT_EQ(w->Text6->text(), note);
-    click(w, "Command5");
+    doubleClickRow(w->disciplineList, rowNamed(w->disciplineList, name));
+    EXPECT_EQ(w->noteBox->text(), note);
+    clickButton(w->changeButton);
     expectBox(QStringLiteral("Такая дисциплина уже есть, совпадение недопустимо!"), Msg::Exclamation, kInputError);
     msgs.clear();
-    type(w->Text6, note + QStringLiteral("!"));
-    click(w, "Command5");
+    typeInto(w->noteBox, note + QStringLiteral("!"));
+    clickButton(w->changeButton);
     EXPECT_TRUE(msgs.shown().isEmpty());
     EXPECT_EQ(row("disciplines", id).value(3).toString(), note + QStringLiteral("!"));
 }
 
-TEST_F(Conventions, AnUnchangedRecordWithAnEmptyNoteIsStillADuplicate)
+TEST_F(WindowKit, AnUnchangedRecordWithAnEmptyNoteIsStillADuplicate)
 {
-    DisciplinesWindow *w = disciplines();
-    type(w->Text2, QStringLiteral("Физика"));
-    type(w->Text1, QStringLiteral("Физика"));
-    type(w->Text3, QStringLiteral("25"));
-    click(w, "Command1");
-    ASSERT_EQ(w->spisgr->rows(), 2);
-    doubleClickRow(w->spisgr, 1);
-    click(w, "Command5");
+    DisciplinesWindow *w = openDisciplinesWindow();
+    typeInto(w->nameBox, QStringLiteral("Физика"));
+    typeInto(w->folderBox, QStringLiteral("Физика"));
+    typeInto(w->questionCountBox, QStringLiteral("25"));
+    clickButton(w->addButton);
+    ASSERT_EQ(w->disciplineList->rows(), 2);
+    doubleClickRow(w->disciplineList, 1);
+    clickButton(w->changeButton);
     expectBox(QStringLiteral("Такая дисциплина уже есть, совпадение недопустимо!"), Msg::Exclamation, kInputError);
 }
 
-TEST_F(Conventions, ChangingADisciplineUsesItsOwnChecks)
+TEST_F(WindowKit, ChangingADisciplineUsesItsOwnChecks)
 {
     discipline(QStringLiteral("Физика"), QStringLiteral("Физика"), 25);
-    DisciplinesWindow *w = disciplines();
-    doubleClickRow(w->spisgr, 1);
-    type(w->Text1, QString());
-    click(w, "Command5");
+    DisciplinesWindow *w = openDisciplinesWindow();
+    doubleClickRow(w->disciplineList, 1);
+    typeInto(w->folderBox, QString());
+    clickButton(w->changeButton);
     expectBox(QStringLiteral("Введите необходимые данные!"), Msg::Exclamation, kInputError);
     msgs.clear();
-    type(w->Text1, QStringLiteral("Физика"));
-    type(w->Text2, QStringLiteral("Физика?"));
-    click(w, "Command5");
+    typeInto(w->folderBox, QStringLiteral("Физика"));
+    typeInto(w->nameBox, QStringLiteral("Физика?"));
+    clickButton(w->changeButton);
     expectBox(QStringLiteral("Недопустимо использование в названии символов ") + kNineChars, Msg::Exclamation,
               kWarning);
 }
 
-TEST_F(Conventions, ClearingTheBoxesForgetsTheLoadedRecord)
+TEST_F(WindowKit, ClearingTheBoxesForgetsTheLoadedRecord)
 {
     const qint64 first = discipline(QStringLiteral("Физика"), QStringLiteral("Физика"), 25);
     const qint64 second = discipline(QStringLiteral("Химия"), QStringLiteral("Химия"), 30);
-    DisciplinesWindow *w = disciplines();
-    doubleClickRow(w->spisgr, rowOf(w->spisgr, QStringLiteral("Физика")));
-    click(w, "Command4");
-    for (QLineEdit *b : {w->Text1, w->Text2, w->Text3, w->Text6})
+    DisciplinesWindow *w = openDisciplinesWindow();
+    doubleClickRow(w->disciplineList, rowNamed(w->disciplineList, QStringLiteral("Физика")));
+    clickButton(w->clearButton);
+    for (QLineEdit *b : {w->folderBox, w->nameBox, w->questionCountBox, w->noteBox})
         EXPECT_TRUE(b->text().isEmpty());
     EXPECT_EQ(w->editor->loadedId(), 0);
 
-    clickRow(w->spisgr, rowOf(w->spisgr, QStringLiteral("Химия")));
-    type(w->Text2, QStringLiteral("Химия 2"));
-    type(w->Text1, QStringLiteral("Химия2"));
-    type(w->Text3, QStringLiteral("31"));
-    click(w, "Command5");
+    clickRow(w->disciplineList, rowNamed(w->disciplineList, QStringLiteral("Химия")));
+    typeInto(w->nameBox, QStringLiteral("Химия 2"));
+    typeInto(w->folderBox, QStringLiteral("Химия2"));
+    typeInto(w->questionCountBox, QStringLiteral("31"));
+    clickButton(w->changeButton);
     EXPECT_TRUE(msgs.shown().isEmpty());
     EXPECT_EQ(row("disciplines", second).value(1).toString(), QStringLiteral("Химия 2"));
     EXPECT_EQ(row("disciplines", second).value(4).toInt(), 31);
     EXPECT_EQ(row("disciplines", first).value(1).toString(), QStringLiteral("Физика"));
 }
 
-// ---- scanFind ----------------------------------------------------------------
+// ---- quick find -------------------------------------------------------------
 
-TEST_F(Conventions, FindComparesExactly)
+TEST_F(WindowKit, FindComparesExactly)
 {
     group(QStringLiteral("АБ-1"));
     group(QStringLiteral("ИВТ-1"));
     group(QStringLiteral("ЯЯ-9"));
-    GroupsWindow *w = groups();
+    GroupsWindow *w = openGroupsWindow();
     struct Case
     {
         QString typed;
@@ -910,61 +906,62 @@ TEST_F(Conventions, FindComparesExactly)
                           Case{QStringLiteral("ИВТ"), false}}) {
         SCOPED_TRACE(c.typed.toStdString());
         msgs.clear();
-        w->spisgr->setRow(3);
-        w->metka->hide();
-        type(w->Text2, c.typed);
-        click(w, "Command6");
+        w->groupList->setRow(3);
+        w->rowMarker->hide();
+        typeInto(w->nameBox, c.typed);
+        clickButton(w->findButton);
         if (c.found) {
             EXPECT_TRUE(msgs.shown().isEmpty());
-            EXPECT_EQ(w->spisgr->row(), 2);
-            EXPECT_EQ(w->metka->topTwips(), twips(w->spisgr->y()) + w->spisgr->cellTopTwips() + 10);
+            EXPECT_EQ(w->groupList->row(), 2);
+            EXPECT_EQ(w->rowMarker->topTwips(), twips(w->groupList->y()) + w->groupList->cellTopTwips() + 10);
         } else {
             expectBox(QStringLiteral("Группа не найдена!"), Msg::Information, QStringLiteral("Результат поиска"));
-            EXPECT_EQ(w->spisgr->row(), 3);
+            EXPECT_EQ(w->groupList->row(), 3);
         }
     }
 }
 
-TEST_F(Conventions, FindWithoutTextOrOnAnEmptyList)
+TEST_F(WindowKit, FindWithoutTextOrOnAnEmptyList)
 {
-    GroupsWindow *w = groups();
-    type(w->Text2, QStringLiteral("ИВТ-1"));
-    click(w, "Command6");
+    GroupsWindow *w = openGroupsWindow();
+    typeInto(w->nameBox, QStringLiteral("ИВТ-1"));
+    clickButton(w->findButton);
     EXPECT_TRUE(msgs.shown().isEmpty()) << "a find over an empty list ends silently";
-    type(w->Text2, QString());
-    click(w, "Command6");
+    typeInto(w->nameBox, QString());
+    clickButton(w->findButton);
     expectBox(QStringLiteral("Введите текст для поиска группы!"), Msg::Exclamation, kError);
 }
 
-// ---- criteriaSearch and operatorButtons -----------------------------------
+// ---- criteria search and operator buttons -----------------------------------
 
-TEST_F(Conventions, OperatorButtonsLayOutUnderTheirButtonAndCopyTheSign)
+TEST_F(WindowKit, OperatorButtonsLayOutUnderTheirButtonAndCopyTheSign)
 {
-    DisciplinesWindow *w = disciplines();
-    QPushButton *znaki = child<QPushButton>(w, "Znaki_0");
-    EXPECT_EQ(znaki->text(), QStringLiteral("="));
+    DisciplinesWindow *w = openDisciplinesWindow();
+    QPushButton *signButton = w->questionCountSignButton;
+    EXPECT_EQ(signButton->text(), QStringLiteral("="));
     const QStringList captions = {QStringLiteral("="), QStringLiteral(">"), QStringLiteral("<"), QStringLiteral("<>")};
     for (int k = 0; k < 4; ++k)
-        EXPECT_TRUE(w->ops->znak(k)->isHidden());
+        EXPECT_TRUE(w->operatorButtons->choiceButton(k)->isHidden());
 
-    QTest::mouseClick(znaki, Qt::LeftButton);
+    clickButton(signButton);
     for (int k = 0; k < 4; ++k) {
-        QPushButton *z = w->ops->znak(k);
-        EXPECT_TRUE(z->isVisible());
-        EXPECT_EQ(z->text(), captions[k]);
-        EXPECT_EQ(z->geometry(), QRect(px(twips(znaki->x()) + 300 * k), px(twips(znaki->y()) + 295), px(295), px(285)));
+        QPushButton *choice = w->operatorButtons->choiceButton(k);
+        EXPECT_TRUE(choice->isVisible());
+        EXPECT_EQ(choice->text(), captions[k]);
+        EXPECT_EQ(choice->geometry(),
+                  QRect(px(twips(signButton->x()) + 300 * k), px(twips(signButton->y()) + 295), px(295), px(285)));
     }
-    EXPECT_EQ(w->ops->tag(), 0);
+    EXPECT_EQ(w->operatorButtons->choosingFor(), 0);
 
-    QTest::mouseClick(w->ops->znak(3), Qt::LeftButton);
-    EXPECT_EQ(znaki->text(), QStringLiteral("<>"));
-    EXPECT_EQ(w->ops->sign(0), QStringLiteral("<>"));
-    EXPECT_EQ(w->ops->tag(), -1);
+    clickButton(w->operatorButtons->choiceButton(3));
+    EXPECT_EQ(signButton->text(), QStringLiteral("<>"));
+    EXPECT_EQ(w->operatorButtons->sign(0), QStringLiteral("<>"));
+    EXPECT_EQ(w->operatorButtons->choosingFor(), -1);
     for (int k = 0; k < 4; ++k)
-        EXPECT_TRUE(w->ops->znak(k)->isHidden());
+        EXPECT_TRUE(w->operatorButtons->choiceButton(k)->isHidden());
 }
 
-TEST_F(Conventions, CriteriaSearchSelectsTheMatchingRows)
+TEST_F(WindowKit, CriteriaSearchSelectsTheMatchingRows)
 {
     discipline(QStringLiteral("Физика"), QStringLiteral("Физика\\Тесты"), 25);
     discipline(QStringLiteral("Физика 2"), QStringLiteral("Физика2"), 30);
@@ -974,13 +971,13 @@ TEST_F(Conventions, CriteriaSearchSelectsTheMatchingRows)
     discipline(QStringLiteral("Код_А"), QStringLiteral("К1"), 10);
     discipline(QStringLiteral("КодЖА"), QStringLiteral("К2"), 10);
     discipline(QStringLiteral("О'Нил"), QStringLiteral("О"), 10);
-    DisciplinesWindow *w = disciplines();
-    const QStringList all = column1(w->spisgr);
+    DisciplinesWindow *w = openDisciplinesWindow();
+    const QStringList all = namesIn(w->disciplineList);
 
     struct Case
     {
         QString name, folder, count;
-        int sign; // index of the Znak button, -1 = leave "="
+        int sign; // the choice button clicked, -1 = leave "="
         QStringList expected;
     };
     const QList<Case> cases = {
@@ -1014,46 +1011,46 @@ TEST_F(Conventions, CriteriaSearchSelectsTheMatchingRows)
     for (const Case &c : cases) {
         SCOPED_TRACE((c.name + QLatin1Char('|') + c.folder + QLatin1Char('|') + c.count).toStdString());
         msgs.clear();
-        type(w->Text2, c.name);
-        type(w->Text1, c.folder);
-        type(w->Text3, c.count);
+        typeInto(w->nameBox, c.name);
+        typeInto(w->folderBox, c.folder);
+        typeInto(w->questionCountBox, c.count);
         if (c.sign >= 0) {
-            click(w, "Znaki_0");
-            QTest::mouseClick(w->ops->znak(c.sign), Qt::LeftButton);
+            clickButton(w->questionCountSignButton);
+            clickButton(w->operatorButtons->choiceButton(c.sign));
         }
-        click(w, "Command6");
+        clickButton(w->searchButton);
         EXPECT_TRUE(msgs.shown().isEmpty()) << "a search that matches nothing shows no message either";
-        EXPECT_EQ(column1(w->spisgr), c.expected);
-        EXPECT_EQ(w->spisgr->textMatrix(0, 1), QStringLiteral("Дисциплина")) << "the list is laid out again";
-        EXPECT_TRUE(w->spisgr->isColumnHidden(0));
+        EXPECT_EQ(namesIn(w->disciplineList), c.expected);
+        EXPECT_EQ(w->disciplineList->textMatrix(0, 1), QStringLiteral("Дисциплина")) << "the list is laid out again";
+        EXPECT_TRUE(w->disciplineList->isColumnHidden(0));
     }
 
-    click(w, "Command3");
-    EXPECT_EQ(column1(w->spisgr), all);
+    clickButton(w->showAllButton);
+    EXPECT_EQ(namesIn(w->disciplineList), all);
 }
 
-TEST_F(Conventions, CriteriaSearchRefusals)
+TEST_F(WindowKit, CriteriaSearchRefusals)
 {
     discipline(QStringLiteral("Физика"), QStringLiteral("Физика"), 25);
-    DisciplinesWindow *w = disciplines();
+    DisciplinesWindow *w = openDisciplinesWindow();
     // The note is no criterion.
-    type(w->Text6, QStringLiteral("ф"));
-    click(w, "Command6");
+    typeInto(w->noteBox, QStringLiteral("ф"));
+    clickButton(w->searchButton);
     expectBox(QStringLiteral("Введите для поиска какие-нибудь данные"), Msg::Exclamation, kError);
 
     for (const char *count : {"2а", "abc", "1e3", "--1"}) {
         msgs.clear();
-        type(w->Text3, QString::fromUtf8(count));
-        click(w, "Command6");
+        typeInto(w->questionCountBox, QString::fromUtf8(count));
+        clickButton(w->searchButton);
         ASSERT_EQ(msgs.shown().size(), 1) << count;
         EXPECT_EQ(msgs.last().style, Msg::Exclamation);
         EXPECT_EQ(msgs.last().title, kError);
         EXPECT_FALSE(msgs.last().text.isEmpty());
-        EXPECT_EQ(w->spisgr->rows(), 2) << "the list stays as it was";
+        EXPECT_EQ(w->disciplineList->rows(), 2) << "the list stays as it was";
     }
 }
 
-TEST_F(Conventions, APickedNameIsSearchedByItsIdUnlessItHoldsAStar)
+TEST_F(WindowKit, APickedNameIsSearchedByItsIdUnlessItHoldsAStar)
 {
     const qint64 ivt = group(QStringLiteral("ИВТ-1"));
     const qint64 ivt2 = group(QStringLiteral("ИВТ-2"));
@@ -1064,20 +1061,20 @@ TEST_F(Conventions, APickedNameIsSearchedByItsIdUnlessItHoldsAStar)
                                             {QStringLiteral("shifr"), QStringLiteral("1")},
                                             {QStringLiteral("gruppa"), g}});
     QWidget form;
-    auto *name = new QLineEdit(&form);
-    auto *groupBox = new QLineEdit(&form);
-    auto *search = new QPushButton(&form);
-    qint64 picked = pm;
+    QLineEdit *nameBox = makeBox(&form, "nameBox", QStringLiteral("Фамилия И.О. студента"), 120, 120, 2500);
+    QLineEdit *groupBox = makeBox(&form, "groupBox", QStringLiteral("Группа"), 120, 480, 1500);
+    QPushButton *searchButton = makeButton(&form, "searchButton", QStringLiteral("Найти"), 2880, 480, 975);
+    qint64 pickedGroupId = pm;
     RecordSet data(db);
     CriteriaSearch criteria({.data = &data,
                              .base = {QStringLiteral("SELECT students.id, students.fio, groups.gruppa FROM students "
                                                      "INNER JOIN groups ON groups.id = students.gruppa"),
                                       {}},
-                             .criteria = {CriteriaSearch::Criterion::text(name, QStringLiteral("students.fio")),
+                             .criteria = {CriteriaSearch::Criterion::text(nameBox, QStringLiteral("students.fio")),
                                           CriteriaSearch::Criterion::textOrPicked(
                                               groupBox, QStringLiteral("groups.gruppa"),
-                                              QStringLiteral("students.gruppa"), [&] { return picked; })},
-                             .button = search});
+                                              QStringLiteral("students.gruppa"), [&] { return pickedGroupId; })},
+                             .findButton = searchButton});
     const auto found = [&] {
         QStringList out;
         for (int r = 0; r < data.recordCount(); ++r)
@@ -1088,153 +1085,151 @@ TEST_F(Conventions, APickedNameIsSearchedByItsIdUnlessItHoldsAStar)
 
     // Typed over by hand, the box still means the group picked last.
     groupBox->setText(QStringLiteral("ИВТ-1"));
-    QTest::mouseClick(search, Qt::LeftButton);
+    clickButton(searchButton);
     EXPECT_EQ(found(), QStringList{QStringLiteral("Сидоров С.С.")});
     groupBox->setText(QStringLiteral("ивт*"));
-    QTest::mouseClick(search, Qt::LeftButton);
+    clickButton(searchButton);
     EXPECT_EQ(found(), QStringList({QStringLiteral("Иванов И.И."), QStringLiteral("Петров П.П.")}));
-    name->setText(QStringLiteral("Пет*"));
-    QTest::mouseClick(search, Qt::LeftButton);
+    nameBox->setText(QStringLiteral("Пет*"));
+    clickButton(searchButton);
     EXPECT_EQ(found(), QStringList{QStringLiteral("Петров П.П.")});
     EXPECT_TRUE(msgs.shown().isEmpty());
 }
 
-// ---- rowMarker ---------------------------------------------------------------
+// ---- row marker -------------------------------------------------------------
 
-TEST_F(Conventions, TheRowMarkerFollowsTheCurrentRowAndHidesOnScroll)
+TEST_F(WindowKit, TheRowMarkerFollowsTheCurrentRowAndHidesOnScroll)
 {
     for (int i = 0; i < 40; ++i)
         group(QStringLiteral("Г-%1").arg(i, 2, 10, QLatin1Char('0')));
-    GroupsWindow *w = groups();
-    const auto expected = [w] { return twips(w->spisgr->y()) + w->spisgr->cellTopTwips() + 10; };
-    EXPECT_EQ(w->metka->topTwips(), RowMarker::HiddenTop);
-    EXPECT_EQ(w->metka->label()->objectName(), QStringLiteral("metka"));
+    GroupsWindow *w = openGroupsWindow();
+    const auto expected = [w] { return twips(w->groupList->y()) + w->groupList->cellTopTwips() + 10; };
+    EXPECT_EQ(w->rowMarker->topTwips(), RowMarker::HiddenTop);
+    EXPECT_EQ(w->rowMarker->label()->objectName(), QStringLiteral("rowMarkerLabel"));
 
-    clickRow(w->spisgr, 3);
-    EXPECT_EQ(w->spisgr->row(), 3);
-    EXPECT_EQ(w->metka->topTwips(), expected());
-    EXPECT_EQ(w->metka->label()->y(), px(expected()));
-    EXPECT_GT(w->metka->topTwips(), twips(w->spisgr->y()));
+    clickRow(w->groupList, 3);
+    EXPECT_EQ(w->groupList->row(), 3);
+    EXPECT_EQ(w->rowMarker->topTwips(), expected());
+    EXPECT_EQ(w->rowMarker->label()->y(), px(expected()));
+    EXPECT_GT(w->rowMarker->topTwips(), twips(w->groupList->y()));
 
-    QTest::keyClick(w->spisgr, Qt::Key_Down); // RowColChange
-    EXPECT_EQ(w->spisgr->row(), 4);
-    EXPECT_EQ(w->metka->topTwips(), expected());
+    QTest::keyClick(w->groupList, Qt::Key_Down); // RowColChange
+    EXPECT_EQ(w->groupList->row(), 4);
+    EXPECT_EQ(w->rowMarker->topTwips(), expected());
 
-    w->spisgr->verticalScrollBar()->setValue(10);
-    EXPECT_EQ(w->metka->topTwips(), RowMarker::HiddenTop);
-    EXPECT_LE(w->metka->label()->geometry().bottom(), 0) << "out of sight above the window";
+    w->groupList->verticalScrollBar()->setValue(10);
+    EXPECT_EQ(w->rowMarker->topTwips(), RowMarker::HiddenTop);
+    EXPECT_LE(w->rowMarker->label()->geometry().bottom(), 0) << "out of sight above the window";
 
-    clickRow(w->spisgr, 20);
-    EXPECT_EQ(w->metka->topTwips(), expected());
+    clickRow(w->groupList, 20);
+    EXPECT_EQ(w->rowMarker->topTwips(), expected());
 }
 
-TEST_F(Conventions, AClickOnAnEmptyListMovesTheMarkerOnlyWhereTheWindowSaysSo)
+TEST_F(WindowKit, AClickOnAnEmptyListMovesTheMarkerOnlyWhereTheWindowSaysSo)
 {
-    GroupsWindow *g = groups();
-    DisciplinesWindow *d = disciplines();
-    QTest::mouseClick(g->spisgr->horizontalHeader()->viewport(), Qt::LeftButton, {}, QPoint(5, 5));
-    QTest::mouseClick(d->spisgr->horizontalHeader()->viewport(), Qt::LeftButton, {}, QPoint(5, 5));
-    EXPECT_NE(g->metka->topTwips(), RowMarker::HiddenTop);
-    EXPECT_EQ(d->metka->topTwips(), RowMarker::HiddenTop);
+    GroupsWindow *g = openGroupsWindow();
+    DisciplinesWindow *d = openDisciplinesWindow();
+    QTest::mouseClick(g->groupList->horizontalHeader()->viewport(), Qt::LeftButton, {}, QPoint(5, 5));
+    QTest::mouseClick(d->disciplineList->horizontalHeader()->viewport(), Qt::LeftButton, {}, QPoint(5, 5));
+    EXPECT_NE(g->rowMarker->topTwips(), RowMarker::HiddenTop);
+    EXPECT_EQ(d->rowMarker->topTwips(), RowMarker::HiddenTop);
 }
 
-// ---- pickList ----------------------------------------------------------------
+// ---- pick list --------------------------------------------------------------
 
-TEST_F(Conventions, APickListTakesTheListsPlaceAndHandsOverTheRow)
+TEST_F(WindowKit, APickListTakesTheListsPlaceAndHandsOverTheRow)
 {
     group(QStringLiteral("АБ-1"));
     const qint64 id = group(QStringLiteral("ИВТ-1"));
-    StudentsWindow *w = students();
-    w->metka->mark();
-    const QStringList actions = {QStringLiteral("Command1"), QStringLiteral("Command5"), QStringLiteral("Command2")};
+    StudentsWindow *w = openStudentsWindow();
+    w->rowMarker->mark();
+    const QList<QPushButton *> actions = {w->addButton, w->changeButton, w->deleteButton};
 
-    click(w, "Command9");
-    EXPECT_TRUE(w->spisg->isVisible());
-    EXPECT_FALSE(w->spisgr->isVisible());
-    EXPECT_EQ(w->metka->topTwips(), RowMarker::HiddenTop);
-    for (const QString &b : actions)
-        EXPECT_FALSE(w->findChild<QPushButton *>(b)->isEnabled()) << b.toStdString();
-    EXPECT_TRUE(child<QPushButton>(w, "Command6")->isEnabled()) << "help stays enabled";
+    clickButton(w->pickGroupButton);
+    EXPECT_TRUE(w->groupList->isVisible());
+    EXPECT_FALSE(w->studentList->isVisible());
+    EXPECT_EQ(w->rowMarker->topTwips(), RowMarker::HiddenTop);
+    for (const QPushButton *b : actions)
+        EXPECT_FALSE(b->isEnabled()) << b->objectName().toStdString();
+    EXPECT_TRUE(w->helpButton->isEnabled()) << "help stays enabled";
 
-    doubleClickRow(w->spisg, rowOf(w->spisg, QStringLiteral("ИВТ-1")));
+    doubleClickRow(w->groupList, rowNamed(w->groupList, QStringLiteral("ИВТ-1")));
     EXPECT_TRUE(msgs.shown().isEmpty());
-    EXPECT_EQ(w->Text9->text(), QStringLiteral("ИВТ-1"));
-    EXPECT_EQ(w->idgruppa, id);
-    EXPECT_FALSE(w->spisg->isVisible());
-    EXPECT_TRUE(w->spisgr->isVisible());
-    for (const QString &b : actions)
-        EXPECT_TRUE(w->findChild<QPushButton *>(b)->isEnabled()) << b.toStdString();
+    EXPECT_EQ(w->groupBox->text(), QStringLiteral("ИВТ-1"));
+    EXPECT_EQ(w->groupId(), id);
+    EXPECT_FALSE(w->groupList->isVisible());
+    EXPECT_TRUE(w->studentList->isVisible());
+    for (const QPushButton *b : actions)
+        EXPECT_TRUE(b->isEnabled()) << b->objectName().toStdString();
 
     // The picked id is what the add stores.
-    type(w->Text2, QStringLiteral("Петров П.П."));
-    type(w->Text6, QStringLiteral("0042"));
-    click(w, "Command1");
+    typeInto(w->nameBox, QStringLiteral("Петров П.П."));
+    typeInto(w->recordBookBox, QStringLiteral("0042"));
+    clickButton(w->addButton);
     EXPECT_TRUE(msgs.shown().isEmpty());
-    ASSERT_EQ(w->spisgr->rows(), 2);
-    EXPECT_EQ(row("students", rowId(w->spisgr, 1)),
-              QVariantList({rowId(w->spisgr, 1), QStringLiteral("Петров П.П."), QStringLiteral("0042"), id, 0}));
+    ASSERT_EQ(w->studentList->rows(), 2);
+    EXPECT_EQ(row("students", rowId(w->studentList, 1)),
+              QVariantList({rowId(w->studentList, 1), QStringLiteral("Петров П.П."), QStringLiteral("0042"), id, 0}));
 }
 
-TEST_F(Conventions, AnEmptyPickListWarnsAndCloses)
+TEST_F(WindowKit, AnEmptyPickListWarnsAndCloses)
 {
-    StudentsWindow *w = students();
-    click(w, "Command9");
-    ASSERT_TRUE(w->picker->isOpen());
-    QTest::mouseDClick(w->spisg->viewport(), Qt::LeftButton, {}, QPoint(10, 10));
+    StudentsWindow *w = openStudentsWindow();
+    clickButton(w->pickGroupButton);
+    ASSERT_TRUE(w->groupPicker->isOpen());
+    QTest::mouseDClick(w->groupList->viewport(), Qt::LeftButton, {}, QPoint(10, 10));
     expectBox(kEmptyList, Msg::Exclamation, kWarning);
-    EXPECT_FALSE(w->picker->isOpen());
-    EXPECT_TRUE(w->spisgr->isVisible());
-    EXPECT_TRUE(child<QPushButton>(w, "Command1")->isEnabled());
-    EXPECT_EQ(w->idgruppa, 0);
+    EXPECT_FALSE(w->groupPicker->isOpen());
+    EXPECT_TRUE(w->studentList->isVisible());
+    EXPECT_TRUE(w->addButton->isEnabled());
+    EXPECT_EQ(w->groupId(), 0);
 
     msgs.clear();
-    type(w->Text2, QStringLiteral("Петров П.П."));
-    type(w->Text6, QStringLiteral("0042"));
-    click(w, "Command1");
+    typeInto(w->nameBox, QStringLiteral("Петров П.П."));
+    typeInto(w->recordBookBox, QStringLiteral("0042"));
+    clickButton(w->addButton);
     expectBox(QStringLiteral("Не могу найти группу"), Msg::Exclamation, QStringLiteral("Ошибка связи таблиц"));
 }
 
-// ---- hintLabel ---------------------------------------------------------------
+// ---- hint line --------------------------------------------------------------
 
-TEST_F(Conventions, HintsFollowEveryMoveWhileTheSettingIsOn)
+TEST_F(WindowKit, HintsFollowEveryMoveWhileTheSettingIsOn)
 {
-    GroupsWindow *w = groups();
-    auto *sovet = child<QLabel>(w, "hintLabel");
-    EXPECT_TRUE(sovet->text().isEmpty());
+    GroupsWindow *w = openGroupsWindow();
+    EXPECT_TRUE(w->hintLabel->text().isEmpty());
 
-    moveOver(child<QPushButton>(w, "Command1"));
-    EXPECT_EQ(sovet->text(), w->hints->hint(child<QPushButton>(w, "Command1")));
-    moveOver(w->spisgr->viewport());
-    EXPECT_EQ(sovet->text(), QStringLiteral("Выберите строку и сделайте двойной щелчок"));
-    moveOver(w->Text2); // a box has no hint: the line keeps its text
-    EXPECT_EQ(sovet->text(), QStringLiteral("Выберите строку и сделайте двойной щелчок"));
-    moveOver(child<QPushButton>(w, "Command1"));
-    moveOver(child<QPushButton>(w, "Command1"));
-    EXPECT_EQ(sovet->text(), w->hints->hint(child<QPushButton>(w, "Command1"))) << "shown on every move";
+    moveOver(w->addButton);
+    EXPECT_EQ(w->hintLabel->text(), w->hints->hint(w->addButton));
+    moveOver(w->groupList->viewport());
+    EXPECT_EQ(w->hintLabel->text(), QStringLiteral("Выберите строку и сделайте двойной щелчок"));
+    moveOver(w->nameBox); // a box has no hint: the line keeps its text
+    EXPECT_EQ(w->hintLabel->text(), QStringLiteral("Выберите строку и сделайте двойной щелчок"));
+    moveOver(w->addButton);
+    moveOver(w->addButton);
+    EXPECT_EQ(w->hintLabel->text(), w->hints->hint(w->addButton)) << "shown on every move";
     moveOver(w, QPoint(2, 2)); // the bare window, whose own hint is empty
-    EXPECT_TRUE(sovet->text().isEmpty());
+    EXPECT_TRUE(w->hintLabel->text().isEmpty());
 
     hintsOn = false;
-    moveOver(child<QPushButton>(w, "Command2"));
-    EXPECT_TRUE(sovet->text().isEmpty());
+    moveOver(w->deleteButton);
+    EXPECT_TRUE(w->hintLabel->text().isEmpty());
     hintsOn = true; // as the service window would switch it
-    moveOver(child<QPushButton>(w, "Command2"));
-    EXPECT_EQ(sovet->text(), w->hints->hint(child<QPushButton>(w, "Command2")));
+    moveOver(w->deleteButton);
+    EXPECT_EQ(w->hintLabel->text(), w->hints->hint(w->deleteButton));
 }
 
-TEST_F(Conventions, AComparisonButtonShowsItsOwnHint)
+TEST_F(WindowKit, AComparisonButtonShowsItsOwnHint)
 {
-    DisciplinesWindow *w = disciplines();
-    auto *sovet = child<QLabel>(w, "hintLabel");
-    moveOver(child<QPushButton>(w, "Znaki_0"));
-    EXPECT_EQ(sovet->text(), QStringLiteral("Нажмите, чтобы выбрать знак, используемый для выборки данных"));
+    DisciplinesWindow *w = openDisciplinesWindow();
+    moveOver(w->questionCountSignButton);
+    EXPECT_EQ(w->hintLabel->text(), QStringLiteral("Нажмите, чтобы выбрать знак, используемый для выборки данных"));
     moveOver(w, QPoint(2, 2));
-    EXPECT_EQ(sovet->text(), QStringLiteral("Введите название дисциплины, затем выберите папку"));
+    EXPECT_EQ(w->hintLabel->text(), QStringLiteral("Введите название дисциплины, затем выберите папку"));
 }
 
-// ---- helpTopic and defaultInstance -------------------------------------------
+// ---- help button and one instance per window --------------------------------
 
-TEST_F(Conventions, TheHelpButtonOpensTheWindowsTopic)
+TEST_F(WindowKit, TheHelpButtonOpensTheWindowsTopic)
 {
     const QString args = folder.path(QStringLiteral("viewer.args"));
     const QString viewer = folder.path(QStringLiteral("viewer.sh"));
@@ -1246,8 +1241,8 @@ TEST_F(Conventions, TheHelpButtonOpensTheWindowsTopic)
     const QByteArray previous = qgetenv("EXAM_HELP_VIEWER");
     qputenv("EXAM_HELP_VIEWER", viewer.toUtf8());
 
-    StudentsWindow *w = students();
-    click(w, "Command6");
+    StudentsWindow *w = openStudentsWindow();
+    clickButton(w->helpButton);
     EXPECT_TRUE(QTest::qWaitFor([&] { return QFile::exists(args); }, 10000));
     EXPECT_EQ(QString::fromUtf8(folder.read(QStringLiteral("viewer.args"))).trimmed(),
               WorkFolder::path(QStringLiteral("helptest.chm")) + QStringLiteral("::/grupstud.html"));
@@ -1257,15 +1252,15 @@ TEST_F(Conventions, TheHelpButtonOpensTheWindowsTopic)
         qputenv("EXAM_HELP_VIEWER", previous);
 }
 
-TEST_F(Conventions, AClosedWindowOpensAfresh)
+TEST_F(WindowKit, AClosedWindowOpensAfresh)
 {
     group(QStringLiteral("ИВТ-1"));
     FormInstance<GroupsWindow> instance;
     const auto hints = [this] { return hintsOn; };
     GroupsWindow *w = instance.get(db, hints);
     w->showModeless();
-    doubleClickRow(w->spisgr, 1);
-    ASSERT_EQ(w->Text2->text(), QStringLiteral("ИВТ-1"));
+    doubleClickRow(w->groupList, 1);
+    ASSERT_EQ(w->nameBox->text(), QStringLiteral("ИВТ-1"));
     EXPECT_EQ(instance.get(db, hints), w) << "one instance while it is open";
     w->close();
     QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
@@ -1273,7 +1268,7 @@ TEST_F(Conventions, AClosedWindowOpensAfresh)
 
     GroupsWindow *again = instance.get(db, hints);
     again->showModeless();
-    EXPECT_TRUE(again->Text2->text().isEmpty());
+    EXPECT_TRUE(again->nameBox->text().isEmpty());
     EXPECT_EQ(again->editor->loadedId(), 0);
     again->close();
     QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);

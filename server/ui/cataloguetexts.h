@@ -1,8 +1,9 @@
 #pragma once
 #include <QString>
 
-// Texts and titles that several conventions share, in the system's own words.
-namespace ConventionTexts {
+// Texts and titles that the catalogue windows and their kit share, in the
+// system's own words.
+namespace CatalogueTexts {
 
 inline QString emptyList() { return QStringLiteral("База данных пустая или не выбрана опция списка!"); }
 inline QString updateFailed() { return QStringLiteral("Ошибка обновления данных"); }
@@ -14,4 +15,4 @@ inline QString deleteError() { return QStringLiteral("Ошибка удален�
 inline QString deleting() { return QStringLiteral("Удаление"); }
 inline QString searchResult() { return QStringLiteral("Результат поиска"); }
 
-} // namespace ConventionTexts
+} // namespace CatalogueTexts

@@ -1,0 +1,60 @@
+#include "server/ui/controls.h"
+
+#include "platform/gui/flexgrid.h"
+#include "platform/gui/vbform.h"
+
+#include <QLabel>
+#include <QLineEdit>
+#include <QPushButton>
+
+#include <algorithm>
+
+namespace {
+
+template <class Control>
+Control *placed(Control *control, QAnyStringView name, int left, int top, int width, int height)
+{
+    control->setObjectName(name);
+    VbForm::placeTwips(control, left, top, width, height);
+    return control;
+}
+
+} // namespace
+
+QLabel *makeLabel(QWidget *form, QAnyStringView name, const QString &text, int left, int top, int width, int height)
+{
+    return placed(new QLabel(text, form), name, left, top, width, height);
+}
+
+QPushButton *makeButton(QWidget *form, QAnyStringView name, const QString &caption, int left, int top, int width,
+                        int height)
+{
+    return placed(new QPushButton(caption, form), name, left, top, width, height);
+}
+
+QLineEdit *makeBox(QWidget *form, QAnyStringView name, const QString &caption, int left, int top, int width,
+                   int height)
+{
+    auto *box = placed(new QLineEdit(form), name, left, top, width, height);
+    box->setAccessibleName(caption);
+    return box;
+}
+
+FlexGrid *makeGrid(QWidget *form, QAnyStringView name, const QString &caption, int left, int top, int width,
+                   int height)
+{
+    auto *grid = placed(new FlexGrid(form), name, left, top, width, height);
+    grid->setAccessibleName(caption);
+    return grid;
+}
+
+void setTip(QWidget *control, const QString &tip)
+{
+    control->setToolTip(tip);
+    // A caption in words names a button well enough; a sign ("=", "<>") does not.
+    const auto *button = qobject_cast<const QPushButton *>(control);
+    const bool captionInWords = button && std::any_of(button->text().cbegin(), button->text().cend(),
+                                                      [](QChar c) { return c.isLetter(); });
+    if (control->accessibleName().isEmpty() && !captionInWords)
+        control->setAccessibleName(tip);
+}

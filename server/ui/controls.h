@@ -1,0 +1,37 @@
+#pragma once
+#include <QAnyStringView>
+#include <QString>
+
+class FlexGrid;
+class QLabel;
+class QLineEdit;
+class QPushButton;
+class QWidget;
+
+// The controls of a window, each made in one step so that a window's
+// constructor reads as the description of the window: the control gets its
+// object name (the window's member name for it, by which tests find it), its
+// place on the form in twips and, where it says nothing by itself, the name
+// assistive tools read out. Works for any form (a VbForm or a plain widget).
+
+// The usual heights in twips of a one-line control.
+constexpr int LabelHeight = 255;
+constexpr int ButtonHeight = 375;
+constexpr int BoxHeight = 315;
+
+QLabel *makeLabel(QWidget *form, QAnyStringView name, const QString &text, int left, int top, int width,
+                  int height = LabelHeight);
+QPushButton *makeButton(QWidget *form, QAnyStringView name, const QString &caption, int left, int top, int width,
+                        int height = ButtonHeight);
+// A one-line box; `caption` is the text of the label that names it (empty
+// when it has none: its tip then names it, see setTip).
+QLineEdit *makeBox(QWidget *form, QAnyStringView name, const QString &caption, int left, int top, int width,
+                   int height = BoxHeight);
+// A list; `caption` is the text that names it, as for a box.
+FlexGrid *makeGrid(QWidget *form, QAnyStringView name, const QString &caption, int left, int top, int width,
+                   int height);
+
+// The control's tooltip. A control that has no name for assistive tools yet
+// (a box without a label, a button showing no word, only a sign or nothing)
+// is named by its tip too.
+void setTip(QWidget *control, const QString &tip);
