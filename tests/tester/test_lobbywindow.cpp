@@ -92,7 +92,7 @@ protected:
     }
 
     ScratchFolder folder{false};
-    FakeServer server{WorkFolder::examPort()};
+    FakeExamServer server{WorkFolder::examPort()};
     ScriptedMessages boxes;
     TesterContext context;
     int ended = -1;

@@ -112,7 +112,7 @@ protected:
     }
 
     ScratchFolder folder{false};
-    FakeServer server;
+    FakeExamServer server;
     SlowBoxes boxes;
     TesterContext context;
     int ended = -1;

@@ -45,7 +45,7 @@ protected:
         ASSERT_TRUE(up.count() > 0 || up.wait(5000));
     }
 
-    FakeServer server;
+    FakeExamServer server;
     TerminalClient client;
 };
 
