@@ -1,5 +1,6 @@
 #include "linkconf/serveraddresswindow.h"
 
+#include "common/serveraddress.h"
 #include "platform/core/binaryfile.h"
 #include "platform/core/fixedrecord.h"
 #include "platform/core/workfolder.h"
@@ -11,69 +12,66 @@
 
 ServerAddressWindow::ServerAddressWindow(std::function<void(int)> endProgram, QWidget *parent)
     : VbForm(parent)
-    , m_end(std::move(endProgram))
+    , m_endProgram(std::move(endProgram))
 {
     setObjectName(QStringLiteral("ServerAddressWindow"));
     setWindowTitle(QStringLiteral("Настройки Сантора"));
     setWindowFlags(Qt::Window | Qt::WindowTitleHint | Qt::WindowCloseButtonHint | Qt::MSWindowsFixedSizeDialogHint);
     setClientSizeTwips(4200, 1440);
 
-    Label1 = new QLabel(QStringLiteral("TCP/IP-адрес сервера:"), this);
-    Label1->setObjectName(QStringLiteral("Label1"));
-    placeTwips(Label1, 240, 240, 3720, 255);
+    addressLabel = new QLabel(QStringLiteral("TCP/IP-адрес сервера:"), this);
+    addressLabel->setObjectName(QStringLiteral("addressLabel"));
+    placeTwips(addressLabel, 240, 240, 3720, 255);
 
-    Text1 = new QLineEdit(this);
-    Text1->setObjectName(QStringLiteral("Text1"));
-    Text1->setMaxLength(ServerAddress::Size);
-    Text1->setToolTip(
+    addressBox = new QLineEdit(this);
+    addressBox->setObjectName(QStringLiteral("addressBox"));
+    addressBox->setMaxLength(ServerAddress::Size);
+    addressBox->setToolTip(
         QStringLiteral("Введите TCP-адрес компьютера, на котором будет запускаться программа-сервер"));
-    Text1->setAccessibleName(Label1->text());
-    placeTwips(Text1, 240, 540, 2280, 315);
+    addressBox->setAccessibleName(addressLabel->text());
+    placeTwips(addressBox, 240, 540, 2280, 315);
 
-    Command1 = new QPushButton(QStringLiteral("Сохранить"), this);
-    Command1->setObjectName(QStringLiteral("Command1"));
-    placeTwips(Command1, 2640, 510, 1335, 375);
+    saveButton = new QPushButton(QStringLiteral("Сохранить"), this);
+    saveButton->setObjectName(QStringLiteral("saveButton"));
+    placeTwips(saveButton, 2640, 510, 1335, 375);
 
-    connect(Command1, &QPushButton::clicked, this, &ServerAddressWindow::saveServerAddress);
-    connect(Text1, &QLineEdit::returnPressed, this, &ServerAddressWindow::saveServerAddress);
+    connect(saveButton, &QPushButton::clicked, this, &ServerAddressWindow::saveServerAddress);
+    connect(addressBox, &QLineEdit::returnPressed, this, &ServerAddressWindow::saveServerAddress);
 }
 
 bool ServerAddressWindow::load()
 {
-    workPath = AddressFile::path();
+    const QString path = AddressFile::path();
     QString why;
-    const auto data = WorkFolder::existsExactly(workPath) ? binfile::readAll(workPath, &why) : std::nullopt;
+    const auto data = WorkFolder::existsExactly(path) ? binfile::readAll(path, &why) : std::nullopt;
     if (!data) {
         msgBox(QStringLiteral("Не найден файл set.tst!\r\nВосстановите файл и запустите программу еще раз."),
                Msg::Critical, QStringLiteral("Ошибка"));
-        m_end(1);
+        m_endProgram(1);
         return false;
     }
-    serverAddress = ServerAddress::decode(*data);
-    Text1->setText(serverAddress.trimmed());
+    addressBox->setText(ServerAddress::decode(*data).trimmed());
     return true;
 }
 
 void ServerAddressWindow::saveServerAddress()
 {
-    if (Text1->text().trimmed().isEmpty()) {
+    if (addressBox->text().trimmed().isEmpty()) {
         msgBox(QStringLiteral("Введите TCP-адрес сервера!"), Msg::Exclamation, QStringLiteral("Предупреждение"));
         return;
     }
-    workPath = AddressFile::path();
     ServerAddress changed;
-    changed.host = fixedText(Text1->text(), ServerAddress::Size);
+    changed.host = fixedText(addressBox->text(), ServerAddress::Size);
     QString why;
-    if (!binfile::writeAt(workPath, 0, changed.encode(), &why)) {
+    if (!binfile::writeAt(AddressFile::path(), 0, changed.encode(), &why)) {
         msgBox(QStringLiteral("Не удается записать файл set.tst!\r\n") + why, Msg::Critical, QStringLiteral("Ошибка"));
         return;
     }
-    serverAddress = changed;
     msgBox(QStringLiteral("Данные сохранены"), Msg::OkOnly, QStringLiteral("Настройка"));
 }
 
 bool ServerAddressWindow::queryUnload()
 {
-    m_end(0);
+    m_endProgram(0);
     return true;
 }

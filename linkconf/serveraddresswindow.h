@@ -1,5 +1,4 @@
 #pragma once
-#include "common/serveraddress.h"
 #include "platform/gui/vbform.h"
 
 #include <functional>
@@ -21,9 +20,9 @@ public:
     // reason has been shown).
     bool load();
 
-    QLabel *Label1;
-    QLineEdit *Text1;
-    QPushButton *Command1;
+    QLabel *addressLabel;
+    QLineEdit *addressBox;
+    QPushButton *saveButton;
 
 protected:
     bool queryUnload() override;
@@ -31,7 +30,5 @@ protected:
 private:
     void saveServerAddress();
 
-    std::function<void(int)> m_end;
-    ServerAddress serverAddress;
-    QString workPath;
+    std::function<void(int)> m_endProgram;
 };

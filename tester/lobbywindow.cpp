@@ -3,7 +3,6 @@
 #include "tester/studenthelpwindow.h"
 #include "tester/questionpages.h"
 #include "tester/core/terminalclient.h"
-#include "tester/core/testdraw.h"
 #include "tester/core/testercontext.h"
 #include "tester/testwindow.h"
 #include "platform/core/binaryfile.h"
@@ -11,8 +10,8 @@
 #include "platform/gui/flexgrid.h"
 #include "platform/gui/hintline.h"
 #include "platform/gui/messageservice.h"
+#include "platform/gui/timerheldbox.h"
 
-#include <QDir>
 #include <QFile>
 #include <QLabel>
 #include <QProgressBar>
@@ -22,12 +21,21 @@
 namespace {
 
 const QString kConnectionError = QStringLiteral("Ошибка соединения");
+// How often the lobby tries the server while it has no exam list; a server
+// without an open session is tried again less often.
+constexpr int kContactMs = 500;
+constexpr int kNoSessionRetryMs = 5000;
 
 void removeIfThere(const QString &relative)
 {
     const QString p = WorkFolder::path(relative);
     if (WorkFolder::existsExactly(p))
         QFile::remove(p);
+}
+
+QString questionDocument(int question)
+{
+    return WorkFolder::path(QStringLiteral("Temp/%1.doc").arg(question));
 }
 
 } // namespace
@@ -42,106 +50,116 @@ LobbyWindow::LobbyWindow(TesterContext &module, QWidget *parent)
                    | Qt::MSWindowsFixedSizeDialogHint);
     setClientSizeTwips(7080, 6480);
 
-    Label1 = new QLabel(QStringLiteral("Выберите группу и экзамен:"), this);
-    Label1->setObjectName(QStringLiteral("Label1"));
-    placeTwips(Label1, 120, 120, 6840, 255);
-    spisgr = new FlexGrid(this);
-    spisgr->setObjectName(QStringLiteral("spisgr"));
-    spisgr->setAccessibleName(Label1->text());
-    placeTwips(spisgr, 120, 360, 6840, 1700);
-    spisgr->setCols(2);
-    spisgr->setRows(6);
-    spisgr->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
-    spisgr->fitRowsToHeight();
+    addExamGrid();
+    addStudentGrid();
+    addRefreshButtonAndProgress();
+    addHints();
+    addServerLink();
 
-    Label2 = new QLabel(QStringLiteral("Выберите Ф.И.О. студента:"), this);
-    Label2->setObjectName(QStringLiteral("Label2"));
-    placeTwips(Label2, 120, 2160, 6840, 255);
-    spiss = new FlexGrid(this);
-    spiss->setObjectName(QStringLiteral("spiss"));
-    spiss->setAccessibleName(Label2->text());
-    placeTwips(spiss, 120, 2400, 6840, 2880);
-    spiss->setCols(2);
-    spiss->setRows(1);
-
-    Command1 = new QPushButton(QStringLiteral("Обновить"), this);
-    Command1->setObjectName(QStringLiteral("Command1"));
-    Command1->setEnabled(false);
-    placeTwips(Command1, 120, 5400, 1500, 375);
-    ProgressBar1 = new QProgressBar(this);
-    ProgressBar1->setObjectName(QStringLiteral("ProgressBar1"));
-    ProgressBar1->setAccessibleName(QStringLiteral("Загрузка вопросов"));
-    ProgressBar1->setTextVisible(false);
-    ProgressBar1->setRange(0, 1);
-    ProgressBar1->setValue(0);
-    placeTwips(ProgressBar1, 1740, 5430, 5220, 315);
-
-    hintLabel = makeHintLabel(this, 120, 5880, 6840, 495, Qt::AlignCenter);
-
-    // The classroom program has no hint option: hints are always on.
-    hints = new HintLine(hintLabel, this, HintLine::OncePerCrossing, [] { return true; }, QString(),
-                         HintLine::ResetAndEmpty);
-    hints->addControl(spisgr, QStringLiteral("Выберите в списке экзамен (одинарный щелчок)"));
-    hints->addControl(spiss, QStringLiteral("Выберите фамилию в списке и сделайте двойной щелчок"));
-    hints->addControl(Command1, QStringLiteral("Обновление информации об экзамене"));
-
-    Timer1 = new QTimer(this);
-    Timer1->setObjectName(QStringLiteral("Timer1"));
-    tcpClient = new TerminalClient(this);
-
-    connect(Timer1, &QTimer::timeout, this, &LobbyWindow::Timer1_Timer);
-    connect(tcpClient, &TerminalClient::connected, this, [this] {
-        m.connected = true;
-        m_connecting = false;
-    });
-    connect(tcpClient, &TerminalClient::closed, this, &LobbyWindow::onClosed);
-    connect(tcpClient, &TerminalClient::nonnet, this, &LobbyWindow::onNonnet);
-    connect(tcpClient, &TerminalClient::informReceived, this, &LobbyWindow::onInform);
-    connect(tcpClient, &TerminalClient::filesReceived, this, &LobbyWindow::onFiles);
-    connect(tcpClient, &TerminalClient::garbled, this, &LobbyWindow::onGarbled);
-    connect(spisgr, &FlexGrid::click, this, &LobbyWindow::pickExam);
-    connect(spisgr, &FlexGrid::dblClick, this, &LobbyWindow::pickExam);
-    connect(spiss, &FlexGrid::dblClick, this, &LobbyWindow::startTest);
-    connect(Command1, &QPushButton::clicked, this, &LobbyWindow::Command1_Click);
-
-    m.lobbyFormShown = true;
-    expectedBytes = 0;
-    Timer1->start(500);
+    // The lobby starts by connecting to the server and asking for its exams.
+    contactTimer->start(kContactMs);
 }
 
 LobbyWindow::~LobbyWindow()
 {
-    delete m_test.data();
+    delete m_testWindow.data();
+}
+
+void LobbyWindow::addExamGrid()
+{
+    chooseExamLabel = new QLabel(QStringLiteral("Выберите группу и экзамен:"), this);
+    chooseExamLabel->setObjectName(QStringLiteral("chooseExamLabel"));
+    placeTwips(chooseExamLabel, 120, 120, 6840, 255);
+    examGrid = new FlexGrid(this);
+    examGrid->setObjectName(QStringLiteral("examGrid"));
+    examGrid->setAccessibleName(chooseExamLabel->text());
+    placeTwips(examGrid, 120, 360, 6840, 1700);
+    examGrid->setCols(2);
+    examGrid->setRows(6);
+    examGrid->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    examGrid->fitRowsToHeight();
+    connect(examGrid, &FlexGrid::click, this, &LobbyWindow::chooseExam);
+    connect(examGrid, &FlexGrid::dblClick, this, &LobbyWindow::chooseExam);
+}
+
+void LobbyWindow::addStudentGrid()
+{
+    chooseStudentLabel = new QLabel(QStringLiteral("Выберите Ф.И.О. студента:"), this);
+    chooseStudentLabel->setObjectName(QStringLiteral("chooseStudentLabel"));
+    placeTwips(chooseStudentLabel, 120, 2160, 6840, 255);
+    studentGrid = new FlexGrid(this);
+    studentGrid->setObjectName(QStringLiteral("studentGrid"));
+    studentGrid->setAccessibleName(chooseStudentLabel->text());
+    placeTwips(studentGrid, 120, 2400, 6840, 2880);
+    studentGrid->setCols(2);
+    studentGrid->setRows(1);
+    connect(studentGrid, &FlexGrid::dblClick, this, &LobbyWindow::requestTest);
+}
+
+void LobbyWindow::addRefreshButtonAndProgress()
+{
+    refreshButton = new QPushButton(QStringLiteral("Обновить"), this);
+    refreshButton->setObjectName(QStringLiteral("refreshButton"));
+    refreshButton->setEnabled(false);
+    placeTwips(refreshButton, 120, 5400, 1500, 375);
+    connect(refreshButton, &QPushButton::clicked, this, &LobbyWindow::refreshExamList);
+
+    downloadProgressBar = new QProgressBar(this);
+    downloadProgressBar->setObjectName(QStringLiteral("downloadProgressBar"));
+    downloadProgressBar->setAccessibleName(QStringLiteral("Загрузка вопросов"));
+    downloadProgressBar->setTextVisible(false);
+    downloadProgressBar->setRange(0, 1);
+    downloadProgressBar->setValue(0);
+    placeTwips(downloadProgressBar, 1740, 5430, 5220, 315);
+}
+
+void LobbyWindow::addHints()
+{
+    hintLabel = makeHintLabel(this, 120, 5880, 6840, 495, Qt::AlignCenter);
+    // The classroom program has no hint option: hints are always on.
+    hints = new HintLine(hintLabel, this, HintLine::OncePerCrossing, [] { return true; }, QString(),
+                         HintLine::ResetAndEmpty);
+    hints->addControl(examGrid, QStringLiteral("Выберите в списке экзамен (одинарный щелчок)"));
+    hints->addControl(studentGrid, QStringLiteral("Выберите фамилию в списке и сделайте двойной щелчок"));
+    hints->addControl(refreshButton, QStringLiteral("Обновление информации об экзамене"));
+}
+
+void LobbyWindow::addServerLink()
+{
+    contactTimer = new QTimer(this);
+    contactTimer->setObjectName(QStringLiteral("contactTimer"));
+    connect(contactTimer, &QTimer::timeout, this, &LobbyWindow::contactServer);
+
+    tcpClient = new TerminalClient(this);
+    connect(tcpClient, &TerminalClient::connected, this, [this] {
+        m_connected = true;
+        m_connecting = false;
+    });
+    connect(tcpClient, &TerminalClient::closed, this, &LobbyWindow::endOnConnectionClosed);
+    connect(tcpClient, &TerminalClient::nonnet, this, &LobbyWindow::retryLater);
+    connect(tcpClient, &TerminalClient::informReceived, this, &LobbyWindow::takeExamList);
+    connect(tcpClient, &TerminalClient::filesReceived, this, &LobbyWindow::openDownloadedTest);
+    connect(tcpClient, &TerminalClient::garbled, this, &LobbyWindow::dropGarbledReply);
 }
 
 TestWindow *LobbyWindow::testWindow() const
 {
-    return m_test;
+    return m_testWindow;
 }
 
 void LobbyWindow::formActivate()
 {
-    zagolovki();
+    showExamList();
 }
 
-int LobbyWindow::boxWithTimerStopped(const QString &text, int style, const QString &title)
+void LobbyWindow::contactServer()
 {
-    const bool ticking = Timer1->isActive();
-    Timer1->stop();
-    const int answer = msgBox(text, style, title);
-    if (ticking)
-        Timer1->start();
-    return answer;
-}
-
-void LobbyWindow::Timer1_Timer()
-{
-    if (!m.connected) {
+    if (!m_connected) {
         const QString host = m.serverAddress.trimmed();
         // The attempt of the previous tick has not come up in its half second,
         // or there is no address to try.
         if (m_connecting || host.isEmpty()) {
-            Timer1->stop();
+            contactTimer->stop();
             msgBox(QStringLiteral("Сервер Сантора не запущен"), Msg::Critical, kConnectionError);
             m.endProgram(1);
             return;
@@ -149,164 +167,135 @@ void LobbyWindow::Timer1_Timer()
         hintLabel->setText(QStringLiteral("Соединяюсь с сервером..."));
         m_connecting = true;
         tcpClient->connectToServer(host, WorkFolder::examPort());
-        Timer1->start(500);
+        contactTimer->start(kContactMs);
         return;
     }
-    if (!m.infoReceived) {
+    if (!m_hasExamList) {
         tcpClient->requestInform();
-        Timer1->stop();
+        contactTimer->stop();
     }
 }
 
-void LobbyWindow::onNonnet()
+void LobbyWindow::retryLater()
 {
     hintLabel->setText(QStringLiteral("Сервер не настроен. Повторю соединение позже..."));
-    ProgressBar1->setValue(0);
-    if (m.infoReceived) {
+    downloadProgressBar->setValue(0);
+    if (m_hasExamList) {
         // The answer to "Files": the session was closed or the list is out of
         // date. The list is dropped and asked for again.
-        clearLists();
-        m.infoReceived = false;
-        spisgr->setEnabled(true);
-        spiss->setEnabled(true);
+        clearGrids();
+        forgetExamList();
+        reopenChoice();
     }
-    Timer1->start(5000);
+    contactTimer->start(kNoSessionRetryMs);
 }
 
-void LobbyWindow::onInform(const QByteArray &reply)
+void LobbyWindow::takeExamList(const QByteArray &reply)
 {
-    Timer1->stop();
-    m.workPath = WorkFolder::path(QStringLiteral("infot.tst"));
-    binfile::writeAfresh(m.workPath, QByteArrayView(reply).sliced(7));
+    contactTimer->stop();
+    binfile::writeAfresh(WorkFolder::path(QStringLiteral("infot.tst")), QByteArrayView(reply).sliced(7));
 
     QString why;
-    const auto parsed = InformReply::parse(reply, &why);
-    if (parsed)
-        why = TestDraw::checkExams(*parsed);
-    if (!parsed || !why.isEmpty()) {
-        m.examCount = 0;
-        Command1->setEnabled(true);
+    const auto list = ExamList::fromReply(reply, &why);
+    refreshButton->setEnabled(true);
+    if (!list) {
+        m_examList = ExamList();
         msgBox(QStringLiteral("Сервер прислал неверный список экзаменов (") + why
                    + QStringLiteral(").\r\nСообщите преподавателю и нажмите «Обновить»."),
                Msg::Critical, QStringLiteral("Ошибка"));
         return;
     }
-    m.examCount = static_cast<qint16>(parsed->exams.size());
-    m.infoReceived = true;
-    Command1->setEnabled(true);
-    spisgr->setEnabled(true);
-    spiss->setEnabled(true);
-    for (int e = 0; e < m.examCount; ++e) {
-        m.examList[e] = parsed->exams[e].slot;
-        m.studentLists[e] = parsed->exams[e].students;
-    }
-    m.gradeScale = parsed->scale;
+    m_examList = *list;
+    m_hasExamList = true;
+    examGrid->setEnabled(true);
+    studentGrid->setEnabled(true);
     hintLabel->clear();
-    zagolovki();
+    showExamList();
 }
 
-void LobbyWindow::zagolovki()
+void LobbyWindow::showExamList()
 {
-    spisgr->setColumnLayout({{QStringLiteral("Группа"), 1800, FlexGrid::LeftCenter},
-                             {QStringLiteral("Экзамен"), 4800, FlexGrid::LeftCenter}});
-    for (int e = 0; e < m.examCount && e < 5; ++e) {
-        spisgr->setTextMatrix(e + 1, 0, m.examList[e].groupName);
-        spisgr->setTextMatrix(e + 1, 1, m.examList[e].examName);
+    examGrid->setColumnLayout({{QStringLiteral("Группа"), 1800, FlexGrid::LeftCenter},
+                               {QStringLiteral("Экзамен"), 4800, FlexGrid::LeftCenter}});
+    for (int e = 0; e < m_examList.exams.size() && e < 5; ++e) {
+        examGrid->setTextMatrix(e + 1, 0, m_examList.exams[e].slot.groupName);
+        examGrid->setTextMatrix(e + 1, 1, m_examList.exams[e].slot.examName);
     }
-    spiss->setColumnLayout({{QStringLiteral("Фамилия И.О."), 2100, FlexGrid::LeftCenter},
-                            {QStringLiteral("№ зачетки"), 1500, FlexGrid::LeftCenter}});
+    studentGrid->setColumnLayout({{QStringLiteral("Фамилия И.О."), 2100, FlexGrid::LeftCenter},
+                                  {QStringLiteral("№ зачетки"), 1500, FlexGrid::LeftCenter}});
 }
 
-void LobbyWindow::obnulenie()
+void LobbyWindow::clearExamRecords()
 {
-    m.testResult = TestResult();
-    for (ExamSlot &s : m.examList) {
-        const double created = s.createdDate;
-        s = ExamSlot();
-        s.createdDate = created;
-    }
+    m_examList.blankRecords();
 }
 
-void LobbyWindow::pickExam()
+void LobbyWindow::chooseExam()
 {
-    const int row = spisgr->rowSel();
-    if (row < 1 || row > m.examCount)
+    const int row = examGrid->rowSel();
+    if (row < 1 || row > m_examList.exams.size())
         return;
-    m.currentExam = static_cast<qint16>(row - 1);
-    const QVector<StudentEntry> &students = m.studentLists[m.currentExam];
-    spiss->setRows(static_cast<int>(students.size()) + 1);
+    m_chosenExam = row - 1;
+    const QVector<StudentEntry> &students = m_examList.exams[m_chosenExam].students;
+    studentGrid->setRows(static_cast<int>(students.size()) + 1);
     for (int j = 0; j < students.size(); ++j) {
-        spiss->setTextMatrix(j + 1, 0, students[j].studentName);
-        spiss->setTextMatrix(j + 1, 1, students[j].recordBookNo);
+        studentGrid->setTextMatrix(j + 1, 0, students[j].studentName);
+        studentGrid->setTextMatrix(j + 1, 1, students[j].recordBookNo);
     }
 }
 
-void LobbyWindow::startTest()
+void LobbyWindow::requestTest()
 {
-    if (spisgr->rows() <= 1 || spiss->rows() <= 1 || !m.infoReceived)
+    if (examGrid->rows() <= 1 || studentGrid->rows() <= 1 || !m_hasExamList
+        || m_chosenExam >= m_examList.exams.size())
         return;
-    const int row = spiss->rowSel();
-    const QVector<StudentEntry> &students = m.studentLists[m.currentExam];
-    if (row < 1 || row > students.size())
+    const int row = studentGrid->rowSel();
+    const InformReply::Exam &chosen = m_examList.exams[m_chosenExam];
+    if (row < 1 || row > chosen.students.size())
         return;
-    spiss->setEnabled(false);
-    spisgr->setEnabled(false);
-    m.currentQuestion = 1;
-    const ExamSlot &exam = m.exam();
-    m.keyAnswers = TestDraw::unmaskKeys(exam);
-    m.answers.fill(0);
-    m.questionNumbers = TestDraw::drawQuestions(exam);
-    expectedBytes = TestDraw::expectedReplyBytes(exam, m.questionNumbers);
+    studentGrid->setEnabled(false);
+    examGrid->setEnabled(false);
+    m_drawnTest = TestSession::draw(chosen.slot, m_examList.gradeScale, chosen.students[row - 1].studentId);
 
-    QuestionRequest request;
-    request.examId = exam.examId;
-    request.studentId = students[row - 1].studentId;
-    request.questionNumbers = m.questionNumbers;
-    m.testResult.studentId = request.studentId;
-    m.testResult.examId = request.examId;
-
-    ProgressBar1->setRange(0, 2 * exam.questionCount + 1);
-    ProgressBar1->setValue(1);
-    tcpClient->requestFiles(request, expectedBytes);
+    downloadProgressBar->setRange(0, 2 * m_drawnTest->questionCount() + 1);
+    downloadProgressBar->setValue(1);
+    tcpClient->requestFiles(m_drawnTest->request(), m_drawnTest->expectedReplyBytes());
 }
 
-bool LobbyWindow::cutDocuments(const QByteArray &reply)
+std::optional<QString> LobbyWindow::writeQuestionDocuments(const QByteArray &reply)
 {
-    const ExamSlot &exam = m.exam();
     qint64 pos = 2;
-    for (int i = 1; i <= exam.questionCount; ++i) {
-        const int n = m.questionNumbers[i];
-        const qint32 size = exam.fileSizes[n];
-        m.workPath = WorkFolder::path(QStringLiteral("Temp/%1.doc").arg(n));
-        if (!binfile::writeAfresh(m.workPath, QByteArrayView(reply).sliced(pos, size)))
-            return false;
+    for (int i = 1; i <= m_drawnTest->questionCount(); ++i) {
+        const int n = m_drawnTest->questions[i];
+        const qint32 size = m_drawnTest->exam.fileSizes[n];
+        const QString document = questionDocument(n);
+        if (!binfile::writeAfresh(document, QByteArrayView(reply).sliced(pos, size)))
+            return document;
         pos += size;
-        ProgressBar1->setValue(ProgressBar1->value() + 1);
+        downloadProgressBar->setValue(downloadProgressBar->value() + 1);
     }
-    return true;
+    return std::nullopt;
 }
 
-void LobbyWindow::onFiles(const QByteArray &reply)
+void LobbyWindow::openDownloadedTest(const QByteArray &reply)
 {
-    const QString obTmp = WorkFolder::path(QStringLiteral("Temp/ob.tmp"));
+    if (!m_drawnTest)
+        return;
     if (reply.at(0) == '0') {
-        ProgressBar1->setValue(0);
-        QFile::remove(obTmp);
-        spisgr->setEnabled(true);
-        spiss->setEnabled(true);
-        boxWithTimerStopped(QStringLiteral("Вы уже сдавали этот экзамен сегодня!"), Msg::Exclamation, QString());
+        m_drawnTest.reset();
+        QFile::remove(WorkFolder::path(QStringLiteral("Temp/ob.tmp")));
+        reopenChoice();
+        boxWithTimerHeld(contactTimer, QStringLiteral("Вы уже сдавали этот экзамен сегодня!"), Msg::Exclamation,
+                         QString());
         return;
     }
-    const ExamSlot &exam = m.exam();
-    ProgressBar1->setValue(exam.questionCount);
-    m.filesReceived = true;
-    if (!cutDocuments(reply)) {
-        m.filesReceived = false;
-        ProgressBar1->setValue(0);
-        spisgr->setEnabled(true);
-        spiss->setEnabled(true);
-        boxWithTimerStopped(QStringLiteral("Не удается записать файлы с вопросами в папку Temp.\r\n") + m.workPath,
-                            Msg::Critical, QStringLiteral("Ошибка"));
+    downloadProgressBar->setValue(m_drawnTest->questionCount());
+    if (const auto unwritten = writeQuestionDocuments(reply)) {
+        m_drawnTest.reset();
+        reopenChoice();
+        boxWithTimerHeld(contactTimer,
+                         QStringLiteral("Не удается записать файлы с вопросами в папку Temp.\r\n") + *unwritten,
+                         Msg::Critical, QStringLiteral("Ошибка"));
         return;
     }
 
@@ -315,94 +304,99 @@ void LobbyWindow::onFiles(const QByteArray &reply)
     hintLabel->setText(QStringLiteral("Подготовка вопросов..."));
     hintLabel->repaint();
     QStringList documents;
-    for (int i = 1; i <= exam.questionCount; ++i)
-        documents << WorkFolder::path(QStringLiteral("Temp/%1.doc").arg(m.questionNumbers[i]));
+    for (int i = 1; i <= m_drawnTest->questionCount(); ++i)
+        documents << questionDocument(m_drawnTest->questions[i]);
     QuestionPages::prepare(documents);
-    ProgressBar1->setValue(ProgressBar1->maximum());
+    downloadProgressBar->setValue(downloadProgressBar->maximum());
     hintLabel->clear();
 
     hide();
-    m_test = new TestWindow(m, this);
-    m_test->setAttribute(Qt::WA_DeleteOnClose);
-    m_test->showModeless();
+    m_testWindow = new TestWindow(std::move(*m_drawnTest), this);
+    m_drawnTest.reset();
+    m_testWindow->showModeless();
 }
 
-void LobbyWindow::sendResult()
+void LobbyWindow::sendResult(const TestResult &result)
 {
-    tcpClient->sendResult(m.testResult);
+    tcpClient->sendResult(result);
 }
 
 StudentHelpWindow *LobbyWindow::showHelp()
 {
-    if (!m_help)
-        m_help = new StudentHelpWindow(this);
-    m_help->showModeless();
-    return m_help;
+    if (!m_helpWindow)
+        m_helpWindow = new StudentHelpWindow(this);
+    m_helpWindow->showModeless();
+    return m_helpWindow;
 }
 
-void LobbyWindow::testFinished()
+void LobbyWindow::returnFromTest()
 {
     showModeless();
-    spisgr->setEnabled(true);
-    spiss->setEnabled(true);
-    ProgressBar1->setValue(0);
-    m.filesReceived = false;
-    m.infoReceived = false;
-    obnulenie();
-    zagolovki();
-    spiss->setRows(1);
-    Timer1->start(500);
+    reopenChoice();
+    forgetExamList();
+    clearExamRecords();
+    showExamList();
+    studentGrid->setRows(1);
+    contactTimer->start(kContactMs);
 }
 
-void LobbyWindow::clearLists()
+void LobbyWindow::reopenChoice()
 {
-    for (int e = 1; e <= m.examCount && e <= 5; ++e) {
-        spisgr->setTextMatrix(e, 0, QString());
-        spisgr->setTextMatrix(e, 1, QString());
+    examGrid->setEnabled(true);
+    studentGrid->setEnabled(true);
+    downloadProgressBar->setValue(0);
+}
+
+void LobbyWindow::forgetExamList()
+{
+    m_hasExamList = false;
+    m_drawnTest.reset();
+}
+
+void LobbyWindow::clearGrids()
+{
+    for (int e = 1; e <= m_examList.exams.size() && e <= 5; ++e) {
+        examGrid->setTextMatrix(e, 0, QString());
+        examGrid->setTextMatrix(e, 1, QString());
     }
-    spiss->setRows(1);
+    studentGrid->setRows(1);
 }
 
-void LobbyWindow::Command1_Click()
+void LobbyWindow::refreshExamList()
 {
-    clearLists();
+    clearGrids();
     removeIfThere(QStringLiteral("infot.tst"));
     removeIfThere(QStringLiteral("spist.tst"));
     removeIfThere(QStringLiteral("tstt.rez"));
     // A reply still arriving is read to its end and dropped.
     tcpClient->discardPending();
-    m.infoReceived = false;
-    m.filesReceived = false;
-    spisgr->setEnabled(true);
-    spiss->setEnabled(true);
-    ProgressBar1->setValue(0);
-    Timer1->start(500);
-    obnulenie();
+    forgetExamList();
+    reopenChoice();
+    contactTimer->start(kContactMs);
+    clearExamRecords();
 }
 
-void LobbyWindow::onClosed()
+void LobbyWindow::endOnConnectionClosed()
 {
-    m.connected = false;
-    Timer1->stop();
+    m_connected = false;
+    contactTimer->stop();
     msgBox(QStringLiteral("Соединение было закрыто сервером"), Msg::Critical, kConnectionError);
     m.endProgram(1);
 }
 
-void LobbyWindow::onGarbled()
+void LobbyWindow::dropGarbledReply()
 {
-    m.infoReceived = false;
-    clearLists();
-    Command1->setEnabled(true);
-    spisgr->setEnabled(true);
-    spiss->setEnabled(true);
-    ProgressBar1->setValue(0);
-    boxWithTimerStopped(QStringLiteral("Сервер прислал неверные данные.\r\nНажмите «Обновить»."), Msg::Critical,
-                        kConnectionError);
+    forgetExamList();
+    clearGrids();
+    refreshButton->setEnabled(true);
+    reopenChoice();
+    boxWithTimerHeld(contactTimer, QStringLiteral("Сервер прислал неверные данные.\r\nНажмите «Обновить»."),
+                     Msg::Critical, kConnectionError);
 }
 
 bool LobbyWindow::queryUnload()
 {
-    Timer1->stop();
+    contactTimer->stop();
     tcpClient->close();
     QuestionPages::removeAll();
     m.endProgram(0);

@@ -1,7 +1,10 @@
 #pragma once
+#include "tester/core/examlist.h"
+#include "tester/core/testsession.h"
 #include "platform/gui/vbform.h"
 
 #include <QPointer>
+#include <optional>
 
 class FlexGrid;
 class StudentHelpWindow;
@@ -17,7 +20,7 @@ struct TesterContext;
 // The lobby of the classroom program and its link to the exam server: it
 // connects, lists the open exams and their students, draws a test's
 // questions when a student double-clicks his name, downloads them and hands
-// over to the test window.
+// the test over to the test window.
 class LobbyWindow : public VbForm
 {
     Q_OBJECT
@@ -25,53 +28,73 @@ public:
     explicit LobbyWindow(TesterContext &m, QWidget *parent = nullptr);
     ~LobbyWindow() override;
 
-    // Grid headers and the exam rows.
-    void zagolovki();
-    // Clears the result record and the exam records.
-    void obnulenie();
-    // Back from a finished test: lists and flags cleared, the server asked again.
-    void testFinished();
+    // Back from a finished test: lists cleared, the server asked again.
+    void returnFromTest();
     // Sends a finished test's result.
-    void sendResult();
+    void sendResult(const TestResult &result);
     // Shows the student's help window (one for the whole run).
     StudentHelpWindow *showHelp();
 
-    QLabel *Label1;
-    QLabel *Label2;
-    FlexGrid *spisgr;
-    FlexGrid *spiss;
-    QPushButton *Command1;
-    QProgressBar *ProgressBar1;
-    QLabel *hintLabel;
-    QTimer *Timer1;
-    TerminalClient *tcpClient;
-    HintLine *hints;
-
+    // An exam list has come and a test may be drawn from it.
+    bool hasExamList() const { return m_hasExamList; }
     TestWindow *testWindow() const;
+
+    QLabel *chooseExamLabel;
+    FlexGrid *examGrid;
+    QLabel *chooseStudentLabel;
+    FlexGrid *studentGrid;
+    QPushButton *refreshButton;
+    QProgressBar *downloadProgressBar;
+    QLabel *hintLabel;
+    HintLine *hints;
+    QTimer *contactTimer;
+    TerminalClient *tcpClient;
 
 protected:
     void formActivate() override;
     bool queryUnload() override;
 
 private:
-    void Timer1_Timer();
-    void onNonnet();
-    void onInform(const QByteArray &reply);
-    void onFiles(const QByteArray &reply);
-    void onClosed();
-    void onGarbled();
-    void pickExam();
-    void startTest();
-    void Command1_Click();
-    void clearLists();
-    // A box shown while the connection timer is stopped, so that it never
-    // stacks boxes; the timer goes on afterwards if it was running.
-    int boxWithTimerStopped(const QString &text, int style, const QString &title);
-    bool cutDocuments(const QByteArray &reply);
+    void addExamGrid();
+    void addStudentGrid();
+    void addRefreshButtonAndProgress();
+    void addHints();
+    void addServerLink();
+
+    // Connects, then asks for the exam list until one has come.
+    void contactServer();
+    // The server has no open session (or none for the test asked for).
+    void retryLater();
+    void takeExamList(const QByteArray &reply);
+    // The grids' headers and a row for each exam of the list.
+    void showExamList();
+    // Blanks the exam records of the list until the next one comes.
+    void clearExamRecords();
+    // Lists the students of the exam clicked.
+    void chooseExam();
+    // Draws the questions for the student double-clicked and asks for them.
+    void requestTest();
+    void openDownloadedTest(const QByteArray &reply);
+    // Writes the downloaded documents to "Temp"; the path that could not be
+    // written, or nothing.
+    std::optional<QString> writeQuestionDocuments(const QByteArray &reply);
+    void refreshExamList();
+    void dropGarbledReply();
+    void endOnConnectionClosed();
+    // The list is out of date: it is asked for again before a test is drawn.
+    void forgetExamList();
+    void clearGrids();
+    // The grids open to a choice again, the download bar empty.
+    void reopenChoice();
 
     TesterContext &m;
-    qint64 expectedBytes = 0;
+    ExamList m_examList;
+    bool m_hasExamList = false;
+    int m_chosenExam = 0;
+    // Drawn, its documents on the way.
+    std::optional<TestSession> m_drawnTest;
+    bool m_connected = false;
     bool m_connecting = false;
-    QPointer<TestWindow> m_test;
-    QPointer<StudentHelpWindow> m_help;
+    QPointer<TestWindow> m_testWindow;
+    QPointer<StudentHelpWindow> m_helpWindow;
 };

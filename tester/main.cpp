@@ -8,8 +8,8 @@ int main(int argc, char **argv)
 {
     QApplication app(argc, argv);
     setupApplication(app, QStringLiteral("tester"));
-    TesterContext m;
-    TesterStartup tester(m);
-    tester.Main();
+    TesterContext context;
+    TesterStartup tester(context);
+    tester.start();
     return app.exec();
 }

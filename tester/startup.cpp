@@ -8,6 +8,32 @@
 
 #include <QFile>
 
+namespace {
+
+// A missing address file is created empty: the lobby then reports that the
+// server cannot be reached.
+ServerAddress readServerAddress()
+{
+    ServerAddress address;
+    QFile f(AddressFile::path());
+    if (f.open(QIODevice::ReadWrite))
+        address = ServerAddress::decode(f.read(ServerAddress::Size));
+    return address;
+}
+
+// What the previous run left: its exam lists and the question documents.
+void removePreviousRun()
+{
+    for (const char *name : {"spist.tst", "infot.tst"}) {
+        const QString p = WorkFolder::path(QString::fromLatin1(name));
+        if (WorkFolder::existsExactly(p))
+            QFile::remove(p);
+    }
+    QuestionPages::removeAll();
+}
+
+} // namespace
+
 TesterStartup::TesterStartup(TesterContext &module, QObject *parent)
     : QObject(parent)
     , m(module)
@@ -32,23 +58,10 @@ LobbyWindow *TesterStartup::lobby() const
     return m_lobby;
 }
 
-void TesterStartup::Main()
+void TesterStartup::start()
 {
-    m.lobbyFormShown = false;
-    // A missing address file is created empty: the lobby then reports that
-    // the server cannot be reached.
-    m.workPath = WorkFolder::path(QStringLiteral("set.tst"));
-    QFile f(m.workPath);
-    if (f.open(QIODevice::ReadWrite))
-        m.serverAddress = ServerAddress::decode(f.read(ServerAddress::Size));
-    f.close();
-    for (const char *name : {"spist.tst", "infot.tst"}) {
-        const QString p = WorkFolder::path(QString::fromLatin1(name));
-        if (WorkFolder::existsExactly(p))
-            QFile::remove(p);
-    }
-    QuestionPages::removeAll();
-    m.hintState = 0;
+    m.serverAddress = readServerAddress();
+    removePreviousRun();
     SplashWindow *splash = m_splash.get(QStringLiteral("Тестирование"), QStringLiteral("Подготовка к экзамену"));
     connect(splash, &SplashWindow::gone, this, &TesterStartup::showLobby);
     splash->showModeless();

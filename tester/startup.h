@@ -16,7 +16,9 @@ public:
     explicit TesterStartup(TesterContext &m, QObject *parent = nullptr);
     ~TesterStartup() override;
 
-    void Main();
+    // Reads the server's address, clears the previous run away and shows the
+    // splash, which opens the lobby.
+    void start();
 
     SplashWindow *splash() const;
     LobbyWindow *lobby() const;

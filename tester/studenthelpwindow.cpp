@@ -12,6 +12,7 @@
 
 namespace {
 
+// The heading: a question mark and what the help is about.
 QPixmap helpPicture(int w, int h)
 {
     QPixmap pm(w, h);
@@ -51,17 +52,22 @@ StudentHelpWindow::StudentHelpWindow(QWidget *parent)
     setWindowFlags(Qt::Window | Qt::WindowTitleHint | Qt::WindowCloseButtonHint | Qt::MSWindowsFixedSizeDialogHint);
     setFixedSize(480, 400);
 
-    Picture1 = new QLabel(this);
-    Picture1->setObjectName(QStringLiteral("Picture1"));
-    Picture1->setGeometry(0, 0, 480, 56);
-    Picture1->setPixmap(helpPicture(480, 56));
-    Text1 = new QPlainTextEdit(this);
-    Text1->setObjectName(QStringLiteral("Text1"));
-    Text1->setAccessibleName(windowTitle());
-    Text1->setReadOnly(true);
-    Text1->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOn);
-    Text1->setGeometry(8, 64, 464, 328);
+    headingLabel = new QLabel(this);
+    headingLabel->setObjectName(QStringLiteral("headingLabel"));
+    headingLabel->setGeometry(0, 0, 480, 56);
+    headingLabel->setPixmap(helpPicture(480, 56));
+    helpTextBox = new QPlainTextEdit(this);
+    helpTextBox->setObjectName(QStringLiteral("helpTextBox"));
+    helpTextBox->setAccessibleName(windowTitle());
+    helpTextBox->setReadOnly(true);
+    helpTextBox->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOn);
+    helpTextBox->setGeometry(8, 64, 464, 328);
 
+    loadHelpText();
+}
+
+void StudentHelpWindow::loadHelpText()
+{
     const QString path = WorkFolder::path(QStringLiteral("Readme_test.txt"));
     QFile f(path);
     if (!WorkFolder::existsExactly(path) || !f.open(QIODevice::ReadOnly)) {
@@ -73,7 +79,7 @@ StudentHelpWindow::StudentHelpWindow(QWidget *parent)
     QString text;
     for (const QString &line : decodeText(f.readAll()).split(QLatin1Char('\n')))
         text += QString(line).remove(QLatin1Char('\r')) + QLatin1Char('\n');
-    Text1->setPlainText(text);
+    helpTextBox->setPlainText(text);
 }
 
 bool StudentHelpWindow::queryUnload()

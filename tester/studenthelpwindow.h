@@ -12,12 +12,16 @@ class StudentHelpWindow : public VbForm
 public:
     explicit StudentHelpWindow(QWidget *parent = nullptr);
 
-    QLabel *Picture1;
-    QPlainTextEdit *Text1;
+    QLabel *headingLabel;
+    QPlainTextEdit *helpTextBox;
 
 Q_SIGNALS:
     void hidden();
 
 protected:
     bool queryUnload() override;
+
+private:
+    // The text of "Readme_test.txt"; a box says so when it is missing.
+    void loadHelpText();
 };

@@ -3,11 +3,10 @@
 #include "tester/studenthelpwindow.h"
 #include "tester/lobbywindow.h"
 #include "tester/questionpages.h"
-#include "tester/core/testercontext.h"
-#include "common/grading.h"
 #include "platform/core/binaryfile.h"
 #include "platform/core/workfolder.h"
 #include "platform/gui/messageservice.h"
+#include "platform/gui/timerheldbox.h"
 #include "platform/office/documentview.h"
 
 #include <QButtonGroup>
@@ -26,6 +25,9 @@ constexpr int kQuestionTop = 0;
 constexpr int kQuestionHeight = 478;
 constexpr int kLinkedHeight = 1000;
 constexpr int kLowestTop = -438;
+// The skip's id among the choices; the answers are 1..5.
+constexpr int kSkip = 6;
+const QColor kScaleGround(0x40, 0x40, 0x40);
 
 QString documentOf(int questionNumber)
 {
@@ -34,9 +36,9 @@ QString documentOf(int questionNumber)
 
 } // namespace
 
-TestWindow::TestWindow(TesterContext &module, LobbyWindow *lobby)
+TestWindow::TestWindow(TestSession session, LobbyWindow *lobby)
     : VbForm(nullptr)
-    , m(module)
+    , m_session(std::move(session))
     , m_lobby(lobby)
 {
     setObjectName(QStringLiteral("TestWindow"));
@@ -44,81 +46,105 @@ TestWindow::TestWindow(TesterContext &module, LobbyWindow *lobby)
     // No border, no close box, no taskbar button: the test is left only by
     // finishing it.
     setWindowFlags(Qt::Window | Qt::FramelessWindowHint | Qt::Tool);
+    setAttribute(Qt::WA_DeleteOnClose);
     setFixedSize(795, 562);
     centerOnScreen();
     setAutoFillBackground(true);
 
+    addQuestionView();
+    addPositionAndClock();
+    addChoiceButtons();
+    addToolButtons();
+    addClockTimer();
+}
+
+TestWindow::~TestWindow() = default;
+
+void TestWindow::addQuestionView()
+{
     questionArea = new QWidget(this);
     questionArea->setObjectName(QStringLiteral("questionArea"));
     questionArea->setGeometry(0, kQuestionTop, 795, kQuestionHeight);
     questionArea->setAutoFillBackground(true);
     questionArea->setStyleSheet(QStringLiteral("#questionArea { background: white; }"));
-    OLE1 = new DocumentView(questionArea);
-    OLE1->setObjectName(QStringLiteral("OLE1"));
-    OLE1->setAccessibleName(QStringLiteral("Вопрос"));
-    OLE1->setFrameShape(QFrame::NoFrame);
-    OLE1->setPlain(true);
-    OLE1->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
-    OLE1->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
-    OLE1->setGeometry(0, 0, 795, kLinkedHeight);
-    OLE1->hide();
-    questionMissing = new QLabel(questionArea);
-    questionMissing->setObjectName(QStringLiteral("questionMissing"));
-    questionMissing->setAlignment(Qt::AlignCenter);
-    questionMissing->setWordWrap(true);
-    questionMissing->setGeometry(40, 150, 715, 120);
-    questionMissing->hide();
+    questionView = new DocumentView(questionArea);
+    questionView->setObjectName(QStringLiteral("questionView"));
+    questionView->setAccessibleName(QStringLiteral("Вопрос"));
+    questionView->setFrameShape(QFrame::NoFrame);
+    questionView->setPlain(true);
+    questionView->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    questionView->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    questionView->setGeometry(0, 0, 795, kLinkedHeight);
+    questionView->hide();
+    questionMissingLabel = new QLabel(questionArea);
+    questionMissingLabel->setObjectName(QStringLiteral("questionMissingLabel"));
+    questionMissingLabel->setAlignment(Qt::AlignCenter);
+    questionMissingLabel->setWordWrap(true);
+    questionMissingLabel->setGeometry(40, 150, 715, 120);
+    questionMissingLabel->hide();
+}
 
+void TestWindow::addPositionAndClock()
+{
     auto label = [this](QLabel *&l, const char *name, const QString &text, int x, int y, int w) {
         l = new QLabel(text, this);
         l->setObjectName(QString::fromLatin1(name));
         l->setGeometry(x, y, w, 20);
     };
-    label(Label1, "Label1", QStringLiteral("Вопрос"), 10, 486, 60);
-    label(nvop, "nvop", QString(), 70, 486, 60);
-    label(Label2, "Label2", QStringLiteral("Осталось"), 10, 510, 60);
-    label(Budilnik, "Budilnik", QString(), 70, 510, 80);
-    nvop->setStyleSheet(QStringLiteral("font-weight: bold;"));
-    Budilnik->setStyleSheet(QStringLiteral("font-weight: bold;"));
-    Shkala = new QLabel(this);
-    Shkala->setObjectName(QStringLiteral("Shkala"));
-    Shkala->setAccessibleName(QStringLiteral("Отвечено"));
-    Shkala->setGeometry(10, 540, 60, 6);
-    Shkala->setStyleSheet(QStringLiteral("background: #404040;"));
+    label(questionCaption, "questionCaption", QStringLiteral("Вопрос"), 10, 486, 60);
+    label(questionNumberLabel, "questionNumberLabel", QString(), 70, 486, 60);
+    label(timeLeftCaption, "timeLeftCaption", QStringLiteral("Осталось"), 10, 510, 60);
+    label(clockLabel, "clockLabel", QString(), 70, 510, 80);
+    questionNumberLabel->setStyleSheet(QStringLiteral("font-weight: bold;"));
+    clockLabel->setStyleSheet(QStringLiteral("font-weight: bold;"));
+    progressScale = new QLabel(this);
+    progressScale->setObjectName(QStringLiteral("progressScale"));
+    progressScale->setAccessibleName(QStringLiteral("Отвечено"));
+    progressScale->setGeometry(10, 540, 60, 6);
+    progressScale->setStyleSheet(QStringLiteral("background: #404040;"));
     m_scale = QPixmap(60, 6);
-    m_scale.fill(QColor(0x40, 0x40, 0x40));
-    Shkala->setPixmap(m_scale);
+    m_scale.fill(kScaleGround);
+    progressScale->setPixmap(m_scale);
+}
 
-    m_options = new QButtonGroup(this);
-    const char *letters[] = {"", "A", "B", "C", "D", "E"};
-    for (int k = 1; k <= 6; ++k) {
-        auto *o = new QRadioButton(this);
-        o->setObjectName(QStringLiteral("Option%1").arg(k));
-        const int x = k <= 5 ? 190 + (k - 1) * 56 : 490;
-        o->setGeometry(x, 514, 22, 22);
-        if (k <= 5) {
-            o->setAccessibleName(QString::fromLatin1(letters[k]));
-            auto *letter = new QLabel(QString::fromLatin1(letters[k]), this);
-            letter->setGeometry(x + 2, 490, 20, 20);
-            letter->setStyleSheet(QStringLiteral("font-weight: bold;"));
-        } else {
-            o->setToolTip(QStringLiteral("Пропустить вопрос"));
-            o->setAccessibleName(o->toolTip());
-            auto *skip = new QLabel(QStringLiteral("»"), this);
-            skip->setGeometry(x + 4, 488, 20, 22);
-            skip->setStyleSheet(QStringLiteral("font-weight: bold; font-size: 12pt;"));
-        }
-        o->hide();
-        m_options->addButton(o, k);
-        Option[k] = o;
+void TestWindow::addChoiceButtons()
+{
+    m_choices = new QButtonGroup(this);
+    auto addChoice = [this](int id, const QString &name, int x) {
+        auto *b = new QRadioButton(this);
+        b->setObjectName(name);
+        b->setGeometry(x, 514, 22, 22);
+        b->hide();
+        m_choices->addButton(b, id);
+        return b;
+    };
+    // The answer's letter, or the skip's arrow, above each button.
+    auto addMark = [this](const QString &text, const QRect &where, const QString &style) {
+        auto *mark = new QLabel(text, this);
+        mark->setGeometry(where);
+        mark->setStyleSheet(style);
+    };
+    for (int k = 1; k <= 5; ++k) {
+        const QString letter(QLatin1Char("ABCDE"[k - 1]));
+        const int x = 190 + (k - 1) * 56;
+        answerButtons[k - 1] = addChoice(k, QStringLiteral("answerButton") + letter, x);
+        answerButtons[k - 1]->setAccessibleName(letter);
+        addMark(letter, QRect(x + 2, 490, 20, 20), QStringLiteral("font-weight: bold;"));
     }
-    connect(m_options, &QButtonGroup::idClicked, this, [this](int k) {
-        if (k == 6)
-            nextQuestion();
+    skipButton = addChoice(kSkip, QStringLiteral("skipButton"), 490);
+    skipButton->setToolTip(QStringLiteral("Пропустить вопрос"));
+    skipButton->setAccessibleName(skipButton->toolTip());
+    addMark(QStringLiteral("»"), QRect(494, 488, 20, 22), QStringLiteral("font-weight: bold; font-size: 12pt;"));
+    connect(m_choices, &QButtonGroup::idClicked, this, [this](int id) {
+        if (id == kSkip)
+            moveOn();
         else
-            answer(k);
+            answer(id);
     });
+}
 
+void TestWindow::addToolButtons()
+{
     auto button = [this](QPushButton *&b, const char *name, const QString &text, const QString &tip, int x,
                          int w) {
         b = new QPushButton(text, this);
@@ -130,178 +156,149 @@ TestWindow::TestWindow(TesterContext &module, LobbyWindow *lobby)
         }
         b->setFocusPolicy(Qt::NoFocus);
     };
-    button(Command3, "Command3", QStringLiteral("▲"), QStringLiteral("Прокрутить текст вопроса вверх"), 560, 34);
-    button(Command4, "Command4", QStringLiteral("▼"), QStringLiteral("Прокрутить текст вопроса вниз"), 598, 34);
-    button(Command2, "Command2", QStringLiteral("Калькулятор"), QString(), 640, 96);
-    button(Command5, "Command5", QStringLiteral("?"), QString(), 744, 40);
-    Command5->setAccessibleName(QStringLiteral("Справка"));
-    for (QPushButton *b : {Command2, Command3, Command4})
+    button(scrollUpButton, "scrollUpButton", QStringLiteral("▲"), QStringLiteral("Прокрутить текст вопроса вверх"),
+           560, 34);
+    button(scrollDownButton, "scrollDownButton", QStringLiteral("▼"), QStringLiteral("Прокрутить текст вопроса вниз"),
+           598, 34);
+    button(calculatorButton, "calculatorButton", QStringLiteral("Калькулятор"), QString(), 640, 96);
+    button(helpButton, "helpButton", QStringLiteral("?"), QString(), 744, 40);
+    helpButton->setAccessibleName(QStringLiteral("Справка"));
+    // Only the help is there before the test begins.
+    for (QPushButton *b : {calculatorButton, scrollUpButton, scrollDownButton})
         b->hide();
-    connect(Command3, &QPushButton::clicked, this, [this] { scroll(+50); });
-    connect(Command4, &QPushButton::clicked, this, [this] { scroll(-50); });
-    connect(Command2, &QPushButton::clicked, this, &TestWindow::startCalculator);
-    connect(Command5, &QPushButton::clicked, this, [this] {
+    connect(scrollUpButton, &QPushButton::clicked, this, [this] { scrollQuestion(+50); });
+    connect(scrollDownButton, &QPushButton::clicked, this, [this] { scrollQuestion(-50); });
+    connect(calculatorButton, &QPushButton::clicked, this, &TestWindow::startCalculator);
+    connect(helpButton, &QPushButton::clicked, this, [this] {
         // Closing the help during this test is the moment of its hint.
-        connect(m_lobby->showHelp(), &StudentHelpWindow::hidden, this, &TestWindow::helpClosed, Qt::UniqueConnection);
+        connect(m_lobby->showHelp(), &StudentHelpWindow::hidden, this, &TestWindow::giveHint, Qt::UniqueConnection);
     });
-
-    Timer2 = new QTimer(this);
-    Timer2->setObjectName(QStringLiteral("Timer2"));
-    Timer2->setSingleShot(true);
-    connect(Timer2, &QTimer::timeout, this, &TestWindow::clockTick);
-
-    m.answered.fill(false);
 }
 
-TestWindow::~TestWindow() = default;
+void TestWindow::addClockTimer()
+{
+    clockTimer = new QTimer(this);
+    clockTimer->setObjectName(QStringLiteral("clockTimer"));
+    clockTimer->setSingleShot(true);
+    connect(clockTimer, &QTimer::timeout, this, &TestWindow::keepTime);
+}
 
 void TestWindow::formActivate()
 {
-    if (m.testStarted)
+    if (m_started)
         return;
-    for (QPushButton *b : {Command2, Command3, Command4})
+    for (QPushButton *b : {calculatorButton, scrollUpButton, scrollDownButton})
         b->show();
-    m.testStarted = true;
-    OLE1->show();
+    m_started = true;
+    questionView->show();
     showQuestion();
-    Budilnik->setText(QString::number(m.exam().testMinutes) + QStringLiteral(" мин"));
-    m_clock.start();
-    resumeClock();
-    for (int k = 1; k <= 6; ++k)
-        Option[k]->show();
+    clockLabel->setText(QString::number(m_session.exam.testMinutes) + QStringLiteral(" мин"));
+    m_testTime.start();
+    waitForNextTick();
+    for (QAbstractButton *b : m_choices->buttons())
+        b->show();
 }
 
 void TestWindow::showQuestion()
 {
-    const QString doc = documentOf(m.questionNumbers[m.currentQuestion]);
+    const QString doc = documentOf(m_session.questions[m_session.position]);
     QString why;
-    const bool shown = OLE1->createLink(QuestionPages::pagesOf(doc), &why) || OLE1->createLink(doc, &why);
-    OLE1->setVisible(shown);
-    questionMissing->setVisible(!shown);
-    questionMissing->setText(shown ? QString()
-                                   : QStringLiteral("Не удается показать вопрос. Сообщите преподавателю.\n") + why);
-    nvop->setText(QString::number(m.currentQuestion));
+    const bool shown =
+        questionView->createLink(QuestionPages::pagesOf(doc), &why) || questionView->createLink(doc, &why);
+    questionView->setVisible(shown);
+    questionMissingLabel->setVisible(!shown);
+    questionMissingLabel->setText(
+        shown ? QString() : QStringLiteral("Не удается показать вопрос. Сообщите преподавателю.\n") + why);
+    questionNumberLabel->setText(QString::number(m_session.position));
 }
 
-void TestWindow::answer(int k)
+void TestWindow::answer(int choice)
 {
-    const int cur = m.currentQuestion;
-    ++m.answeredCount;
-    m.answers[cur] = static_cast<qint16>(k);
-    m.answered[cur] = true;
-    markScale(cur);
-    nextQuestion();
+    m_session.answer(choice);
+    markAnswered(m_session.position);
+    moveOn();
 }
 
-void TestWindow::nextQuestion()
+void TestWindow::moveOn()
 {
-    const ExamSlot &exam = m.exam();
-    const int count = exam.questionCount;
-    const int cur = m.currentQuestion;
-    if (m.gradeScale.showAnswerResult) {
-        const bool right = m.answers[cur] != 0 && m.answers[cur] == m.keyAnswers[m.questionNumbers[cur]];
+    if (m_session.gradeScale.showAnswerResult) {
+        const bool right = m_session.isRight(m_session.position);
         if (boxWithClockHeld(right ? QStringLiteral("Правильно") : QStringLiteral("Неверно"), Msg::OkOnly,
                              QStringLiteral(" ")))
             return;
     }
-
-    const int start = cur == m_lastOpen ? 1 : cur + 1;
-    for (int k = count; k >= 1; --k)
-        if (!m.answered[k]) {
-            m_lastOpen = k;
-            break;
-        }
-    for (int k = start; k <= count; ++k)
-        if (!m.answered[k]) {
-            m.currentQuestion = static_cast<quint8>(k);
-            break;
-        }
-
-    if (m.answeredCount < count) {
-        resetOptions();
-        showQuestion();
-    } else {
+    m_session.moveOn();
+    if (m_session.allAnswered()) {
         finishTest();
+        return;
+    }
+    clearChoice();
+    showQuestion();
+}
+
+void TestWindow::clearChoice()
+{
+    m_choices->setExclusive(false);
+    for (QAbstractButton *b : m_choices->buttons())
+        b->setChecked(false);
+    m_choices->setExclusive(true);
+    // The hint holds for the one question it was given on.
+    if (m_hint == Hint::WrongAnswersHidden) {
+        for (QAbstractButton *b : m_choices->buttons())
+            b->show();
+        m_hint = Hint::Given;
     }
 }
 
-void TestWindow::resetOptions()
+void TestWindow::markAnswered(int position)
 {
-    m_options->setExclusive(false);
-    for (int k = 1; k <= 6; ++k)
-        Option[k]->setChecked(false);
-    m_options->setExclusive(true);
-    if (m.hintState == 1) {
-        for (int k = 1; k <= 6; ++k)
-            Option[k]->show();
-        m.hintState = 2;
-    }
-}
-
-void TestWindow::markScale(int k)
-{
-    const int count = qMax<int>(1, m.exam().questionCount);
+    const int count = qMax(1, m_session.questionCount());
     const float x = 60.0f / static_cast<float>(count);
     QPainter p(&m_scale);
-    const float left = k * x - x;
-    const float right = k * x - 1;
+    const float left = position * x - x;
+    const float right = position * x - 1;
     p.fillRect(QRectF(left, 0, right - left + 1, 5), QColor(0xFF, 0xFF, 0x00));
     p.end();
-    Shkala->setPixmap(m_scale);
+    progressScale->setPixmap(m_scale);
 }
 
-void TestWindow::redrawScale()
+void TestWindow::redrawProgressScale()
 {
-    for (int k = 1; k <= m.exam().questionCount; ++k)
-        if (m.answered[k])
-            markScale(k);
+    for (int k = 1; k <= m_session.questionCount(); ++k)
+        if (m_session.answered[k])
+            markAnswered(k);
 }
 
-void TestWindow::holdClock()
-{
-    Timer2->stop();
-}
-
-void TestWindow::resumeClock()
+void TestWindow::waitForNextTick()
 {
     if (m_finished)
         return;
     const qint64 due = qint64(m_ticksDone + 1) * m_tickMs;
-    Timer2->start(static_cast<int>(qMax<qint64>(0, due - m_clock.elapsed())));
+    clockTimer->start(static_cast<int>(qMax<qint64>(0, due - m_testTime.elapsed())));
 }
 
-bool TestWindow::catchUpClock()
+void TestWindow::keepTime()
 {
-    const int minutes = m.exam().testMinutes;
-    while (!m_finished && m_clock.elapsed() >= qint64(m_ticksDone + 1) * m_tickMs) {
+    // Ticks fall due while a box holds the clock: each counts once it closes.
+    const int minutes = m_session.exam.testMinutes;
+    while (!m_finished && m_testTime.elapsed() >= qint64(m_ticksDone + 1) * m_tickMs) {
         ++m_ticksDone;
         m_elapsedMinutes += 0.5;
-        Budilnik->setText(QLocale().toString(minutes - m_elapsedMinutes) + QStringLiteral(" мин"));
+        clockLabel->setText(QLocale().toString(minutes - m_elapsedMinutes) + QStringLiteral(" мин"));
         if (m_elapsedMinutes >= minutes) {
             msgBox(QStringLiteral("Время тестирования истекло"), Msg::OkOnly, QStringLiteral("Время!"));
             finishTest();
-            return true;
+            return;
         }
-        redrawScale();
+        redrawProgressScale();
     }
-    return m_finished;
-}
-
-void TestWindow::clockTick()
-{
-    holdClock();
-    if (!catchUpClock())
-        resumeClock();
+    waitForNextTick();
 }
 
 bool TestWindow::boxWithClockHeld(const QString &text, int style, const QString &title)
 {
-    holdClock();
-    msgBox(text, style, title);
-    if (catchUpClock())
-        return true;
-    resumeClock();
-    return false;
+    boxWithTimerHeld(clockTimer, text, style, title, [this] { keepTime(); });
+    return m_finished;
 }
 
 void TestWindow::finishTest()
@@ -309,57 +306,24 @@ void TestWindow::finishTest()
     if (m_finished)
         return;
     m_finished = true;
-    holdClock();
+    clockTimer->stop();
 
     // The answers are graded against the keys the test was given.
-    const ExamSlot &exam = m.exam();
-    std::array<qint16, 51> asked{}, given{};
-    int correct = 0;
-    for (int k = 1; k <= exam.questionCount; ++k) {
-        asked[k] = m.questionNumbers[k];
-        given[k] = m.answers[k];
-        const int q = asked[k];
-        if (q >= 1 && q <= ExamSlot::MaxFiles && given[k] != 0 && given[k] == m.keyAnswers[q])
-            ++correct;
-    }
-    const int percent = Grading::correctPercent(correct, exam.questionCount);
-    const quint8 grade = Grading::grade(percent, m.gradeScale);
-    m.correctCount = static_cast<qint16>(correct);
-    m.correctPercent = static_cast<qint16>(percent);
-    m.testResult.correctCount = m.correctCount;
-    m.testResult.correctPercent = m.correctPercent;
-    m.testResult.grade = grade;
-    m.testResult.questionNumbers = asked;
-    m.testResult.answers = given;
-    m.workPath = WorkFolder::path(QStringLiteral("tst.rez"));
-    binfile::writeAfresh(m.workPath, m.testResult.encode());
-    m_lobby->sendResult();
+    m_session.grade();
+    const TestResult &result = m_session.result;
+    binfile::writeAfresh(WorkFolder::path(QStringLiteral("tst.rez")), result.encode());
+    m_lobby->sendResult(result);
 
     const QString title = QStringLiteral("Результаты теста");
-    msgBox(QStringLiteral("Количество правильных ответов - ") + QString::number(correct), Msg::OkOnly, title);
-    msgBox(QStringLiteral("Вы ответили на ") + QString::number(percent)
+    msgBox(QStringLiteral("Количество правильных ответов - ") + QString::number(result.correctCount), Msg::OkOnly,
+           title);
+    msgBox(QStringLiteral("Вы ответили на ") + QString::number(result.correctPercent)
                + QStringLiteral(" % поставленных вопросов"),
            Msg::OkOnly, title);
-    msgBox(QStringLiteral("Ваша оценка: ") + QString::number(grade), Msg::Exclamation, title);
+    msgBox(QStringLiteral("Ваша оценка: ") + QString::number(result.grade), Msg::Exclamation, title);
 
-    OLE1->hide();
-    OLE1->clear();
-    m.currentQuestion = 0;
-    m.correctCount = 0;
-    m.correctPercent = 0;
-    m.answeredCount = 0;
-    m.hintUsed = false;
-    m.testStarted = false;
-    m.hintState = 0;
-    m.testResult = TestResult();
-    resetOptions();
-    for (int k = 1; k <= 6; ++k)
-        Option[k]->hide();
-    m.answers.fill(0);
-    m_scale.fill(QColor(0x40, 0x40, 0x40));
-    Shkala->setPixmap(m_scale);
-
-    m_lobby->testFinished();
+    // The test and its state go with the window; the lobby takes the next.
+    m_lobby->returnFromTest();
     close();
 }
 
@@ -369,11 +333,11 @@ bool TestWindow::queryUnload()
     return m_finished;
 }
 
-void TestWindow::scroll(int by)
+void TestWindow::scrollQuestion(int by)
 {
-    const int top = OLE1->y() + by;
+    const int top = questionView->y() + by;
     if (top <= 0 && top >= kLowestTop)
-        OLE1->move(OLE1->x(), top);
+        questionView->move(questionView->x(), top);
 }
 
 void TestWindow::startCalculator()
@@ -385,11 +349,11 @@ void TestWindow::startCalculator()
         msgBox(QStringLiteral("Не могу найти программу"), Msg::Exclamation, QStringLiteral("Ошибка"));
 }
 
-void TestWindow::helpClosed()
+void TestWindow::giveHint()
 {
-    if (!m.testStarted || m.hintUsed || m_finished)
+    if (!m_started || m_hint != Hint::NotGiven || m_finished)
         return;
-    const int right = m.keyAnswers[m.questionNumbers[m.currentQuestion]];
+    const int right = m_session.rightAnswer(m_session.position);
     auto draw = [] { return static_cast<int>(QRandomGenerator::global()->bounded(5)) + 1; };
     int w1 = draw();
     while (w1 == right)
@@ -397,8 +361,7 @@ void TestWindow::helpClosed()
     int w2 = draw();
     while (w2 == right || w2 == w1)
         w2 = draw();
-    Option[w1]->hide();
-    Option[w2]->hide();
-    m.hintUsed = true;
-    m.hintState = 1;
+    answerButtons[w1 - 1]->hide();
+    answerButtons[w2 - 1]->hide();
+    m_hint = Hint::WrongAnswersHidden;
 }

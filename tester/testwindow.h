@@ -1,4 +1,5 @@
 #pragma once
+#include "tester/core/testsession.h"
 #include "platform/gui/vbform.h"
 
 #include <QElapsedTimer>
@@ -12,66 +13,84 @@ class QLabel;
 class QPushButton;
 class QRadioButton;
 class QTimer;
-struct TesterContext;
 
 // The test: one question at a time, five answers and a skip, the clock, the
 // progress scale, scrolling, the calculator and the help with its one hint;
 // at the end the grade, the result sent to the server and the way back to
-// the lobby.
+// the lobby. The window serves one test and is gone when it ends.
 class TestWindow : public VbForm
 {
     Q_OBJECT
 public:
-    TestWindow(TesterContext &m, LobbyWindow *lobby);
+    // The hint of the test: two wrong answers hidden for one question.
+    enum class Hint { NotGiven, WrongAnswersHidden, Given };
+
+    TestWindow(TestSession session, LobbyWindow *lobby);
     ~TestWindow() override;
 
     // The clock's step; 30 seconds, each worth half a minute.
     void setTickInterval(int ms) { m_tickMs = ms; }
     // The help window was closed: the hint of this test, if not given yet.
-    void helpClosed();
+    void giveHint();
+
+    const TestSession &session() const { return m_session; }
+    Hint hint() const { return m_hint; }
+    double elapsedMinutes() const { return m_elapsedMinutes; }
 
     QWidget *questionArea;
-    DocumentView *OLE1;
-    QLabel *questionMissing;
-    std::array<QRadioButton *, 7> Option{}; // Option[1]..Option[6]
-    QLabel *Label1, *nvop, *Label2, *Budilnik, *Shkala;
-    QPushButton *Command2, *Command3, *Command4, *Command5;
-    QTimer *Timer2;
-
-    double elapsedMinutes() const { return m_elapsedMinutes; }
+    DocumentView *questionView;
+    QLabel *questionMissingLabel;
+    QLabel *questionCaption;
+    QLabel *questionNumberLabel;
+    QLabel *timeLeftCaption;
+    QLabel *clockLabel;
+    QLabel *progressScale;
+    // The answers A..E.
+    std::array<QRadioButton *, 5> answerButtons{};
+    QRadioButton *skipButton;
+    QPushButton *scrollUpButton;
+    QPushButton *scrollDownButton;
+    QPushButton *calculatorButton;
+    QPushButton *helpButton;
+    QTimer *clockTimer;
 
 protected:
     void formActivate() override;
     bool queryUnload() override;
 
 private:
-    void answer(int k);
-    void nextQuestion();
+    void addQuestionView();
+    void addPositionAndClock();
+    void addChoiceButtons();
+    void addToolButtons();
+    void addClockTimer();
+
+    void answer(int choice);
+    void moveOn();
     void showQuestion();
-    void resetOptions();
-    void markScale(int k);
-    void redrawScale();
-    void clockTick();
-    // Runs the ticks that fell due while the clock was held; true when the
-    // time ran out meanwhile (the test is over).
-    bool catchUpClock();
-    void holdClock();
-    void resumeClock();
+    void clearChoice();
+    void markAnswered(int position);
+    void redrawProgressScale();
+    // Counts the ticks that fell due, then waits for the next one; the time
+    // running out ends the test.
+    void keepTime();
+    void waitForNextTick();
     // A box shown with the clock held, as the clock must not stack boxes on
     // top of it; true when the test ended while it was open.
     bool boxWithClockHeld(const QString &text, int style, const QString &title);
     void finishTest();
-    void scroll(int by);
+    void scrollQuestion(int by);
     void startCalculator();
 
-    TesterContext &m;
+    TestSession m_session;
     LobbyWindow *m_lobby;
-    QButtonGroup *m_options;
+    QButtonGroup *m_choices;
     QPixmap m_scale;
+    bool m_started = false;
+    bool m_finished = false;
+    Hint m_hint = Hint::NotGiven;
     double m_elapsedMinutes = 0;
-    int m_lastOpen = 0;
     int m_tickMs = 30000;
     int m_ticksDone = 0;
-    QElapsedTimer m_clock;
-    bool m_finished = false;
+    QElapsedTimer m_testTime;
 };

@@ -40,32 +40,34 @@ int main(int argc, char **argv)
     QApplication app(argc, argv);
     setupApplication(app, QStringLiteral("tester"));
     ScriptedMessages boxes;
-    TesterContext m;
+    TesterContext context;
     int ended = -1;
-    m.endProgram = [&](int code) { ended = code; };
-    TesterStartup tester(m);
-    tester.Main();
+    context.endProgram = [&](int code) { ended = code; };
+    TesterStartup tester(context);
+    tester.start();
     QTest::keyClick(tester.splash(), Qt::Key_Space);
     LobbyWindow *lobby = tester.lobby();
     if (!lobby)
         return fail("no lobby");
-    if (!QTest::qWaitFor([&] { return m.infoReceived || ended != -1; }, 30000) || !m.infoReceived)
+    if (!QTest::qWaitFor([&] { return lobby->hasExamList() || ended != -1; }, 30000) || !lobby->hasExamList())
         return fail("no exam list");
-    clickRow(lobby->spisgr, 1, false);
-    if (lobby->spiss->rows() < 2)
+    clickRow(lobby->examGrid, 1, false);
+    if (lobby->studentGrid->rows() < 2)
         return fail("no students");
-    clickRow(lobby->spiss, 1, true);
+    clickRow(lobby->studentGrid, 1, true);
     if (!QTest::qWaitFor([&] { return lobby->testWindow() != nullptr || ended != -1; }, 60000)
         || !lobby->testWindow())
         return fail("no test window");
     TestWindow *test = lobby->testWindow();
-    const int count = m.exam().questionCount;
-    const int studentId = m.testResult.studentId;
-    // Right answers to every question but the last.
+    const TestSession &session = test->session();
+    const int count = session.questionCount();
+    const int studentId = session.result.studentId;
+    // Right answers to every question but the last; the last answer closes
+    // the window and its test.
     for (int i = 1; i <= count; ++i) {
-        const int key = m.keyAnswers[m.questionNumbers[m.currentQuestion]];
+        const int key = session.rightAnswer(session.position);
         const int choice = i < count ? key : key % 5 + 1;
-        QTest::mouseClick(test->Option[choice], Qt::LeftButton);
+        QTest::mouseClick(test->answerButtons[choice - 1], Qt::LeftButton);
     }
     if (!QTest::qWaitFor([&] { return lobby->isVisible(); }, 30000))
         return fail("the test did not end");

@@ -9,7 +9,7 @@
 
 namespace {
 
-class LinkconfTest : public ::testing::Test
+class ServerAddressWindowTest : public ::testing::Test
 {
 protected:
     ServerAddressWindow *open()
@@ -20,9 +20,9 @@ protected:
     }
     void save(const QString &typed)
     {
-        window->Text1->clear();
-        window->Text1->insert(typed); // as typed: the box itself limits the length
-        QTest::mouseClick(window->Command1, Qt::LeftButton);
+        window->addressBox->clear();
+        window->addressBox->insert(typed); // as typed: the box itself limits the length
+        QTest::mouseClick(window->saveButton, Qt::LeftButton);
     }
 
     ScratchFolder folder;
@@ -34,7 +34,7 @@ protected:
 
 } // namespace
 
-TEST_F(LinkconfTest, WithoutTheFileTheProgramEnds)
+TEST_F(ServerAddressWindowTest, WithoutTheFileTheProgramEnds)
 {
     QFile::remove(folder.path(QStringLiteral("set.tst")));
     open();
@@ -45,17 +45,17 @@ TEST_F(LinkconfTest, WithoutTheFileTheProgramEnds)
     EXPECT_FALSE(folder.exists(QStringLiteral("set.tst")));
 }
 
-TEST_F(LinkconfTest, ShowsTheStoredAddressWithoutItsBlanks)
+TEST_F(ServerAddressWindowTest, ShowsTheStoredAddressWithoutItsBlanks)
 {
     folder.write(QStringLiteral("set.tst"), "  10.0.0.5      ");
     open();
     ASSERT_TRUE(loaded);
     EXPECT_EQ(window->windowTitle(), QStringLiteral("Настройки Сантора"));
-    EXPECT_EQ(window->Text1->text(), QStringLiteral("10.0.0.5"));
-    EXPECT_EQ(window->Text1->maxLength(), 16);
+    EXPECT_EQ(window->addressBox->text(), QStringLiteral("10.0.0.5"));
+    EXPECT_EQ(window->addressBox->maxLength(), 16);
 }
 
-TEST_F(LinkconfTest, StoresTheAddressAsSixteenPaddedBytes)
+TEST_F(ServerAddressWindowTest, StoresTheAddressAsSixteenPaddedBytes)
 {
     folder.write(QStringLiteral("set.tst"), "");
     open();
@@ -78,10 +78,10 @@ TEST_F(LinkconfTest, StoresTheAddressAsSixteenPaddedBytes)
         EXPECT_EQ(boxes.last().title, QStringLiteral("Настройка"));
     }
     open();
-    EXPECT_EQ(window->Text1->text(), QStringLiteral("host"));
+    EXPECT_EQ(window->addressBox->text(), QStringLiteral("host"));
 }
 
-TEST_F(LinkconfTest, ABlankAddressIsRefusedAndTheFileKept)
+TEST_F(ServerAddressWindowTest, ABlankAddressIsRefusedAndTheFileKept)
 {
     folder.write(QStringLiteral("set.tst"), "old.host        ");
     open();
@@ -91,7 +91,7 @@ TEST_F(LinkconfTest, ABlankAddressIsRefusedAndTheFileKept)
     EXPECT_EQ(folder.read(QStringLiteral("set.tst")), QByteArray("old.host        "));
 }
 
-TEST_F(LinkconfTest, SavingAfterTheFileWasDeletedCreatesItAnew)
+TEST_F(ServerAddressWindowTest, SavingAfterTheFileWasDeletedCreatesItAnew)
 {
     folder.write(QStringLiteral("set.tst"), "a");
     open();
@@ -100,7 +100,7 @@ TEST_F(LinkconfTest, SavingAfterTheFileWasDeletedCreatesItAnew)
     EXPECT_EQ(folder.read(QStringLiteral("set.tst")), QByteArray("127.0.0.1       "));
 }
 
-TEST_F(LinkconfTest, ClosingTheWindowEndsTheProgram)
+TEST_F(ServerAddressWindowTest, ClosingTheWindowEndsTheProgram)
 {
     folder.write(QStringLiteral("set.tst"), "host");
     open();

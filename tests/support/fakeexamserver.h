@@ -7,10 +7,10 @@
 
 // A stand-in for the exam server on a loopback port: it records what the
 // classroom program sends and writes what the test gives it.
-class FakeServer
+class FakeExamServer
 {
 public:
-    explicit FakeServer(quint16 port = 0) { EXPECT_TRUE(server.listen(QHostAddress::LocalHost, port)); }
+    explicit FakeExamServer(quint16 port = 0) { EXPECT_TRUE(server.listen(QHostAddress::LocalHost, port)); }
     quint16 port() const { return server.serverPort(); }
 
     // Waits for the program to connect.

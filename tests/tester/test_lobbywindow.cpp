@@ -65,115 +65,116 @@ void clickRow(FlexGrid *g, int row, bool twice = false)
         QTest::mouseDClick(g->viewport(), Qt::LeftButton, {}, at);
 }
 
-class LobbyTest : public ::testing::Test
+class LobbyWindowTest : public ::testing::Test
 {
 protected:
     void SetUp() override
     {
         QDir().mkpath(folder.path(QStringLiteral("Temp")));
         folder.write(QStringLiteral("set.tst"), "127.0.0.1       ");
-        m.endProgram = [this](int code) { ended = code; };
+        context.endProgram = [this](int code) { ended = code; };
     }
     void TearDown() override { app.reset(); }
 
-    LobbyWindow *start()
+    LobbyWindow *openLobby()
     {
-        app = std::make_unique<TesterStartup>(m);
-        app->Main();
+        app = std::make_unique<TesterStartup>(context);
+        app->start();
         QTest::keyClick(app->splash(), Qt::Key_Space);
         return app->lobby();
     }
     // Through the connection to the first "Inform".
     LobbyWindow *asked()
     {
-        LobbyWindow *lobby = start();
+        LobbyWindow *lobby = openLobby();
         EXPECT_EQ(server.take(6), QByteArray("Inform"));
         return lobby;
     }
 
     ScratchFolder folder{false};
-    FakeServer server{WorkFolder::examPort()};
+    FakeExamServer server{WorkFolder::examPort()};
     ScriptedMessages boxes;
-    TesterContext m;
+    TesterContext context;
     int ended = -1;
     std::unique_ptr<TesterStartup> app;
 };
 
 } // namespace
 
-TEST_F(LobbyTest, AClosedSessionIsAskedAgainEveryFiveSeconds)
+TEST_F(LobbyWindowTest, AClosedSessionIsAskedAgainEveryFiveSeconds)
 {
     LobbyWindow *lobby = asked();
     EXPECT_EQ(lobby->windowTitle(), QStringLiteral("Подготовка к тестированию"));
-    EXPECT_FALSE(lobby->Command1->isEnabled());
+    EXPECT_FALSE(lobby->refreshButton->isEnabled());
     server.send("Nonnet");
-    ASSERT_TRUE(QTest::qWaitFor([&] { return lobby->Timer1->interval() == 5000; }, 5000));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return lobby->contactTimer->interval() == 5000; }, 5000));
     EXPECT_EQ(lobby->hintLabel->text(), QStringLiteral("Сервер не настроен. Повторю соединение позже..."));
-    EXPECT_TRUE(lobby->Timer1->isActive());
-    lobby->Timer1->start(1);
+    EXPECT_TRUE(lobby->contactTimer->isActive());
+    lobby->contactTimer->start(1);
     EXPECT_EQ(server.take(6), QByteArray("Inform"));
     EXPECT_TRUE(boxes.shown().isEmpty());
 }
 
-TEST_F(LobbyTest, TheListsShowTheExamsAndTheirStudents)
+TEST_F(LobbyWindowTest, TheListsShowTheExamsAndTheirStudents)
 {
     LobbyWindow *lobby = asked();
     server.send(inform(slot(3, {500, 1024, 5000, 3000}), 4), 777);
-    ASSERT_TRUE(QTest::qWaitFor([&] { return m.infoReceived; }, 5000));
-    EXPECT_TRUE(lobby->Command1->isEnabled());
-    EXPECT_EQ(lobby->spisgr->textMatrix(0, 1), QStringLiteral("Экзамен"));
-    EXPECT_EQ(lobby->spisgr->textMatrix(1, 0).trimmed(), QStringLiteral("ИС-21"));
-    EXPECT_EQ(lobby->spisgr->textMatrix(1, 1).trimmed(), QStringLiteral("Физика, зачёт"));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return lobby->hasExamList(); }, 5000));
+    EXPECT_TRUE(lobby->refreshButton->isEnabled());
+    EXPECT_EQ(lobby->examGrid->textMatrix(0, 1), QStringLiteral("Экзамен"));
+    EXPECT_EQ(lobby->examGrid->textMatrix(1, 0).trimmed(), QStringLiteral("ИС-21"));
+    EXPECT_EQ(lobby->examGrid->textMatrix(1, 1).trimmed(), QStringLiteral("Физика, зачёт"));
     EXPECT_TRUE(folder.exists(QStringLiteral("infot.tst")));
 
-    clickRow(lobby->spisgr, 1);
-    EXPECT_EQ(lobby->spiss->rows(), 5);
-    EXPECT_EQ(lobby->spiss->textMatrix(4, 0).trimmed(), QStringLiteral("Студент 4"));
-    EXPECT_EQ(lobby->spiss->textMatrix(0, 1), QStringLiteral("№ зачетки"));
+    clickRow(lobby->examGrid, 1);
+    EXPECT_EQ(lobby->studentGrid->rows(), 5);
+    EXPECT_EQ(lobby->studentGrid->textMatrix(4, 0).trimmed(), QStringLiteral("Студент 4"));
+    EXPECT_EQ(lobby->studentGrid->textMatrix(0, 1), QStringLiteral("№ зачетки"));
 }
 
-TEST_F(LobbyTest, AStudentWhoTookTheExamTodayIsRefusedAndMayPickAgain)
+TEST_F(LobbyWindowTest, AStudentWhoTookTheExamTodayIsRefusedAndMayPickAgain)
 {
     LobbyWindow *lobby = asked();
-    server.send(inform(slot(3, {500, 1024, 5000, 3000}), 4));
-    ASSERT_TRUE(QTest::qWaitFor([&] { return m.infoReceived; }, 5000));
-    clickRow(lobby->spisgr, 1);
-    clickRow(lobby->spiss, 2, true);
+    const ExamSlot exam = slot(3, {500, 1024, 5000, 3000});
+    server.send(inform(exam, 4));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return lobby->hasExamList(); }, 5000));
+    clickRow(lobby->examGrid, 1);
+    clickRow(lobby->studentGrid, 2, true);
     const QByteArray request = server.take(205);
     ASSERT_EQ(request.left(5), QByteArray("Files"));
     const auto q = QuestionRequest::decode(request.mid(5));
     ASSERT_TRUE(q);
     EXPECT_EQ(q->examId, 77);
     EXPECT_EQ(q->studentId, 1002);
-    EXPECT_FALSE(lobby->spiss->isEnabled());
+    EXPECT_FALSE(lobby->studentGrid->isEnabled());
     qint64 size = 2;
     for (int i = 1; i <= 3; ++i) {
         ASSERT_GE(q->questionNumbers[i], 1);
         ASSERT_LE(q->questionNumbers[i], 4);
-        size += m.exam().fileSizes[q->questionNumbers[i]];
+        size += exam.fileSizes[q->questionNumbers[i]];
     }
     server.send("00" + QByteArray(size - 2, 'q'), 333);
     ASSERT_TRUE(QTest::qWaitFor([&] { return !boxes.shown().isEmpty(); }, 5000));
     EXPECT_EQ(boxes.last().text, QStringLiteral("Вы уже сдавали этот экзамен сегодня!"));
     EXPECT_EQ(boxes.last().style, Msg::Exclamation);
     EXPECT_EQ(boxes.last().title, QString());
-    EXPECT_TRUE(lobby->spiss->isEnabled());
-    EXPECT_EQ(lobby->ProgressBar1->value(), 0);
+    EXPECT_TRUE(lobby->studentGrid->isEnabled());
+    EXPECT_EQ(lobby->downloadProgressBar->value(), 0);
     EXPECT_FALSE(folder.exists(QStringLiteral("Temp/ob.tmp")));
     EXPECT_TRUE(lobby->isVisible());
 
-    clickRow(lobby->spiss, 1, true);
+    clickRow(lobby->studentGrid, 1, true);
     EXPECT_EQ(server.take(205).left(5), QByteArray("Files"));
 }
 
-TEST_F(LobbyTest, TheDownloadIsCutIntoItsDocumentsAndTheTestBegins)
+TEST_F(LobbyWindowTest, TheDownloadIsCutIntoItsDocumentsAndTheTestBegins)
 {
     const QVector<qint32> sizes = {500, 1024, 5000, 3000, 1};
     LobbyWindow *lobby = asked();
     server.send(inform(slot(5, sizes), 2));
-    ASSERT_TRUE(QTest::qWaitFor([&] { return m.infoReceived; }, 5000));
-    clickRow(lobby->spisgr, 1);
-    clickRow(lobby->spiss, 1, true);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return lobby->hasExamList(); }, 5000));
+    clickRow(lobby->examGrid, 1);
+    clickRow(lobby->studentGrid, 1, true);
     const auto q = QuestionRequest::decode(server.take(205).mid(5));
     ASSERT_TRUE(q);
     QByteArray reply = "10";
@@ -185,46 +186,47 @@ TEST_F(LobbyTest, TheDownloadIsCutIntoItsDocumentsAndTheTestBegins)
         EXPECT_EQ(folder.read(QStringLiteral("Temp/%1.doc").arg(n)), document(n, sizes[n - 1])) << n;
     EXPECT_FALSE(lobby->isVisible());
     EXPECT_TRUE(lobby->testWindow()->isVisible());
-    EXPECT_EQ(m.testResult.studentId, 1001);
-    EXPECT_EQ(m.testResult.examId, 77);
-    EXPECT_EQ(m.keyAnswers[3], 1 + 3 % 5);
-    EXPECT_EQ(m.keyAnswers[6], 0);
-    EXPECT_EQ(lobby->ProgressBar1->value(), lobby->ProgressBar1->maximum());
+    const TestSession &test = lobby->testWindow()->session();
+    EXPECT_EQ(test.result.studentId, 1001);
+    EXPECT_EQ(test.result.examId, 77);
+    EXPECT_EQ(test.keys[3], 1 + 3 % 5);
+    EXPECT_EQ(test.keys[6], 0);
+    EXPECT_EQ(lobby->downloadProgressBar->value(), lobby->downloadProgressBar->maximum());
 }
 
-TEST_F(LobbyTest, AnExamListOutOfRangeIsRefused)
+TEST_F(LobbyWindowTest, AnExamListOutOfRangeIsRefused)
 {
     LobbyWindow *lobby = asked();
     server.send(inform(slot(3, {500, 1024, 5000, 3000}), 52));
     ASSERT_TRUE(QTest::qWaitFor([&] { return !boxes.shown().isEmpty(); }, 5000));
     EXPECT_TRUE(boxes.last().text.startsWith(QStringLiteral("Сервер прислал неверный список экзаменов")));
-    EXPECT_FALSE(m.infoReceived);
-    EXPECT_TRUE(lobby->Command1->isEnabled());
+    EXPECT_FALSE(lobby->hasExamList());
+    EXPECT_TRUE(lobby->refreshButton->isEnabled());
     EXPECT_EQ(ended, -1);
-    QTest::mouseClick(lobby->Command1, Qt::LeftButton);
+    QTest::mouseClick(lobby->refreshButton, Qt::LeftButton);
     EXPECT_EQ(server.take(6), QByteArray("Inform"));
 }
 
-TEST_F(LobbyTest, RefreshDropsAReplyStillArriving)
+TEST_F(LobbyWindowTest, RefreshDropsAReplyStillArriving)
 {
     LobbyWindow *lobby = asked();
     const QByteArray first = inform(slot(3, {500, 1024, 5000, 3000}), 2);
     server.send(first.left(2000));
     QTest::qWait(50);
-    lobby->Command1->setEnabled(true); // as after an earlier list
-    QTest::mouseClick(lobby->Command1, Qt::LeftButton);
+    lobby->refreshButton->setEnabled(true); // as after an earlier list
+    QTest::mouseClick(lobby->refreshButton, Qt::LeftButton);
     EXPECT_EQ(server.take(6), QByteArray("Inform"));
     ExamSlot other = slot(3, {500, 1024, 5000, 3000});
     other.examName = fixedText(QStringLiteral("Химия"), 200);
     server.send(first.mid(2000) + inform(other, 1), 500);
-    ASSERT_TRUE(QTest::qWaitFor([&] { return m.infoReceived; }, 5000));
-    EXPECT_EQ(lobby->spisgr->textMatrix(1, 1).trimmed(), QStringLiteral("Химия"));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return lobby->hasExamList(); }, 5000));
+    EXPECT_EQ(lobby->examGrid->textMatrix(1, 1).trimmed(), QStringLiteral("Химия"));
 }
 
-TEST_F(LobbyTest, AServerThatIsNotThereEndsTheProgram)
+TEST_F(LobbyWindowTest, AServerThatIsNotThereEndsTheProgram)
 {
     server.server.close();
-    start();
+    openLobby();
     ASSERT_TRUE(QTest::qWaitFor([&] { return ended != -1; }, 10000));
     EXPECT_EQ(ended, 1);
     EXPECT_EQ(boxes.last().text, QStringLiteral("Сервер Сантора не запущен"));
@@ -233,7 +235,7 @@ TEST_F(LobbyTest, AServerThatIsNotThereEndsTheProgram)
     EXPECT_EQ(boxes.shown().size(), 1);
 }
 
-TEST_F(LobbyTest, TheServerClosingTheConnectionEndsTheProgram)
+TEST_F(LobbyWindowTest, TheServerClosingTheConnectionEndsTheProgram)
 {
     asked();
     server.peer->close();
@@ -242,17 +244,17 @@ TEST_F(LobbyTest, TheServerClosingTheConnectionEndsTheProgram)
     EXPECT_EQ(boxes.shown().size(), 1);
 }
 
-TEST_F(LobbyTest, StartRemovesThePreviousRunsFiles)
+TEST_F(LobbyWindowTest, StartRemovesThePreviousRunsFiles)
 {
     for (const char *f : {"spist.tst", "infot.tst", "Temp/3.doc", "Temp/4.DOC", "Temp/3.pdf"})
         folder.write(QString::fromLatin1(f), "old");
     folder.write(QStringLiteral("Temp/keep.txt"), "keep");
     QFile::remove(folder.path(QStringLiteral("set.tst")));
-    TesterStartup a(m);
-    a.Main();
+    TesterStartup a(context);
+    a.start();
     for (const char *f : {"spist.tst", "infot.tst", "Temp/3.doc", "Temp/4.DOC", "Temp/3.pdf"})
         EXPECT_FALSE(folder.exists(QString::fromLatin1(f))) << f;
     EXPECT_TRUE(folder.exists(QStringLiteral("Temp/keep.txt")));
     EXPECT_TRUE(folder.exists(QStringLiteral("set.tst"))); // created empty
-    EXPECT_TRUE(m.serverAddress.trimmed().isEmpty());
+    EXPECT_TRUE(context.serverAddress.trimmed().isEmpty());
 }

@@ -50,9 +50,9 @@ protected:
     void SetUp() override
     {
         QDir().mkpath(folder.path(QStringLiteral("Temp")));
-        m.endProgram = [this](int code) { ended = code; };
-        lobby = std::make_unique<LobbyWindow>(m);
-        lobby->Timer1->stop();
+        context.endProgram = [this](int code) { ended = code; };
+        lobby = std::make_unique<LobbyWindow>(context);
+        lobby->contactTimer->stop();
         lobby->tcpClient->connectToServer(QStringLiteral("127.0.0.1"), server.port());
         ASSERT_TRUE(server.accepted());
         ASSERT_TRUE(QTest::qWaitFor([&] { return lobby->tcpClient->isConnected(); }, 5000));
@@ -67,39 +67,39 @@ protected:
     // question 10k is 1 + k % 5.
     TestWindow *begin(int count, int minutes = 20, bool showRight = false)
     {
-        ExamSlot &s = m.examList[0];
-        s = ExamSlot();
-        s.examId = 5;
-        s.questionCount = static_cast<qint16>(count);
-        s.fileCount = 500;
-        s.testMinutes = static_cast<qint16>(minutes);
-        m.examCount = 1;
-        m.currentExam = 0;
-        m.gradeScale.gradeCriteria = {85, 100, 70, 85, 50, 70, 0, 50};
-        m.gradeScale.showAnswerResult = showRight;
-        m.keyAnswers.fill(0);
-        m.questionNumbers.fill(0);
+        TestSession test;
+        test.exam.examId = 5;
+        test.exam.questionCount = static_cast<qint16>(count);
+        test.exam.fileCount = 500;
+        test.exam.testMinutes = static_cast<qint16>(minutes);
+        test.gradeScale.gradeCriteria = {85, 100, 70, 85, 50, 70, 0, 50};
+        test.gradeScale.showAnswerResult = showRight;
         for (int k = 1; k <= count; ++k) {
-            m.questionNumbers[k] = static_cast<qint16>(10 * k);
-            m.keyAnswers[10 * k] = static_cast<quint8>(1 + k % 5);
+            test.questions[k] = static_cast<qint16>(10 * k);
+            test.keys[10 * k] = static_cast<quint8>(right(k));
             writePages(folder.path(QStringLiteral("Temp/%1.pdf").arg(10 * k)), 10 * k);
         }
-        m.currentQuestion = 1;
-        m.testResult = TestResult();
-        m.testResult.studentId = 42;
-        m.testResult.examId = 5;
-        window = new TestWindow(m, lobby.get());
-        window->setAttribute(Qt::WA_DeleteOnClose);
+        test.result.studentId = 42;
+        test.result.examId = 5;
+        window = new TestWindow(test, lobby.get());
         window->showModeless();
         return window;
     }
-    int right(int position) const { return m.keyAnswers[m.questionNumbers[position]]; }
-    void click(int option) { QTest::mouseClick(window->Option[option], Qt::LeftButton); }
+    static int right(int position) { return 1 + position % 5; }
+    int position() const { return window->session().position; }
+    void click(int answer) { QTest::mouseClick(window->answerButtons[answer - 1], Qt::LeftButton); }
+    void skip() { QTest::mouseClick(window->skipButton, Qt::LeftButton); }
     // Answers the position on show: right or wrong.
     void answer(bool correct)
     {
-        const int r = right(m.currentQuestion);
+        const int r = right(position());
         click(correct ? r : (r % 5) + 1);
+    }
+    // The finished test has gone with its window.
+    bool testGone()
+    {
+        QApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+        return window.isNull();
     }
     TestResult sentResult()
     {
@@ -112,9 +112,9 @@ protected:
     }
 
     ScratchFolder folder{false};
-    FakeServer server;
+    FakeExamServer server;
     SlowBoxes boxes;
-    TesterContext m;
+    TesterContext context;
     int ended = -1;
     std::unique_ptr<LobbyWindow> lobby;
     QPointer<TestWindow> window;
@@ -125,20 +125,20 @@ protected:
 TEST_F(TestWindowTest, SkippedQuestionsComeBackAfterTheLast)
 {
     begin(5);
-    EXPECT_EQ(window->nvop->text(), QStringLiteral("1"));
-    EXPECT_EQ(window->Budilnik->text(), QStringLiteral("20 мин"));
-    EXPECT_TRUE(window->Command2->isVisible());
+    EXPECT_EQ(window->questionNumberLabel->text(), QStringLiteral("1"));
+    EXPECT_EQ(window->clockLabel->text(), QStringLiteral("20 мин"));
+    EXPECT_TRUE(window->calculatorButton->isVisible());
     answer(true);                 // 1
-    EXPECT_EQ(m.currentQuestion, 2);
-    click(6);                     // skip 2
-    EXPECT_EQ(m.currentQuestion, 3);
+    EXPECT_EQ(position(), 2);
+    skip();                       // 2
+    EXPECT_EQ(position(), 3);
     answer(true);                 // 3
     answer(false);                // 4
     answer(true);                 // 5
-    EXPECT_EQ(m.currentQuestion, 2);
-    EXPECT_EQ(window->nvop->text(), QStringLiteral("2"));
-    click(6);                     // the only one left: shown again
-    EXPECT_EQ(m.currentQuestion, 2);
+    EXPECT_EQ(position(), 2);
+    EXPECT_EQ(window->questionNumberLabel->text(), QStringLiteral("2"));
+    skip();                       // the only one left: shown again
+    EXPECT_EQ(position(), 2);
     answer(true);                 // 2: the test ends
     const TestResult r = sentResult();
     EXPECT_EQ(r.studentId, 42);
@@ -164,18 +164,17 @@ TEST_F(TestWindowTest, SkippedQuestionsComeBackAfterTheLast)
 
     // Back in the lobby, which asks for the exams again.
     EXPECT_TRUE(lobby->isVisible());
-    EXPECT_FALSE(m.testStarted);
-    EXPECT_EQ(lobby->Timer1->interval(), 500);
-    EXPECT_TRUE(lobby->Timer1->isActive());
-    EXPECT_EQ(m.testResult.studentId, 0);
+    EXPECT_EQ(lobby->contactTimer->interval(), 500);
+    EXPECT_TRUE(lobby->contactTimer->isActive());
+    EXPECT_TRUE(testGone());
 }
 
 TEST_F(TestWindowTest, TheScaleMarksEachAnsweredPositionInItsShare)
 {
     begin(3);
-    click(6);
+    skip();
     answer(false); // position 2
-    const QImage scale = window->Shkala->pixmap().toImage();
+    const QImage scale = window->progressScale->pixmap().toImage();
     const QColor yellow(0xFF, 0xFF, 0x00);
     EXPECT_NE(scale.pixelColor(19, 2), yellow);
     EXPECT_EQ(scale.pixelColor(20, 2), yellow);
@@ -186,27 +185,28 @@ TEST_F(TestWindowTest, TheScaleMarksEachAnsweredPositionInItsShare)
 
 TEST_F(TestWindowTest, TheHintHidesTwoWrongAnswersOncePerTest)
 {
+    auto hiddenAnswers = [this] {
+        int hidden = 0;
+        for (QRadioButton *b : window->answerButtons)
+            hidden += b->isHidden() ? 1 : 0;
+        return hidden;
+    };
     for (int round = 0; round < 15; ++round) {
         begin(5);
-        window->helpClosed();
-        int hidden = 0;
-        for (int k = 1; k <= 5; ++k)
-            hidden += window->Option[k]->isHidden() ? 1 : 0;
-        EXPECT_EQ(hidden, 2);
-        EXPECT_FALSE(window->Option[right(1)]->isHidden());
-        EXPECT_EQ(m.hintState, 1);
-        click(6);
-        for (int k = 1; k <= 6; ++k)
-            EXPECT_FALSE(window->Option[k]->isHidden());
-        EXPECT_EQ(m.hintState, 2);
-        window->helpClosed(); // the one hint has been given
-        for (int k = 1; k <= 5; ++k)
-            EXPECT_FALSE(window->Option[k]->isHidden());
+        window->giveHint();
+        EXPECT_EQ(hiddenAnswers(), 2);
+        EXPECT_FALSE(window->answerButtons[right(1) - 1]->isHidden());
+        EXPECT_EQ(window->hint(), TestWindow::Hint::WrongAnswersHidden);
+        skip();
+        EXPECT_EQ(hiddenAnswers(), 0);
+        EXPECT_FALSE(window->skipButton->isHidden());
+        EXPECT_EQ(window->hint(), TestWindow::Hint::Given);
+        window->giveHint(); // the one hint has been given
+        EXPECT_EQ(hiddenAnswers(), 0);
         for (int k = 1; k <= 5; ++k)
             answer(true);
         sentResult();
-        QApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
-        EXPECT_FALSE(m.hintUsed);
+        EXPECT_TRUE(testGone());
     }
 }
 
@@ -214,13 +214,13 @@ TEST_F(TestWindowTest, TheHelpWindowShowsTheStudentsText)
 {
     folder.write(QStringLiteral("Readme_test.txt"), "Строка 1\r\nСтрока 2\r\n");
     begin(5);
-    QTest::mouseClick(window->Command5, Qt::LeftButton);
+    QTest::mouseClick(window->helpButton, Qt::LeftButton);
     StudentHelpWindow *help = lobby->findChild<StudentHelpWindow *>();
     ASSERT_NE(help, nullptr);
-    EXPECT_TRUE(help->Text1->toPlainText().startsWith(QStringLiteral("Строка 1\nСтрока 2\n")));
+    EXPECT_TRUE(help->helpTextBox->toPlainText().startsWith(QStringLiteral("Строка 1\nСтрока 2\n")));
     help->close(); // closing it gives the hint
     EXPECT_FALSE(help->isVisible());
-    EXPECT_TRUE(m.hintUsed);
+    EXPECT_EQ(window->hint(), TestWindow::Hint::WrongAnswersHidden);
 }
 
 TEST_F(TestWindowTest, TimeRunningOutEndsTheTestWithTheAnswersGiven)
@@ -228,7 +228,7 @@ TEST_F(TestWindowTest, TimeRunningOutEndsTheTestWithTheAnswersGiven)
     begin(5, 1);
     window->setTickInterval(5);
     answer(true);
-    window->Timer2->start(5);
+    window->clockTimer->start(5);
     const TestResult r = sentResult();
     EXPECT_EQ(r.correctCount, 1);
     EXPECT_EQ(r.correctPercent, 20);
@@ -248,13 +248,13 @@ TEST_F(TestWindowTest, TimeRunningOutDuringTheRightOrWrongBoxEndsTheTestOnce)
     EXPECT_EQ(r.correctCount, 1);
     QTest::qWait(100);
     EXPECT_TRUE(server.received(1, 200).isEmpty()); // no second result
-    int timeUp = 0, right = 0;
+    int timeUp = 0, rightBoxes = 0;
     for (const auto &b : boxes.shown()) {
         timeUp += b.text == QStringLiteral("Время тестирования истекло") ? 1 : 0;
-        right += b.text == QStringLiteral("Правильно") ? 1 : 0;
+        rightBoxes += b.text == QStringLiteral("Правильно") ? 1 : 0;
     }
     EXPECT_EQ(timeUp, 1);
-    EXPECT_EQ(right, 1);
+    EXPECT_EQ(rightBoxes, 1);
     EXPECT_EQ(boxes.shown()[0].title, QStringLiteral(" "));
 }
 
@@ -262,32 +262,32 @@ TEST_F(TestWindowTest, TheClockCountsDownInHalfMinutes)
 {
     begin(5, 30);
     window->setTickInterval(300);
-    window->Timer2->start(300);
+    window->clockTimer->start(300);
     ASSERT_TRUE(QTest::qWaitFor([&] { return window->elapsedMinutes() > 0; }, 5000));
     EXPECT_EQ(window->elapsedMinutes(), 0.5);
-    EXPECT_EQ(window->Budilnik->text(), QStringLiteral("29,5 мин"));
+    EXPECT_EQ(window->clockLabel->text(), QStringLiteral("29,5 мин"));
     ASSERT_TRUE(QTest::qWaitFor([&] { return window->elapsedMinutes() > 0.5; }, 5000));
-    EXPECT_EQ(window->Budilnik->text(), QStringLiteral("29 мин"));
+    EXPECT_EQ(window->clockLabel->text(), QStringLiteral("29 мин"));
 }
 
 TEST_F(TestWindowTest, ScrollingStaysWithinItsBounds)
 {
     begin(5);
-    const int start = window->OLE1->y();
-    QTest::mouseClick(window->Command3, Qt::LeftButton);
-    EXPECT_EQ(window->OLE1->y(), start);
+    const int start = window->questionView->y();
+    QTest::mouseClick(window->scrollUpButton, Qt::LeftButton);
+    EXPECT_EQ(window->questionView->y(), start);
     for (int i = 0; i < 20; ++i)
-        QTest::mouseClick(window->Command4, Qt::LeftButton);
-    EXPECT_EQ(window->OLE1->y(), -400);
-    QTest::mouseClick(window->Command3, Qt::LeftButton);
-    EXPECT_EQ(window->OLE1->y(), -350);
+        QTest::mouseClick(window->scrollDownButton, Qt::LeftButton);
+    EXPECT_EQ(window->questionView->y(), -400);
+    QTest::mouseClick(window->scrollUpButton, Qt::LeftButton);
+    EXPECT_EQ(window->questionView->y(), -350);
 }
 
 TEST_F(TestWindowTest, AMissingCalculatorIsTold)
 {
     qputenv("EXAM_CALCULATOR", "/nonexistent/calculator");
     begin(5);
-    QTest::mouseClick(window->Command2, Qt::LeftButton);
+    QTest::mouseClick(window->calculatorButton, Qt::LeftButton);
     EXPECT_EQ(boxes.last().text, QStringLiteral("Не могу найти программу"));
     EXPECT_EQ(boxes.last().style, Msg::Exclamation);
     qunsetenv("EXAM_CALCULATOR");

@@ -34,7 +34,7 @@ QByteArray informReply(int exams, int students)
     return InformReply::build(blocks, g.encode());
 }
 
-class ClientTest : public ::testing::Test
+class TerminalClientTest : public ::testing::Test
 {
 protected:
     void SetUp() override
@@ -45,13 +45,13 @@ protected:
         ASSERT_TRUE(up.count() > 0 || up.wait(5000));
     }
 
-    FakeServer server;
+    FakeExamServer server;
     TerminalClient client;
 };
 
 } // namespace
 
-TEST_F(ClientTest, AnInformReplyIsWholeWhateverTheSplit)
+TEST_F(TerminalClientTest, AnInformReplyIsWholeWhateverTheSplit)
 {
     const QByteArray reply = informReply(2, 3);
     // Every piece size up to 9 cuts the terminator at each of its boundaries.
@@ -68,7 +68,7 @@ TEST_F(ClientTest, AnInformReplyIsWholeWhateverTheSplit)
     }
 }
 
-TEST_F(ClientTest, AFilesReplyIsCutAtItsLength)
+TEST_F(TerminalClientTest, AFilesReplyIsCutAtItsLength)
 {
     QuestionRequest r;
     r.examId = 7;
@@ -94,7 +94,7 @@ TEST_F(ClientTest, AFilesReplyIsCutAtItsLength)
     }
 }
 
-TEST_F(ClientTest, NonnetAnswersEitherRequest)
+TEST_F(TerminalClientTest, NonnetAnswersEitherRequest)
 {
     QSignalSpy nonnet(&client, &TerminalClient::nonnet);
     client.requestInform();
@@ -108,7 +108,7 @@ TEST_F(ClientTest, NonnetAnswersEitherRequest)
     EXPECT_EQ(client.pendingReplies(), 0);
 }
 
-TEST_F(ClientTest, ADiscardedReplyIsReadToItsEndAndDropped)
+TEST_F(TerminalClientTest, ADiscardedReplyIsReadToItsEndAndDropped)
 {
     QSignalSpy files(&client, &TerminalClient::filesReceived);
     QSignalSpy inform(&client, &TerminalClient::informReceived);
@@ -126,7 +126,7 @@ TEST_F(ClientTest, ADiscardedReplyIsReadToItsEndAndDropped)
     EXPECT_EQ(inform.first().first().toByteArray(), next);
 }
 
-TEST_F(ClientTest, BytesThatAreNoReplyAreReported)
+TEST_F(TerminalClientTest, BytesThatAreNoReplyAreReported)
 {
     QSignalSpy garbled(&client, &TerminalClient::garbled);
     client.requestInform();
@@ -139,7 +139,7 @@ TEST_F(ClientTest, BytesThatAreNoReplyAreReported)
     ASSERT_TRUE(garbled.count() == 2 || garbled.wait(5000));
 }
 
-TEST_F(ClientTest, TheServerClosingIsTold)
+TEST_F(TerminalClientTest, TheServerClosingIsTold)
 {
     QSignalSpy closed(&client, &TerminalClient::closed);
     server.peer->close();

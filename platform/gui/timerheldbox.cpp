@@ -1,0 +1,20 @@
+#include "platform/gui/timerheldbox.h"
+
+#include "platform/gui/messageservice.h"
+
+#include <QTimer>
+
+int boxWithTimerHeld(QTimer *timer, const QString &text, int style, const QString &title,
+                     const std::function<void()> &resume)
+{
+    const bool running = timer->isActive();
+    timer->stop();
+    const int answer = msgBox(text, style, title);
+    if (running) {
+        if (resume)
+            resume();
+        else
+            timer->start();
+    }
+    return answer;
+}
