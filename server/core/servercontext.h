@@ -23,10 +23,6 @@ struct ServerContext
 
     // Scratch values handed between windows.
     QString workPath;
-    QString copyTarget;
-    QString msgText;
-    std::array<quint8, 501> keyAnswers{};
-    std::array<quint8, 501> keyMask{};
 
     // The answer-key file: the filler block of the last save, and whether the
     // key editor's open folder must have its key file written at the next save.
