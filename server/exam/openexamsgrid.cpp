@@ -22,8 +22,7 @@ OpenExamsGrid::OpenExamsGrid(Use use, QWidget *parent)
     groupGrid->setObjectName(QStringLiteral("groupGrid"));
     groupGrid->setAccessibleName(QStringLiteral("Группа"));
     examGrid->setObjectName(QStringLiteral("examGrid"));
-    examGrid->setAccessibleName(use == Overview ? QStringLiteral("Экзамен")
-                                                : QStringLiteral("Сейчас проводятся следующие экзамены:"));
+    examGrid->setAccessibleName(QStringLiteral("Экзамен"));
     groupGrid->setCols(1);
     examGrid->setCols(4);
     // Six rows always: the header and the five slots, all in view.
