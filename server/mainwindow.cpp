@@ -1,17 +1,16 @@
 #include "server/mainwindow.h"
 
-#include "server/ui/helpbutton.h"
 #include "server/core/databasefile.h"
-#include "server/exam/examscreenwindow.h"
 #include "server/core/exchangefiles.h"
 #include "server/core/servercontext.h"
+#include "server/exam/examscreenwindow.h"
 #include "server/exam/examsetupwindow.h"
+#include "server/exam/openexamsgrid.h"
+#include "server/ui/helpbutton.h"
 #include "platform/core/workfolder.h"
-#include "platform/gui/flexgrid.h"
 #include "platform/gui/hintline.h"
 #include "platform/gui/messageservice.h"
 
-#include <QCoreApplication>
 #include <QFontMetrics>
 #include <QLabel>
 #include <QLinearGradient>
@@ -19,12 +18,13 @@
 #include <QPixmap>
 #include <QPushButton>
 #include <QTimer>
+#include <QVector>
 
 namespace {
 
 const QString kDocsHintTail = QStringLiteral("\"") + QStringLiteral("c:\\Test\\Документы") + QStringLiteral("\"");
 
-QPixmap serverIcon()
+QPixmap serverPicture()
 {
     QPixmap pm(px(480), px(480));
     pm.fill(Qt::transparent);
@@ -57,32 +57,34 @@ MainWindow::MainWindow(ServerContext &module, QWidget *parent)
     setWindowFlags(Qt::Window | Qt::WindowTitleHint | Qt::CustomizeWindowHint | Qt::MSWindowsFixedSizeDialogHint);
     setClientSizeTwips(9150, 5370);
 
-    Label1 = new QLabel(QStringLiteral("Сейчас проводятся следующие экзамены:"), this);
-    Label1->setObjectName(QStringLiteral("Label1"));
-    placeTwips(Label1, 120, 120, 5000, 240);
+    openExamsLabel = new QLabel(QStringLiteral("Сейчас проводятся следующие экзамены:"), this);
+    openExamsLabel->setObjectName(QStringLiteral("openExamsLabel"));
+    placeTwips(openExamsLabel, 120, 120, 5000, 240);
+    openExamsGrid = new OpenExamsGrid(OpenExamsGrid::Overview, this);
+    placeTwips(openExamsGrid, 120, 360, 8895, 1455);
 
-    spisg = new FlexGrid(this);
-    spisg->setObjectName(QStringLiteral("spisg"));
-    spisg->setAccessibleName(QStringLiteral("Группа"));
-    placeTwips(spisg, 120, 360, 1695, 1450);
-    spisg->setCols(1);
-    spisg->setRows(6);
+    hintLabel = makeHintLabel(this, 120, 4730, 8745, 495, Qt::AlignCenter);
+    hints = new HintLine(hintLabel, this, HintLine::OncePerCrossing, [this] { return m.hintsOn(); });
+    createMenuButtons();
+    createComputerIcons();
 
-    spise = new FlexGrid(this);
-    spise->setObjectName(QStringLiteral("spise"));
-    spise->setAccessibleName(QStringLiteral("Экзамен"));
-    placeTwips(spise, 1800, 360, 7215, 1455);
-    spise->setCols(4);
-    spise->setRows(6);
-    // Six rows always: header and the five slots, all in view.
-    for (FlexGrid *g : {spisg, spise}) {
-        g->setFocusPolicy(Qt::NoFocus);
-        g->setSelectionMode(QAbstractItemView::NoSelection);
-        g->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
-        g->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
-        g->fitRowsToHeight();
-    }
+    // The windows behind these buttons are not part of the program yet.
+    for (QPushButton *b : {groupsButton, answerKeysButton, disciplinesButton, serviceButton, matrixGeneratorButton,
+                           sessionsButton, gradeSheetsButton, examsButton, detailedAnalysisButton, gradesButton})
+        b->setEnabled(false);
+    connect(examSetupButton, &QPushButton::clicked, this, &MainWindow::openExamSetup);
+    connect(examScreenButton, &QPushButton::clicked, this, &MainWindow::openExamScreen);
+    // The help file itself, without a topic page.
+    helpTopic(helpButton, QString());
+    connect(exitButton, &QPushButton::clicked, this, &MainWindow::exitProgram);
 
+    examServer = new ExamServer(m, this);
+    connect(examServer, &ExamServer::terminalChanged, this, &MainWindow::showTerminal);
+    connect(examServer, &ExamServer::storeFailed, this, &MainWindow::reportStoreFailure);
+}
+
+void MainWindow::createMenuButtons()
+{
     struct ButtonSpec
     {
         QPushButton *MainWindow::*member;
@@ -93,41 +95,38 @@ MainWindow::MainWindow(ServerContext &module, QWidget *parent)
         QString hint;
     };
     const QVector<ButtonSpec> buttons = {
-        {&MainWindow::Command1, "Command1", QStringLiteral("Настройка  экзаменов"), 1, 1,
+        {&MainWindow::examSetupButton, "examSetupButton", QStringLiteral("Настройка  экзаменов"), 1, 1,
          QStringLiteral("Нажмите для установки параметров экзамена и его запуска")},
-        {&MainWindow::Command5, "Command5", QStringLiteral("Группы  и  студенты"), 2, 1,
+        {&MainWindow::groupsButton, "groupsButton", QStringLiteral("Группы  и  студенты"), 2, 1,
          QStringLiteral("Нажмите для выполнения операций с группами, а также ввода информации по студентам")},
-        {&MainWindow::Command6, "Command6", QStringLiteral("Ввод ответов на вопросы"), 3, 1,
+        {&MainWindow::answerKeysButton, "answerKeysButton", QStringLiteral("Ввод ответов на вопросы"), 3, 1,
          QStringLiteral("Нажмите для ввода правильных ответов на вопросы и выбора папки с вопросами по дисциплине")},
-        {&MainWindow::Command3, "Command3", QStringLiteral("Экран экзамена"), 1, 2,
+        {&MainWindow::examScreenButton, "examScreenButton", QStringLiteral("Экран экзамена"), 1, 2,
          QStringLiteral("Нажмите для отображения в таблице списка студентов, выполнивших тестирование и их "
                         "результатов")},
-        {&MainWindow::Command11, "Command11", QStringLiteral("Дисциплины"), 2, 2,
+        {&MainWindow::disciplinesButton, "disciplinesButton", QStringLiteral("Дисциплины"), 2, 2,
          QStringLiteral("Нажмите для ввода, просмотра и редактироования дисциплин и связанных с ними папок")},
-        {&MainWindow::Command9, "Command9", QStringLiteral("Сервис"), 3, 2,
+        {&MainWindow::serviceButton, "serviceButton", QStringLiteral("Сервис"), 3, 2,
          QStringLiteral("Нажмите для настройки дополнительных параметров: пароля, процентов, структуры ведомости")},
-        {&MainWindow::Command2, "Command2", QStringLiteral("Генератор матриц"), 1, 3,
+        {&MainWindow::matrixGeneratorButton, "matrixGeneratorButton", QStringLiteral("Генератор матриц"), 1, 3,
          QStringLiteral("Нажмите для создания матриц в Word. Полученные матрицы откройте в папке ") + kDocsHintTail},
-        {&MainWindow::Command12, "Command12", QStringLiteral("Сессии"), 2, 3,
+        {&MainWindow::sessionsButton, "sessionsButton", QStringLiteral("Сессии"), 2, 3,
          QStringLiteral("Нажмите для ввода, просмотра и редактирования сессий/учебных периодов")},
-        {&MainWindow::Command8, "Command8", QStringLiteral("Справка"), 3, 3,
+        {&MainWindow::helpButton, "helpButton", QStringLiteral("Справка"), 3, 3,
          QStringLiteral("Нажмите для получения справки по работе с программой")},
-        {&MainWindow::Command4, "Command4", QStringLiteral("Ведомости"), 1, 4,
+        {&MainWindow::gradeSheetsButton, "gradeSheetsButton", QStringLiteral("Ведомости"), 1, 4,
          QStringLiteral("Нажмите для создания ведомости в Word. Для просмотра ведомости откройте папку ")
              + kDocsHintTail},
-        {&MainWindow::Command13, "Command13", QStringLiteral("Экзамены"), 2, 4,
+        {&MainWindow::examsButton, "examsButton", QStringLiteral("Экзамены"), 2, 4,
          QStringLiteral("Нажмите для ввода, просмотра и редактирования экзаменов")},
-        {&MainWindow::Command15, "Command15", QStringLiteral("Детальный анализ"), 1, 5,
+        {&MainWindow::detailedAnalysisButton, "detailedAnalysisButton", QStringLiteral("Детальный анализ"), 1, 5,
          QStringLiteral("Нажмите для просмотра результатов тестирования для каждого студента")},
-        {&MainWindow::Command14, "Command14", QStringLiteral("Оценки"), 2, 5,
+        {&MainWindow::gradesButton, "gradesButton", QStringLiteral("Оценки"), 2, 5,
          QStringLiteral("Нажмите для просмотра и ввода оценок")},
-        {&MainWindow::Command10, "Command10", QStringLiteral("Выход"), 3, 5,
+        {&MainWindow::exitButton, "exitButton", QStringLiteral("Выход"), 3, 5,
          QStringLiteral("Нажмите для выхода из программы и прекращения экзамена. ВНИМАНИЕ! Если на терминалах "
                         "кто-нибудь не завершил тестирование, то результаты не будут переданы на сервер!")},
     };
-
-    hintLabel = makeHintLabel(this, 120, 4730, 8745, 495, Qt::AlignCenter);
-    hints = new HintLine(hintLabel, this, HintLine::OncePerCrossing, [this] { return m.hintsOn(); });
 
     const int lefts[] = {120, 2280, 4440};
     const int tops[] = {2040, 2640, 3120, 3600, 4080};
@@ -160,38 +159,27 @@ MainWindow::MainWindow(ServerContext &module, QWidget *parent)
         if (f.pointSizeF() < b->font().pointSizeF())
             b->setStyleSheet(QStringLiteral("font-size: %1pt;").arg(f.pointSizeF()));
     }
+}
 
-    // The windows behind these buttons are not part of the program yet.
-    for (QPushButton *b : {Command5, Command6, Command11, Command9, Command2, Command12, Command4, Command13,
-                           Command15, Command14})
-        b->setEnabled(false);
+void MainWindow::createComputerIcons()
+{
+    serverIcon = new QLabel(this);
+    serverIcon->setObjectName(QStringLiteral("serverIcon"));
+    serverIcon->setScaledContents(true);
+    placeTwips(serverIcon, 7560, 2040, 480, 480);
+    serverIcon->setPixmap(serverPicture());
+    serverIcon->setToolTip(QStringLiteral("Сервер Сантора"));
+    serverIcon->setAccessibleName(serverIcon->toolTip());
 
-    connect(Command1, &QPushButton::clicked, this, [this] { m_nastr.get(m, this)->showModeless(); });
-    connect(Command3, &QPushButton::clicked, this, [this] { m_examScreen.get(m)->showModal(); });
-
-    // The help file itself, without a topic page.
-    helpTopic(Command8, QString());
-    connect(Command10, &QPushButton::clicked, this, &MainWindow::Command10_Click);
-
-    for (int i = 0; i < 21; ++i) {
-        auto *img = new QLabel(this);
-        img->setObjectName(QStringLiteral("Image1_%1").arg(i));
-        img->setScaledContents(true);
-        if (i == 0) {
-            placeTwips(img, 7560, 2040, 480, 480);
-            img->setPixmap(serverIcon());
-            img->setToolTip(QStringLiteral("Сервер Сантора"));
-            img->setAccessibleName(img->toolTip());
-        } else {
-            placeTwips(img, 6600 + 480 * ((i - 1) % 5), 2520 + 480 * ((i - 1) / 5), 480, 480);
-            img->hide();
-        }
-        Image1[i] = img;
+    // Five to a row under the server's icon, shown once a terminal connects.
+    for (int t = 1; t <= ExamServer::MaxTerminals; ++t) {
+        auto *icon = new QLabel(this);
+        icon->setObjectName(QStringLiteral("terminalIcon%1").arg(t));
+        icon->setScaledContents(true);
+        placeTwips(icon, 6600 + 480 * ((t - 1) % 5), 2520 + 480 * ((t - 1) / 5), 480, 480);
+        icon->hide();
+        terminalIcons[t - 1] = icon;
     }
-
-    tcpServer = new ExamServer(m, this);
-    connect(tcpServer, &ExamServer::terminalChanged, this, &MainWindow::showTerminal);
-    connect(tcpServer, &ExamServer::storeFailed, this, &MainWindow::reportStoreFailure);
 }
 
 bool MainWindow::hintShown() const
@@ -201,9 +189,8 @@ bool MainWindow::hintShown() const
 
 bool MainWindow::load()
 {
-    m.workPath = DatabaseFile::path();
-    if (!WorkFolder::existsExactly(m.workPath)) {
-        msgBox(QStringLiteral("Не найден файл базы данных bdester.mdb!\r\n"
+    if (!WorkFolder::existsExactly(DatabaseFile::path())) {
+        msgBox(QStringLiteral("Не найден файл базы данных bdtester.mdb!\r\n"
                               "Восстановите файл из папки с резервными копиями и запустите программу еще раз."),
                Msg::Critical, QStringLiteral("Ошибка"));
         m.endProgram(1);
@@ -220,10 +207,7 @@ bool MainWindow::load()
     m.db = *db;
 
     const QDate today = m.today();
-    m.workPath = DatabaseFile::backupPath(today);
     if (!DatabaseFile::hasBackup(today)) {
-        m.workPath = DatabaseFile::path();
-        m.copyTarget = DatabaseFile::backupPath(today);
         hintLabel->setText(QStringLiteral("Выполняется резервное копирование БД..."));
         hintLabel->repaint();
         const bool copied = DatabaseFile::backup(m.db, today, &why);
@@ -235,35 +219,34 @@ bool MainWindow::load()
 
     // The terminals are served from here on. A port that cannot be opened is
     // told, and the program goes on without them.
-    if (!tcpServer->listen(WorkFolder::examPort()))
-        msgBox(tcpServer->errorString(), Msg::Critical, QStringLiteral("Ошибка"));
+    if (!examServer->listen(WorkFolder::examPort()))
+        msgBox(examServer->errorString(), Msg::Critical, QStringLiteral("Ошибка"));
     return true;
 }
 
 void MainWindow::formActivate()
 {
-    fillGrids();
+    openExamsGrid->showExams(m.exams);
 }
 
-void MainWindow::fillGrids()
+void MainWindow::openExamSetup()
 {
-    spise->setColumnLayout({{QStringLiteral("Экзамен"), 5400, FlexGrid::LeftCenter},
-                            {QStringLiteral("Дисциплина"), 0, FlexGrid::LeftCenter},
-                            {QStringLiteral("К-во вопр."), 1000, FlexGrid::LeftCenter},
-                            {QStringLiteral("Время"), 800, FlexGrid::LeftCenter}});
-    spisg->setColumnLayout({{QStringLiteral("Группа"), 1680, FlexGrid::LeftCenter}});
-    auto number = [](qint16 v) { return v == 0 ? QString() : QString::number(v); };
-    for (int i = 0; i < 5; ++i) {
-        const ExamSlot &s = m.exams.slot(i);
-        spisg->setTextMatrix(i + 1, 0, s.groupName);
-        spise->setTextMatrix(i + 1, 0, s.examName);
-        spise->setTextMatrix(i + 1, 1, s.disciplineName);
-        spise->setTextMatrix(i + 1, 2, number(s.questionCount));
-        spise->setTextMatrix(i + 1, 3, number(s.testMinutes));
-    }
+    // The main window steps aside while the exams are set up and comes back
+    // when the set-up closes.
+    const bool opening = !m_examSetup.existing();
+    ExamSetupWindow *setup = m_examSetup.get(m, examServer);
+    if (opening)
+        connect(setup, &VbForm::unloaded, this, &MainWindow::showModeless);
+    hide();
+    setup->showModeless();
 }
 
-void MainWindow::Command10_Click()
+void MainWindow::openExamScreen()
+{
+    m_examScreen.get(m)->showModal();
+}
+
+void MainWindow::exitProgram()
 {
     if (m.exams.running()) {
         const int answer = msgBox(QStringLiteral("Экзамен не завершен\r\nВы действительно хотите выйти из программы?"),
@@ -290,19 +273,19 @@ void MainWindow::paintEvent(QPaintEvent *)
     p.fillRect(rect(), g);
 }
 
-void MainWindow::showTerminal(int i, ExamServer::TerminalState state, const QString &tooltip)
+void MainWindow::showTerminal(int terminal, ExamServer::TerminalState state, const QString &tooltip)
 {
-    if (i < 1 || i > ExamServer::MaxTerminals)
+    if (terminal < 1 || terminal > ExamServer::MaxTerminals)
         return;
-    QLabel *img = Image1[i];
+    QLabel *icon = terminalIcons[terminal - 1];
     const bool testing = state == ExamServer::TerminalState::Testing;
     // A picture missing from the work folder leaves the icon blank; serving
     // goes on all the same.
-    img->setPixmap(QPixmap(WorkFolder::path(testing ? QStringLiteral("compon.gif") : QStringLiteral("compoff.gif"))));
-    // The exam set-up reads these tooltips: non-empty means somebody is testing.
-    img->setToolTip(testing ? tooltip : QString());
-    img->setAccessibleName(testing ? tooltip : QStringLiteral("Терминал %1").arg(i));
-    img->setVisible(state != ExamServer::TerminalState::Free);
+    icon->setPixmap(QPixmap(WorkFolder::path(testing ? QStringLiteral("compon.gif") : QStringLiteral("compoff.gif"))));
+    // The tooltip names the student and his exam while he tests.
+    icon->setToolTip(testing ? tooltip : QString());
+    icon->setAccessibleName(testing ? tooltip : QStringLiteral("Терминал %1").arg(terminal));
+    icon->setVisible(state != ExamServer::TerminalState::Free);
 }
 
 void MainWindow::reportStoreFailure(const QString &message)

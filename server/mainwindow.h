@@ -3,19 +3,18 @@
 #include "platform/gui/vbform.h"
 
 #include <QStringList>
-#include <QVector>
 #include <array>
 
-class FlexGrid;
-class ExamSetupWindow;
 class ExamScreenWindow;
+class ExamSetupWindow;
 class HintLine;
+class OpenExamsGrid;
 class QLabel;
 class QPushButton;
 struct ServerContext;
 
 // The examiner's main window: the buttons that open the administration
-// windows, the open exams, the terminal icons and the exit.
+// windows, the open exams, the classroom computers' icons and the exit.
 class MainWindow : public VbForm
 {
     Q_OBJECT
@@ -26,17 +25,19 @@ public:
     // must end (the reason has been shown).
     bool load();
 
-    QLabel *Label1;
-    FlexGrid *spisg;
-    FlexGrid *spise;
-    QPushButton *Command1, *Command2, *Command3, *Command4, *Command5, *Command6, *Command8, *Command9,
-        *Command10, *Command11, *Command12, *Command13, *Command14, *Command15;
-    std::array<QLabel *, 21> Image1{};
+    QLabel *openExamsLabel;
+    OpenExamsGrid *openExamsGrid;
+    QPushButton *examSetupButton, *groupsButton, *answerKeysButton, *examScreenButton, *disciplinesButton,
+        *serviceButton, *matrixGeneratorButton, *sessionsButton, *helpButton, *gradeSheetsButton, *examsButton,
+        *detailedAnalysisButton, *gradesButton, *exitButton;
+    QLabel *serverIcon;
+    // The icon of terminal t (1 to 20) is terminalIcons[t - 1].
+    std::array<QLabel *, ExamServer::MaxTerminals> terminalIcons{};
     QLabel *hintLabel;
     HintLine *hints;
-    // The exam server: it listens from load() on, and the icons Image1(1..20)
+    // The exam server: it listens from load() on, and the terminal icons
     // follow its connections.
-    ExamServer *tcpServer = nullptr;
+    ExamServer *examServer;
 
     bool hintShown() const;
 
@@ -46,9 +47,12 @@ protected:
     void paintEvent(QPaintEvent *e) override;
 
 private:
-    void fillGrids();
-    void Command10_Click();
-    void showTerminal(int i, ExamServer::TerminalState state, const QString &tooltip);
+    void createMenuButtons();
+    void createComputerIcons();
+    void openExamSetup();
+    void openExamScreen();
+    void exitProgram();
+    void showTerminal(int terminal, ExamServer::TerminalState state, const QString &tooltip);
     void reportStoreFailure(const QString &message);
     void showStoreReports();
 
@@ -56,6 +60,6 @@ private:
     bool m_leaving = false;
     QStringList m_storeReports;
     bool m_storeReportShown = false;
-    FormInstance<ExamSetupWindow> m_nastr;
+    FormInstance<ExamSetupWindow> m_examSetup;
     FormInstance<ExamScreenWindow> m_examScreen;
 };

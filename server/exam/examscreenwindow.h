@@ -16,21 +16,19 @@ class ExamScreenWindow : public VbForm
 public:
     explicit ExamScreenWindow(ServerContext &m, QWidget *parent = nullptr);
 
-    QLabel *Label1;
-    FlexGrid *spisgr;
-    QPushButton *Command1;
-    QPushButton *Command2;
-    QTimer *Timer1;
-    RecordSet *DataTemp;
+    QLabel *resultsLabel;
+    FlexGrid *resultList;
+    QPushButton *refreshButton;
+    QPushButton *helpButton;
+    QTimer *refreshTimer;
 
 protected:
     void formActivate() override;
 
 private:
-    void refresh();
     // False when the query failed (the failure has been shown).
-    bool queryTodayResults();
-    void setupResultsGrid();
+    bool refreshResults();
 
     ServerContext &m;
+    RecordSet *m_results;
 };

@@ -1,11 +1,10 @@
 #pragma once
 #include "platform/gui/vbform.h"
 
-#include <array>
-
+class ExamServer;
 class FlexGrid;
-class MainWindow;
 class HintLine;
+class OpenExamsGrid;
 class QLabel;
 class QLineEdit;
 class QPushButton;
@@ -18,36 +17,43 @@ class ExamSetupWindow : public VbForm
 {
     Q_OBJECT
 public:
-    ExamSetupWindow(ServerContext &m, MainWindow *mainWindow, QWidget *parent = nullptr);
+    // `examServer` tells whether somebody is testing; it may be null when
+    // no terminal is served.
+    ExamSetupWindow(ServerContext &m, const ExamServer *examServer, QWidget *parent = nullptr);
 
-    QLabel *Label1, *Label2, *Label3, *Label4, *Label5, *Label6, *Label7, *Label8, *Label9, *Label10, *Label11;
-    QLineEdit *Text1, *Text2, *Text3, *Text4, *Text5, *Text6, *Text7;
-    QPushButton *Command1, *Command2, *Command3, *Command4, *Command5, *Command6, *Command7;
-    FlexGrid *spise;
-    FlexGrid *spisg;
-    FlexGrid *spisgr;
-    FlexGrid *spisk;
+    QLabel *examListLabel;
+    FlexGrid *examList;
+    FlexGrid *groupList;
+    QLabel *groupCaption, *groupNameLabel;
+    QPushButton *chooseGroupButton, *examsButton, *disciplinesButton, *sessionsButton;
+    QLabel *examCaption, *disciplineCaption, *folderCaption, *sessionCaption, *fileCountCaption,
+        *questionCountCaption, *testMinutesCaption;
+    QLineEdit *examBox, *disciplineBox, *folderBox, *sessionBox, *fileCountBox, *questionCountBox, *testMinutesBox;
+    QPushButton *addExamButton, *cancelExamButton, *helpButton;
+    QLabel *openExamsLabel;
+    OpenExamsGrid *openExamsGrid;
     QLabel *hintLabel;
     HintLine *hints;
-    RecordSet *DataTemp;
-    RecordSet *Data1;
-    RecordSet *Data2;
-    RecordSet *Data3;
 
 protected:
     void formActivate() override;
     bool queryUnload() override;
 
 private:
+    void createControls();
+    void createHints();
     void clearExamDetails();
     void refreshCatalogue();
-    void fillExamGrids();
-    void showExamDetails();
+    void showGroupList();
     void chooseGroup();
+    void chooseExam();
     void addExam();
     void cancelExam();
-    void catalogueClicked();
 
     ServerContext &m;
-    MainWindow *m_main;
+    const ExamServer *m_examServer;
+    RecordSet *m_examRecords;
+    RecordSet *m_groupRecords;
+    // The group the exam is opened for; 0 while none is chosen.
+    qint64 m_groupId = 0;
 };

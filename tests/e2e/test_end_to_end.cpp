@@ -54,17 +54,17 @@ TEST(EndToEnd, AnExamFromTheSetUpToTheExamScreen)
         main.showModeless();
         ASSERT_TRUE(boxes.shown().isEmpty()) << boxes.last().text.toStdString();
 
-        QTest::mouseClick(main.Command1, Qt::LeftButton);
+        QTest::mouseClick(main.examSetupButton, Qt::LeftButton);
         ExamSetupWindow *setup = main.findChild<ExamSetupWindow *>();
         if (!setup)
             for (QWidget *w : QApplication::topLevelWidgets())
-                if (auto *n = qobject_cast<ExamSetupWindow *>(w))
-                    setup = n;
+                if (auto *s = qobject_cast<ExamSetupWindow *>(w))
+                    setup = s;
         ASSERT_NE(setup, nullptr);
-        QTest::mouseClick(setup->Command3, Qt::LeftButton);
-        clickRow(setup->spisk, 1);
-        clickRow(setup->spisgr, 1);
-        QTest::mouseClick(setup->Command5, Qt::LeftButton);
+        QTest::mouseClick(setup->chooseGroupButton, Qt::LeftButton);
+        clickRow(setup->groupList, 1);
+        clickRow(setup->examList, 1);
+        QTest::mouseClick(setup->addExamButton, Qt::LeftButton);
         ASSERT_EQ(m.exams.openCount(), 1) << boxes.last().text.toStdString();
         setup->close();
         ASSERT_TRUE(m.exams.running());
@@ -112,15 +112,15 @@ TEST(EndToEnd, AnExamFromTheSetUpToTheExamScreen)
         EXPECT_TRUE(out.contains(QStringLiteral("box: Ваша оценка: 4")));
         EXPECT_TRUE(server.exists(QStringLiteral("1.rez")));
 
-        QTest::mouseClick(main.Command3, Qt::LeftButton);
+        QTest::mouseClick(main.examScreenButton, Qt::LeftButton);
         ExamScreenWindow *screen = nullptr;
         for (QWidget *w : QApplication::topLevelWidgets())
             if (auto *t = qobject_cast<ExamScreenWindow *>(w))
                 screen = t;
         ASSERT_NE(screen, nullptr);
-        ASSERT_EQ(screen->spisgr->rows(), 2);
-        EXPECT_EQ(screen->spisgr->textMatrix(1, 1), QStringLiteral("Иванов И.И."));
-        EXPECT_EQ(screen->spisgr->textMatrix(1, 5), QStringLiteral("4"));
+        ASSERT_EQ(screen->resultList->rows(), 2);
+        EXPECT_EQ(screen->resultList->textMatrix(1, 1), QStringLiteral("Иванов И.И."));
+        EXPECT_EQ(screen->resultList->textMatrix(1, 5), QStringLiteral("4"));
         screen->close();
     }
     m.db = QSqlDatabase();

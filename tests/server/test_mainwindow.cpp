@@ -1,6 +1,7 @@
 #include "server/core/databasefile.h"
-#include "server/mainwindow.h"
 #include "server/core/servercontext.h"
+#include "server/exam/openexamsgrid.h"
+#include "server/mainwindow.h"
 #include "platform/core/database.h"
 #include "platform/core/fixedrecord.h"
 #include "platform/gui/flexgrid.h"
@@ -79,7 +80,7 @@ TEST_F(MainWindowTest, WithoutTheDatabaseTheProgramEnds)
     open();
     EXPECT_FALSE(loaded);
     EXPECT_EQ(ended, 1);
-    EXPECT_EQ(boxes.last().text, QStringLiteral("Не найден файл базы данных bdester.mdb!\r\nВосстановите файл из папки с "
+    EXPECT_EQ(boxes.last().text, QStringLiteral("Не найден файл базы данных bdtester.mdb!\r\nВосстановите файл из папки с "
                                                  "резервными копиями и запустите программу еще раз."));
     EXPECT_EQ(boxes.last().style, Msg::Critical);
     EXPECT_TRUE(QDir(folder.path(QStringLiteral("Backup"))).isEmpty());
@@ -122,8 +123,8 @@ TEST_F(MainWindowTest, TheGridsShowEachSlotInItsOwnRow)
     openSlot(m.exams, 2, QStringLiteral("ИС-22"), QStringLiteral("Химия"), 0, 30);
     openSlot(m.exams, 3, QStringLiteral("ЭК-11"), QStringLiteral("История"), 10, 0);
     open();
-    FlexGrid *g = window->spisg;
-    FlexGrid *e = window->spise;
+    FlexGrid *g = window->openExamsGrid->groupGrid;
+    FlexGrid *e = window->openExamsGrid->examGrid;
     EXPECT_EQ(g->rows(), 6);
     EXPECT_EQ(e->rows(), 6);
     EXPECT_EQ(e->textMatrix(0, 0), QStringLiteral("Экзамен"));
@@ -161,7 +162,7 @@ TEST_F(MainWindowTest, ExitWithoutAnOpenSessionClearsTheExchangeFilesAndAsksNoth
     for (const char *f : {"Temp/1.doc", "Temp/ob.tmp", "info0.tst", "spis4.tst", "sinf.tst", "infot.tst",
                           "myinfo.tst", "SINF2.TST", "quest.tst", "info0.txt"})
         folder.write(QString::fromLatin1(f), "x");
-    QTest::mouseClick(window->Command10, Qt::LeftButton);
+    QTest::mouseClick(window->exitButton, Qt::LeftButton);
     EXPECT_TRUE(boxes.shown().isEmpty());
     EXPECT_EQ(ended, 0);
     EXPECT_TRUE(QDir(folder.path(QStringLiteral("Temp"))).entryList(QDir::Files).isEmpty());
@@ -179,7 +180,7 @@ TEST_F(MainWindowTest, ExitDuringASessionAsksFirst)
     m.exams.startIfAnyOpen();
     folder.write(QStringLiteral("info1.tst"), "x");
     boxes.answer(Msg::No);
-    QTest::mouseClick(window->Command10, Qt::LeftButton);
+    QTest::mouseClick(window->exitButton, Qt::LeftButton);
     EXPECT_EQ(boxes.last().text,
               QStringLiteral("Экзамен не завершен\r\nВы действительно хотите выйти из программы?"));
     EXPECT_EQ(boxes.last().style, Msg::YesNo + Msg::Question);
@@ -188,7 +189,7 @@ TEST_F(MainWindowTest, ExitDuringASessionAsksFirst)
     EXPECT_TRUE(folder.exists(QStringLiteral("info1.tst")));
     EXPECT_TRUE(window->isVisible());
 
-    QTest::mouseClick(window->Command10, Qt::LeftButton);
+    QTest::mouseClick(window->exitButton, Qt::LeftButton);
     EXPECT_EQ(ended, 0);
     EXPECT_FALSE(folder.exists(QStringLiteral("info1.tst")));
 }
@@ -203,19 +204,19 @@ TEST_F(MainWindowTest, TheWindowCannotBeClosedExceptThroughExit)
 TEST_F(MainWindowTest, AButtonsHintShowsOnceUntilTheBareWindowIsCrossed)
 {
     open();
-    moveOver(window->Command8);
+    moveOver(window->helpButton);
     EXPECT_EQ(window->hintLabel->text(), QStringLiteral("Нажмите для получения справки по работе с программой"));
-    moveOver(window->Command10); // straight onto the next button: the first hint stays
+    moveOver(window->exitButton); // straight onto the next button: the first hint stays
     EXPECT_EQ(window->hintLabel->text(), QStringLiteral("Нажмите для получения справки по работе с программой"));
     moveOver(window, QPoint(window->width() - 5, 5));
     EXPECT_FALSE(window->hintShown());
     EXPECT_TRUE(window->hintLabel->text().isEmpty());
-    moveOver(window->Command10);
+    moveOver(window->exitButton);
     EXPECT_TRUE(window->hintLabel->text().startsWith(QStringLiteral("Нажмите для выхода из программы")));
 
     m.settings.showHints = false;
     moveOver(window, QPoint(window->width() - 5, 5));
-    moveOver(window->Command8);
+    moveOver(window->helpButton);
     EXPECT_TRUE(window->hintLabel->text().startsWith(QStringLiteral("Нажмите для выхода из программы")));
 }
 
@@ -223,16 +224,16 @@ TEST_F(MainWindowTest, ButtonsCarryTheirCaptionsAndHints)
 {
     open();
     EXPECT_EQ(window->windowTitle(), QStringLiteral("Сервер Сантора"));
-    EXPECT_EQ(window->Command1->text(), QStringLiteral("Настройка  экзаменов"));
-    EXPECT_EQ(window->Command5->text(), QStringLiteral("Группы  и  студенты"));
-    EXPECT_EQ(window->hints->hint(window->Command11),
+    EXPECT_EQ(window->examSetupButton->text(), QStringLiteral("Настройка  экзаменов"));
+    EXPECT_EQ(window->groupsButton->text(), QStringLiteral("Группы  и  студенты"));
+    EXPECT_EQ(window->hints->hint(window->disciplinesButton),
               QStringLiteral("Нажмите для ввода, просмотра и редактироования дисциплин и связанных с ними папок"));
-    EXPECT_EQ(window->hints->hint(window->Command2),
+    EXPECT_EQ(window->hints->hint(window->matrixGeneratorButton),
               QStringLiteral("Нажмите для создания матриц в Word. Полученные матрицы откройте в папке "
                              "\"c:\\Test\\Документы\""));
-    EXPECT_EQ(window->Image1[0]->toolTip(), QStringLiteral("Сервер Сантора"));
-    for (int i = 1; i <= 20; ++i)
-        EXPECT_FALSE(window->Image1[i]->isVisible());
+    EXPECT_EQ(window->serverIcon->toolTip(), QStringLiteral("Сервер Сантора"));
+    for (QLabel *icon : window->terminalIcons)
+        EXPECT_FALSE(icon->isVisible());
 }
 
 TEST_F(MainWindowTest, HelpStartsTheViewerOnTheHelpFile)
@@ -243,12 +244,12 @@ TEST_F(MainWindowTest, HelpStartsTheViewerOnTheHelpFile)
     folder.write(QStringLiteral("viewer.sh"), QStringLiteral("#!/bin/sh\necho \"$@\" > '%1'\n").arg(out).toUtf8());
     QFile::setPermissions(script, QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
     qputenv("EXAM_HELP_VIEWER", script.toUtf8());
-    QTest::mouseClick(window->Command8, Qt::LeftButton);
+    QTest::mouseClick(window->helpButton, Qt::LeftButton);
     EXPECT_TRUE(QTest::qWaitFor([&] { return folder.read(QStringLiteral("viewer.out")).endsWith('\n'); }, 10000));
     EXPECT_EQ(folder.read(QStringLiteral("viewer.out")).trimmed(), folder.path(QStringLiteral("helptest.chm")).toUtf8());
 
     qputenv("EXAM_HELP_VIEWER", "/nonexistent/viewer");
-    QTest::mouseClick(window->Command8, Qt::LeftButton);
+    QTest::mouseClick(window->helpButton, Qt::LeftButton);
     EXPECT_EQ(boxes.last().style, Msg::Exclamation);
     EXPECT_TRUE(boxes.last().text.startsWith(QStringLiteral("Не удается запустить программу просмотра справки")));
     qunsetenv("EXAM_HELP_VIEWER");

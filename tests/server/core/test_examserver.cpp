@@ -773,8 +773,8 @@ TEST_F(MainWindowServerTest, TheIconsFollowEachTerminal)
 {
     ASSERT_TRUE(load());
     ASSERT_TRUE(boxes.shown().isEmpty());
-    ASSERT_TRUE(window->tcpServer->isListening());
-    QLabel *icon = window->Image1[1];
+    ASSERT_TRUE(window->examServer->isListening());
+    QLabel *icon = window->terminalIcons[0];
 
     Client c(WorkFolder::examPort());
     c.askList();
@@ -813,14 +813,14 @@ TEST_F(MainWindowServerTest, APortThatCannotBeOpenedIsToldAndTheProgramGoesOn)
     EXPECT_EQ(boxes.last().title, QStringLiteral("Ошибка"));
     EXPECT_TRUE(boxes.last().text.contains(QString::fromLatin1(port))) << boxes.last().text.toStdString();
     EXPECT_TRUE(boxes.last().text.contains(QStringLiteral("EXAM_PORT")));
-    EXPECT_FALSE(window->tcpServer->isListening());
+    EXPECT_FALSE(window->examServer->isListening());
 }
 
 TEST_F(MainWindowServerTest, AStoreFailureIsToldOnTheHintLineThenInABox)
 {
     ASSERT_TRUE(load());
     bool boxDuringServing = true;
-    QObject::connect(window->tcpServer, &ExamServer::storeFailed, window.get(),
+    QObject::connect(window->examServer, &ExamServer::storeFailed, window.get(),
             [&] { boxDuringServing = !boxes.shown().isEmpty(); });
 
     Client c(WorkFolder::examPort());

@@ -82,7 +82,7 @@ TEST_F(ExamScreenTest, ShowsOnlyTheDaysTestResultsOfTheOpenExamsGroups)
     grade(seeded.studentIds[2], other.examId, 2, QStringLiteral("2026-12-13"));   // an exam not open
     openSlot(2, seeded, QStringLiteral("ИС-21"));
     open();
-    FlexGrid *g = screen->spisgr;
+    FlexGrid *g = screen->resultList;
     ASSERT_EQ(g->rows(), 2);
     EXPECT_EQ(g->textMatrix(1, 1), QStringLiteral("Иванов И.И."));
     EXPECT_EQ(g->textMatrix(1, 3), QStringLiteral("ИС-21"));
@@ -95,7 +95,7 @@ TEST_F(ExamScreenTest, ShowsOnlyTheDaysTestResultsOfTheOpenExamsGroups)
 
     openSlot(4, other, QStringLiteral("ЭК-11"));
     grade(other.studentIds[0], other.examId, 2, QStringLiteral("2026-12-13"));
-    QTest::mouseClick(screen->Command1, Qt::LeftButton);
+    QTest::mouseClick(screen->refreshButton, Qt::LeftButton);
     // The second slot's result counts; the earlier rows of the wrong exam-group pairs still do not.
     EXPECT_EQ(g->rows(), 3);
 }
@@ -104,10 +104,10 @@ TEST_F(ExamScreenTest, WithoutOpenExamsOnlyTheHeadersShow)
 {
     grade(seeded.studentIds[0], seeded.examId, 2, QStringLiteral("2026-12-13"));
     open();
-    EXPECT_EQ(screen->spisgr->rows(), 1);
-    EXPECT_EQ(screen->spisgr->textMatrix(0, 1), QStringLiteral("Фамилия И.О."));
-    QTest::mouseClick(screen->Command1, Qt::LeftButton);
-    EXPECT_EQ(screen->spisgr->rows(), 1);
+    EXPECT_EQ(screen->resultList->rows(), 1);
+    EXPECT_EQ(screen->resultList->textMatrix(0, 1), QStringLiteral("Фамилия И.О."));
+    QTest::mouseClick(screen->refreshButton, Qt::LeftButton);
+    EXPECT_EQ(screen->resultList->rows(), 1);
     EXPECT_TRUE(boxes.shown().isEmpty());
 }
 
@@ -115,12 +115,12 @@ TEST_F(ExamScreenTest, TheTimerBringsInNewResults)
 {
     openSlot(0, seeded, QStringLiteral("ИС-21"));
     open();
-    EXPECT_EQ(screen->Timer1->interval(), 30000);
-    EXPECT_TRUE(screen->Timer1->isActive());
-    EXPECT_EQ(screen->spisgr->rows(), 1);
+    EXPECT_EQ(screen->refreshTimer->interval(), 30000);
+    EXPECT_TRUE(screen->refreshTimer->isActive());
+    EXPECT_EQ(screen->resultList->rows(), 1);
     grade(seeded.studentIds[1], seeded.examId, 2, QStringLiteral("2026-12-13"));
-    screen->Timer1->start(5);
-    EXPECT_TRUE(QTest::qWaitFor([&] { return screen->spisgr->rows() == 2; }, 5000));
+    screen->refreshTimer->start(5);
+    EXPECT_TRUE(QTest::qWaitFor([&] { return screen->resultList->rows() == 2; }, 5000));
 }
 
 TEST_F(ExamScreenTest, AFailedQueryIsReportedOnceAndKeepsTheGrid)
@@ -128,12 +128,12 @@ TEST_F(ExamScreenTest, AFailedQueryIsReportedOnceAndKeepsTheGrid)
     openSlot(0, seeded, QStringLiteral("ИС-21"));
     grade(seeded.studentIds[0], seeded.examId, 2, QStringLiteral("2026-12-13"));
     open();
-    ASSERT_EQ(screen->spisgr->rows(), 2);
+    ASSERT_EQ(screen->resultList->rows(), 2);
     QSqlQuery(m.db).exec(QStringLiteral("ALTER TABLE ocenki RENAME TO ocenki_old"));
-    QTest::mouseClick(screen->Command1, Qt::LeftButton);
+    QTest::mouseClick(screen->refreshButton, Qt::LeftButton);
     EXPECT_EQ(boxes.last().text, QStringLiteral("Ошибка запроса"));
     EXPECT_EQ(boxes.last().style, Msg::Critical);
     EXPECT_EQ(boxes.shown().size(), 1);
-    EXPECT_EQ(screen->spisgr->rows(), 2);
-    EXPECT_TRUE(screen->Timer1->isActive()); // tries again at the next tick
+    EXPECT_EQ(screen->resultList->rows(), 2);
+    EXPECT_TRUE(screen->refreshTimer->isActive()); // tries again at the next tick
 }

@@ -1,19 +1,21 @@
 #include "server/core/databasefile.h"
-#include "server/mainwindow.h"
 #include "server/core/servercontext.h"
 #include "server/exam/examsetupwindow.h"
+#include "server/exam/openexamsgrid.h"
+#include "server/mainwindow.h"
 #include "platform/core/database.h"
 #include "platform/core/fixedrecord.h"
+#include "platform/core/recordset.h"
 #include "platform/gui/flexgrid.h"
 #include "platform/gui/messageservice.h"
 #include "tests/support/catalogue.h"
 #include "tests/support/scratchfolder.h"
 #include "tests/support/testterminal.h"
 
+#include <QApplication>
 #include <QLabel>
-#include <QSqlQuery>
-#include "platform/core/recordset.h"
 #include <QLineEdit>
+#include <QSqlQuery>
 #include <QPushButton>
 #include <QTest>
 #include <gtest/gtest.h>
@@ -26,7 +28,7 @@ void clickRow(FlexGrid *g, int row)
     QTest::mouseClick(g->viewport(), Qt::LeftButton, {}, cell.center());
 }
 
-class NastrTest : public ::testing::Test
+class ExamSetupTest : public ::testing::Test
 {
 protected:
     void SetUp() override
@@ -46,23 +48,27 @@ protected:
         Db::close(DatabaseFile::ConnectionName);
     }
 
+    // The set-up as the examiner opens it: from the main window.
     ExamSetupWindow *open()
     {
         delete window.data();
         delete main.data();
         main = new MainWindow(m);
-        window = new ExamSetupWindow(m, main);
-        window->setAttribute(Qt::WA_DeleteOnClose);
-        window->showModeless();
+        main->showModeless();
+        QTest::mouseClick(main->examSetupButton, Qt::LeftButton);
+        for (QWidget *w : QApplication::topLevelWidgets())
+            if (auto *setup = qobject_cast<ExamSetupWindow *>(w); setup && setup->isVisible())
+                window = setup;
+        EXPECT_NE(window.data(), nullptr);
         return window;
     }
     void pickGroup(int row = 1)
     {
-        QTest::mouseClick(window->Command3, Qt::LeftButton);
-        clickRow(window->spisk, row);
+        QTest::mouseClick(window->chooseGroupButton, Qt::LeftButton);
+        clickRow(window->groupList, row);
     }
-    void pickExam(int row = 1) { clickRow(window->spisgr, row); }
-    void add() { QTest::mouseClick(window->Command5, Qt::LeftButton); }
+    void pickExam(int row = 1) { clickRow(window->examList, row); }
+    void add() { QTest::mouseClick(window->addExamButton, Qt::LeftButton); }
 
     ScratchFolder folder;
     ScriptedMessages boxes;
@@ -73,18 +79,18 @@ protected:
 
 } // namespace
 
-TEST_F(NastrTest, AnAddedExamFillsTheFirstFreeSlotAndWritesItsFiles)
+TEST_F(ExamSetupTest, AnAddedExamFillsTheFirstFreeSlotAndWritesItsFiles)
 {
     const SeededExam seeded = seedExam(m.db, folder);
     folder.write(QStringLiteral("spis0.tst"), QByteArray(51 * 20, 'x')); // left by an earlier run
     open();
     EXPECT_TRUE(main->isHidden());
     pickGroup();
-    EXPECT_EQ(window->Label7->text(), QStringLiteral("ИС-21"));
+    EXPECT_EQ(window->groupNameLabel->text(), QStringLiteral("ИС-21"));
     pickExam();
-    EXPECT_EQ(window->Text1->text(), QStringLiteral("Физика, зачёт"));
-    EXPECT_EQ(window->Text3->text(), QStringLiteral("Вопросы\\Физика"));
-    EXPECT_EQ(window->Text4->text(), QStringLiteral("12"));
+    EXPECT_EQ(window->examBox->text(), QStringLiteral("Физика, зачёт"));
+    EXPECT_EQ(window->folderBox->text(), QStringLiteral("Вопросы\\Физика"));
+    EXPECT_EQ(window->fileCountBox->text(), QStringLiteral("12"));
     add();
     ASSERT_TRUE(boxes.shown().isEmpty()) << boxes.last().text.toStdString();
 
@@ -107,25 +113,28 @@ TEST_F(NastrTest, AnAddedExamFillsTheFirstFreeSlotAndWritesItsFiles)
     const auto info = ExamSlot::decode(folder.read(QStringLiteral("info0.tst")));
     ASSERT_TRUE(info);
     EXPECT_EQ(info->encode(), s.encode());
-    const QByteArray spis = folder.read(QStringLiteral("spis0.tst"));
-    ASSERT_EQ(spis.size(), 3 * 51);
-    EXPECT_EQ(StudentEntry::decode(spis.mid(51))->studentName.trimmed(), QStringLiteral("Петрова А.С."));
+    const QByteArray studentList = folder.read(QStringLiteral("spis0.tst"));
+    ASSERT_EQ(studentList.size(), 3 * 51);
+    EXPECT_EQ(StudentEntry::decode(studentList.mid(51))->studentName.trimmed(), QStringLiteral("Петрова А.С."));
     const auto scale = GradeScale::decode(folder.read(QStringLiteral("sinf.tst")));
     ASSERT_TRUE(scale);
     EXPECT_EQ(scale->gradeCriteria, m.settings.gradeCriteria);
     EXPECT_TRUE(scale->showAnswerResult);
 
-    EXPECT_EQ(window->spise->textMatrix(1, 0).trimmed(), QStringLiteral("Физика, зачёт"));
-    EXPECT_EQ(window->spisg->textMatrix(1, 0).trimmed(), QStringLiteral("ИС-21"));
-    EXPECT_TRUE(window->Label7->text().isEmpty());
-    EXPECT_TRUE(window->Text1->text().isEmpty());
+    EXPECT_EQ(window->openExamsGrid->examGrid->textMatrix(1, 0).trimmed(), QStringLiteral("Физика, зачёт"));
+    EXPECT_EQ(window->openExamsGrid->groupGrid->textMatrix(1, 0).trimmed(), QStringLiteral("ИС-21"));
+    EXPECT_FALSE(window->openExamsGrid->examGrid->isColumnHidden(1)); // the set-up shows the discipline
+    EXPECT_EQ(window->openExamsGrid->examGrid->textMatrix(1, 1).trimmed(), QStringLiteral("Физика"));
+    EXPECT_TRUE(window->groupNameLabel->text().isEmpty());
+    EXPECT_TRUE(window->examBox->text().isEmpty());
 
     window->close();
     EXPECT_TRUE(m.exams.running());
     EXPECT_TRUE(main->isVisible());
+    EXPECT_EQ(main->openExamsGrid->examGrid->textMatrix(1, 0).trimmed(), QStringLiteral("Физика, зачёт"));
 }
 
-TEST_F(NastrTest, TheAddChecksComeInTheirOrder)
+TEST_F(ExamSetupTest, TheAddChecksComeInTheirOrder)
 {
     const SeededExam seeded = seedExam(m.db, folder);
     const QString folderPath = QStringLiteral("Вопросы/Физика/");
@@ -169,6 +178,11 @@ TEST_F(NastrTest, TheAddChecksComeInTheirOrder)
         {"a damaged key file", [&] { folder.write(folderPath + QStringLiteral("quest.tst"), QByteArray(1503, '\1').replace(1002, 501, QByteArray(501, '\7'))); },
          true, true,
          QStringLiteral("Поврежден файл с ключами.\r\nПовторите ввод ответов и проверьте их правильность.")},
+        {"a document the classroom computers cannot take",
+         [&] { folder.write(folderPath + QStringLiteral("12.doc"), QByteArray(ExamSlot::MaxDocumentSize + 1, 'x')); },
+         true, true,
+         QStringLiteral("Файл с вопросом N  12 больше 8 МБ: компьютеры класса не примут такой экзамен.\r\n"
+                        "Уменьшите файл и повторите добавление экзамена.")},
         {"a group the classroom computers cannot list (last: it keeps its students)",
          [&] {
              for (int i = 0; i < 49; ++i)
@@ -209,7 +223,7 @@ TEST_F(NastrTest, TheAddChecksComeInTheirOrder)
     }
 }
 
-TEST_F(NastrTest, AsManyDocumentsAsQuestionsIsEnough)
+TEST_F(ExamSetupTest, AsManyDocumentsAsQuestionsIsEnough)
 {
     SeedOptions o;
     o.files = 5;
@@ -223,30 +237,30 @@ TEST_F(NastrTest, AsManyDocumentsAsQuestionsIsEnough)
     EXPECT_EQ(m.exams.openCount(), 1);
 }
 
-TEST_F(NastrTest, AnEmptyCatalogueAndAGroupWithoutStudentsAreRefused)
+TEST_F(ExamSetupTest, AnEmptyCatalogueAndAGroupWithoutStudentsAreRefused)
 {
     seedExam(m.db, folder, SeedOptions{.students = {}});
     QSqlQuery(m.db).exec(QStringLiteral("DELETE FROM ekzameny"));
     open();
-    QTest::mouseClick(window->Command3, Qt::LeftButton);
-    clickRow(window->spisk, 1);
+    QTest::mouseClick(window->chooseGroupButton, Qt::LeftButton);
+    clickRow(window->groupList, 1);
     EXPECT_EQ(boxes.last().text, QStringLiteral("В группе нет студентов, введите информацию по студентам"));
-    EXPECT_TRUE(window->spisk->isVisible());
-    EXPECT_FALSE(window->spisgr->isVisible());
-    EXPECT_FALSE(window->Command5->isEnabled());
-    EXPECT_TRUE(window->Label7->text().isEmpty());
+    EXPECT_TRUE(window->groupList->isVisible());
+    EXPECT_FALSE(window->examList->isVisible());
+    EXPECT_FALSE(window->addExamButton->isEnabled());
+    EXPECT_TRUE(window->groupNameLabel->text().isEmpty());
 
     seedExam(m.db, folder, SeedOptions{.group = QStringLiteral("ЭК-11"), .exam = QStringLiteral("Удалится")});
     QSqlQuery(m.db).exec(QStringLiteral("DELETE FROM ekzameny"));
-    window->Data2->refresh();
-    clickRow(window->spisk, 2);
-    EXPECT_EQ(window->Label7->text(), QStringLiteral("ЭК-11"));
-    window->DataTemp->refresh();
+    window->groupList->recordSet()->refresh();
+    clickRow(window->groupList, 2);
+    EXPECT_EQ(window->groupNameLabel->text(), QStringLiteral("ЭК-11"));
+    window->examList->recordSet()->refresh();
     add();
     EXPECT_EQ(boxes.last().text, QStringLiteral("База данных пустая!"));
 }
 
-TEST_F(NastrTest, CancellingClearsTheSlotAndItsFilesButNotTheLastExamOfABusyTerminal)
+TEST_F(ExamSetupTest, CancellingClearsTheSlotAndItsFilesButNotTheLastExamOfABusyTerminal)
 {
     const SeededExam seeded = seedExam(m.db, folder);
     open();
@@ -258,19 +272,19 @@ TEST_F(NastrTest, CancellingClearsTheSlotAndItsFilesButNotTheLastExamOfABusyTerm
     ASSERT_TRUE(m.exams.running());
     open();
 
-    ASSERT_TRUE(main->tcpServer->listen(0));
-    auto terminal = std::make_unique<TestTerminal>(main->tcpServer->serverPort());
+    ASSERT_TRUE(main->examServer->listen(0));
+    auto terminal = std::make_unique<TestTerminal>(main->examServer->serverPort());
     ASSERT_TRUE(terminal->askList());
     ASSERT_TRUE(terminal->takeTest(static_cast<qint32>(seeded.studentIds[0]), static_cast<qint32>(seeded.examId), {1, 2, 3, 4, 5}));
-    clickRow(window->spise, 1);
-    QTest::mouseClick(window->Command4, Qt::LeftButton);
+    clickRow(window->openExamsGrid->examGrid, 1);
+    QTest::mouseClick(window->cancelExamButton, Qt::LeftButton);
     EXPECT_TRUE(boxes.last().text.startsWith(QStringLiteral("Это единственный экзамен в списке проводимых.\r\n")));
     EXPECT_EQ(m.exams.openCount(), 1);
     EXPECT_TRUE(folder.exists(QStringLiteral("info0.tst")));
 
     terminal.reset();
-    ASSERT_TRUE(QTest::qWaitFor([&] { return !main->tcpServer->someoneTesting(); }));
-    QTest::mouseClick(window->Command4, Qt::LeftButton);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return !main->examServer->someoneTesting(); }));
+    QTest::mouseClick(window->cancelExamButton, Qt::LeftButton);
     EXPECT_EQ(m.exams.openCount(), 0);
     EXPECT_FALSE(m.exams.running());
     EXPECT_FALSE(m.exams.slot(0).isOpen());
@@ -278,19 +292,19 @@ TEST_F(NastrTest, CancellingClearsTheSlotAndItsFilesButNotTheLastExamOfABusyTerm
     EXPECT_FALSE(folder.exists(QStringLiteral("info0.tst")));
     EXPECT_FALSE(folder.exists(QStringLiteral("spis0.tst")));
     EXPECT_TRUE(folder.exists(QStringLiteral("sinf.tst")));
-    EXPECT_TRUE(window->spise->textMatrix(1, 0).trimmed().isEmpty());
+    EXPECT_TRUE(window->openExamsGrid->examGrid->textMatrix(1, 0).trimmed().isEmpty());
 
     // A free slot's row: no count changes, leftovers of an earlier run go.
     folder.write(QStringLiteral("info3.tst"), "old");
-    clickRow(window->spise, 4);
-    QTest::mouseClick(window->Command4, Qt::LeftButton);
+    clickRow(window->openExamsGrid->examGrid, 4);
+    QTest::mouseClick(window->cancelExamButton, Qt::LeftButton);
     EXPECT_EQ(m.exams.openCount(), 0);
     EXPECT_FALSE(folder.exists(QStringLiteral("info3.tst")));
     window->close();
     EXPECT_FALSE(m.exams.running());
 }
 
-TEST_F(NastrTest, TwoOpenExamsLetABusySessionCancelOne)
+TEST_F(ExamSetupTest, TwoOpenExamsLetABusySessionCancelOne)
 {
     const SeededExam seeded = seedExam(m.db, folder);
     open();
@@ -302,33 +316,33 @@ TEST_F(NastrTest, TwoOpenExamsLetABusySessionCancelOne)
     add();
     ASSERT_EQ(m.exams.openCount(), 2);
     m.exams.startIfAnyOpen();
-    ASSERT_TRUE(main->tcpServer->listen(0));
-    TestTerminal terminal(main->tcpServer->serverPort());
+    ASSERT_TRUE(main->examServer->listen(0));
+    TestTerminal terminal(main->examServer->serverPort());
     ASSERT_TRUE(terminal.askList());
     ASSERT_TRUE(terminal.takeTest(static_cast<qint32>(seeded.studentIds[0]), static_cast<qint32>(seeded.examId), {1, 2, 3, 4, 5}));
-    clickRow(window->spise, 2);
-    QTest::mouseClick(window->Command4, Qt::LeftButton);
+    clickRow(window->openExamsGrid->examGrid, 2);
+    QTest::mouseClick(window->cancelExamButton, Qt::LeftButton);
     EXPECT_EQ(m.exams.openCount(), 1);
     EXPECT_TRUE(m.exams.running());
 }
 
-TEST_F(NastrTest, ComingBackToTheWindowEmptiesTheGroupAndDetails)
+TEST_F(ExamSetupTest, ComingBackToTheWindowEmptiesTheGroupAndDetails)
 {
     seedExam(m.db, folder);
     open();
     pickGroup();
     pickExam();
-    ASSERT_FALSE(window->Text1->text().isEmpty());
+    ASSERT_FALSE(window->examBox->text().isEmpty());
     auto *other = new VbForm;
     other->setAttribute(Qt::WA_DeleteOnClose);
     other->showModeless();
     window->activate();
-    EXPECT_TRUE(window->Label7->text().isEmpty());
-    EXPECT_TRUE(window->Text1->text().isEmpty());
+    EXPECT_TRUE(window->groupNameLabel->text().isEmpty());
+    EXPECT_TRUE(window->examBox->text().isEmpty());
     other->close();
 }
 
-TEST_F(NastrTest, AGroupThatLostItsStudentsFailsTheAddWithoutCountingTheSlot)
+TEST_F(ExamSetupTest, AGroupThatLostItsStudentsFailsTheAddWithoutCountingTheSlot)
 {
     seedExam(m.db, folder);
     open();

@@ -1,0 +1,68 @@
+#include "server/core/cataloguequeries.h"
+
+#include <QSqlError>
+#include <QSqlQuery>
+#include <QVariant>
+
+namespace {
+
+// Runs a query of the program's own text with its values bound.
+bool run(QSqlQuery &q, const QString &sql, const QVariantList &binds, QString *error)
+{
+    q.setForwardOnly(true);
+    bool ok = q.prepare(sql);
+    if (ok) {
+        for (const QVariant &v : binds)
+            q.addBindValue(v);
+        ok = q.exec();
+    }
+    if (!ok && error)
+        *error = q.lastError().text();
+    return ok;
+}
+
+} // namespace
+
+std::optional<ExamRecord> examById(const QSqlDatabase &db, qint64 id, QString *error)
+{
+    QSqlQuery q(db);
+    if (!run(q,
+             QStringLiteral("SELECT id, disciplina, session, kolvop, timetest, datecreate FROM ekzameny WHERE id=?"),
+             {id}, error))
+        return std::nullopt;
+    if (!q.next()) {
+        if (error)
+            *error = q.lastError().isValid() ? q.lastError().text() : QStringLiteral("record not found");
+        return std::nullopt;
+    }
+    ExamRecord exam;
+    exam.id = q.value(0).toLongLong();
+    exam.disciplineId = q.value(1).toLongLong();
+    exam.sessionId = q.value(2).toLongLong();
+    exam.questionCount = q.value(3).toLongLong();
+    exam.testMinutes = q.value(4).toLongLong();
+    exam.created = QDate::fromString(q.value(5).toString(), Qt::ISODate);
+    return exam;
+}
+
+std::optional<QList<StudentRecord>> studentsOfGroup(const QSqlDatabase &db, qint64 groupId, QString *error)
+{
+    QSqlQuery q(db);
+    if (!run(q, QStringLiteral("SELECT id, fio, shifr, primech FROM students WHERE gruppa=?"), {groupId}, error))
+        return std::nullopt;
+    QList<StudentRecord> students;
+    while (q.next()) {
+        StudentRecord s;
+        s.id = q.value(0).toLongLong();
+        s.name = q.value(1).toString();
+        s.recordBookNo = q.value(2).toString();
+        s.status = q.value(3).toInt();
+        students << s;
+    }
+    if (q.lastError().isValid()) {
+        if (error)
+            *error = q.lastError().text();
+        return std::nullopt;
+    }
+    return students;
+}

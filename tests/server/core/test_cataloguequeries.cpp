@@ -1,0 +1,78 @@
+#include "server/core/cataloguequeries.h"
+#include "server/core/databasefile.h"
+#include "platform/core/database.h"
+#include "tests/support/catalogue.h"
+#include "tests/support/scratchfolder.h"
+
+#include <QSqlQuery>
+#include <gtest/gtest.h>
+
+namespace {
+
+class CatalogueQueriesTest : public ::testing::Test
+{
+protected:
+    void SetUp() override
+    {
+        QString error;
+        auto opened = Db::open(folder.path(QStringLiteral("bdtester.mdb")), DatabaseFile::ConnectionName, &error);
+        ASSERT_TRUE(opened) << error.toStdString();
+        db = *opened;
+        seeded = seedExam(db, folder, SeedOptions{.questions = 7, .minutes = 35});
+    }
+    void TearDown() override
+    {
+        db = QSqlDatabase();
+        Db::close(DatabaseFile::ConnectionName);
+    }
+
+    ScratchFolder folder;
+    QSqlDatabase db;
+    SeededExam seeded;
+};
+
+} // namespace
+
+TEST_F(CatalogueQueriesTest, AnExamIsFoundByItsId)
+{
+    const auto exam = examById(db, seeded.examId);
+    ASSERT_TRUE(exam);
+    EXPECT_EQ(exam->id, seeded.examId);
+    EXPECT_EQ(exam->disciplineId, seeded.disciplineId);
+    EXPECT_EQ(exam->sessionId, seeded.sessionId);
+    EXPECT_EQ(exam->questionCount, 7);
+    EXPECT_EQ(exam->testMinutes, 35);
+    EXPECT_EQ(exam->created, QDate(2026, 12, 1));
+
+    QString why;
+    EXPECT_FALSE(examById(db, seeded.examId + 1, &why));
+    EXPECT_FALSE(why.isEmpty());
+}
+
+TEST_F(CatalogueQueriesTest, AGroupsStudentsComeInTheirOrderAndOnlyThey)
+{
+    const SeededExam other = seedExam(db, folder, SeedOptions{.group = QStringLiteral("ЭК-11"),
+                                                              .students = {QStringLiteral("Орлов")}});
+    QSqlQuery(db).exec(QStringLiteral("UPDATE students SET primech=2 WHERE fio='Петрова А.С.'"));
+    const auto students = studentsOfGroup(db, seeded.groupId);
+    ASSERT_TRUE(students);
+    ASSERT_EQ(students->size(), 3);
+    EXPECT_EQ(students->at(0).id, seeded.studentIds[0]);
+    EXPECT_EQ(students->at(1).name, QStringLiteral("Петрова А.С."));
+    EXPECT_EQ(students->at(1).recordBookNo, QStringLiteral("%1-2").arg(seeded.groupId));
+    EXPECT_EQ(students->at(1).status, 2);
+    EXPECT_EQ(students->at(2).id, seeded.studentIds[2]);
+
+    ASSERT_TRUE(Db::remove(db, QStringLiteral("students"), other.studentIds[0], nullptr));
+    const auto none = studentsOfGroup(db, other.groupId);
+    ASSERT_TRUE(none);
+    EXPECT_TRUE(none->isEmpty());
+}
+
+TEST_F(CatalogueQueriesTest, AFailedQueryGivesNothingAndItsReason)
+{
+    QSqlQuery(db).exec(QStringLiteral("ALTER TABLE students RENAME TO students_old"));
+    QString why;
+    EXPECT_FALSE(studentsOfGroup(db, seeded.groupId, &why));
+    EXPECT_FALSE(why.isEmpty());
+}
