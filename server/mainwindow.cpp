@@ -47,9 +47,9 @@ QPixmap serverPicture()
 
 } // namespace
 
-MainWindow::MainWindow(ServerContext &module, QWidget *parent)
+MainWindow::MainWindow(ServerContext &context, QWidget *parent)
     : VbForm(parent)
-    , m(module)
+    , m_context(context)
 {
     setObjectName(QStringLiteral("MainWindow"));
     setWindowTitle(QStringLiteral("Сервер Сантора"));
@@ -64,7 +64,7 @@ MainWindow::MainWindow(ServerContext &module, QWidget *parent)
     placeTwips(openExamsGrid, 120, 360, 8895, 1455);
 
     hintLabel = makeHintLabel(this, 120, 4730, 8745, 495, Qt::AlignCenter);
-    hints = new HintLine(hintLabel, this, HintLine::OncePerCrossing, [this] { return m.hintsOn(); });
+    hints = new HintLine(hintLabel, this, HintLine::OncePerCrossing, [this] { return m_context.hintsOn(); });
     createMenuButtons();
     createComputerIcons();
 
@@ -78,7 +78,7 @@ MainWindow::MainWindow(ServerContext &module, QWidget *parent)
     helpTopic(helpButton, QString());
     connect(exitButton, &QPushButton::clicked, this, &MainWindow::exitProgram);
 
-    examServer = new ExamServer(m, this);
+    examServer = new ExamServer(m_context, this);
     connect(examServer, &ExamServer::terminalChanged, this, &MainWindow::showTerminal);
     connect(examServer, &ExamServer::storeFailed, this, &MainWindow::reportStoreFailure);
 }
@@ -193,7 +193,7 @@ bool MainWindow::load()
         msgBox(QStringLiteral("Не найден файл базы данных bdtester.mdb!\r\n"
                               "Восстановите файл из папки с резервными копиями и запустите программу еще раз."),
                Msg::Critical, QStringLiteral("Ошибка"));
-        m.endProgram(1);
+        m_context.endProgram(1);
         return false;
     }
     QString why;
@@ -201,16 +201,16 @@ bool MainWindow::load()
     if (!db) {
         msgBox(QStringLiteral("Не удается открыть базу данных bdtester.mdb!\r\n") + why, Msg::Critical,
                QStringLiteral("Ошибка"));
-        m.endProgram(1);
+        m_context.endProgram(1);
         return false;
     }
-    m.db = *db;
+    m_context.db = *db;
 
-    const QDate today = m.today();
+    const QDate today = m_context.today();
     if (!DatabaseFile::hasBackup(today)) {
         hintLabel->setText(QStringLiteral("Выполняется резервное копирование БД..."));
         hintLabel->repaint();
-        const bool copied = DatabaseFile::backup(m.db, today, &why);
+        const bool copied = DatabaseFile::backup(m_context.db, today, &why);
         hintLabel->clear();
         if (!copied)
             msgBox(QStringLiteral("Не удалось сделать резервную копию базы данных в папке Backup!\r\n") + why,
@@ -226,7 +226,7 @@ bool MainWindow::load()
 
 void MainWindow::formActivate()
 {
-    openExamsGrid->showExams(m.exams);
+    openExamsGrid->showExams(m_context.exams);
 }
 
 void MainWindow::openExamSetup()
@@ -234,7 +234,7 @@ void MainWindow::openExamSetup()
     // The main window steps aside while the exams are set up and comes back
     // when the set-up closes.
     const bool opening = !m_examSetup.existing();
-    ExamSetupWindow *setup = m_examSetup.get(m, examServer);
+    ExamSetupWindow *setup = m_examSetup.get(m_context, examServer);
     if (opening)
         connect(setup, &VbForm::unloaded, this, &MainWindow::showModeless);
     hide();
@@ -243,12 +243,12 @@ void MainWindow::openExamSetup()
 
 void MainWindow::openExamScreen()
 {
-    m_examScreen.get(m)->showModal();
+    m_examScreen.get(m_context)->showModal();
 }
 
 void MainWindow::exitProgram()
 {
-    if (m.exams.running()) {
+    if (m_context.exams.running()) {
         const int answer = msgBox(QStringLiteral("Экзамен не завершен\r\nВы действительно хотите выйти из программы?"),
                                   Msg::YesNo + Msg::Question, QStringLiteral("Выход"));
         if (answer != Msg::Yes)
@@ -256,7 +256,7 @@ void MainWindow::exitProgram()
     }
     clearExchangeFiles();
     m_leaving = true;
-    m.endProgram(0);
+    m_context.endProgram(0);
 }
 
 bool MainWindow::queryUnload()

@@ -19,7 +19,7 @@ class MainWindow : public VbForm
 {
     Q_OBJECT
 public:
-    explicit MainWindow(ServerContext &m, QWidget *parent = nullptr);
+    explicit MainWindow(ServerContext &context, QWidget *parent = nullptr);
 
     // The database check and the day's backup copy; false when the program
     // must end (the reason has been shown).
@@ -56,7 +56,7 @@ private:
     void reportStoreFailure(const QString &message);
     void showStoreReports();
 
-    ServerContext &m;
+    ServerContext &m_context;
     bool m_leaving = false;
     QStringList m_storeReports;
     bool m_storeReportShown = false;

@@ -9,9 +9,9 @@
 #include <QLineEdit>
 #include <QPushButton>
 
-PasswordPrompt::PasswordPrompt(ServerContext &module, QWidget *parent)
+PasswordPrompt::PasswordPrompt(ServerContext &context, QWidget *parent)
     : VbForm(parent)
-    , m(module)
+    , m_context(context)
 {
     setObjectName(QStringLiteral("PasswordPrompt"));
     setWindowFlags(Qt::Window | Qt::FramelessWindowHint);
@@ -43,7 +43,7 @@ PasswordPrompt::PasswordPrompt(ServerContext &module, QWidget *parent)
 
     connect(nextButton, &QPushButton::clicked, this, &PasswordPrompt::checkPassword);
     connect(passwordBox, &QLineEdit::returnPressed, this, &PasswordPrompt::checkPassword);
-    connect(exitButton, &QPushButton::clicked, this, [this] { m.endProgram(0); });
+    connect(exitButton, &QPushButton::clicked, this, [this] { m_context.endProgram(0); });
 }
 
 void PasswordPrompt::checkPassword()
@@ -52,12 +52,12 @@ void PasswordPrompt::checkPassword()
     const auto loaded = SettingsFile::load(SettingsFile::path(), &why);
     if (!loaded) {
         msgBox(why, Msg::Critical, QStringLiteral("Ошибка"));
-        m.endProgram(1);
+        m_context.endProgram(1);
         return;
     }
-    m.settings = *loaded;
+    m_context.settings = *loaded;
     // The unscrambled copy lives only as long as the comparison.
-    const QString plainPassword = PasswordScramble::decode(m.settings.password);
+    const QString plainPassword = PasswordScramble::decode(m_context.settings.password);
     if (passwordBox->text() == vb::trim(plainPassword)) {
         hide();
         close();

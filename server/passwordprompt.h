@@ -11,7 +11,7 @@ class PasswordPrompt : public VbForm
 {
     Q_OBJECT
 public:
-    explicit PasswordPrompt(ServerContext &m, QWidget *parent = nullptr);
+    explicit PasswordPrompt(ServerContext &context, QWidget *parent = nullptr);
 
     QLabel *passwordLabel;
     QLineEdit *passwordBox;
@@ -27,5 +27,5 @@ private:
     // the stored one.
     void checkPassword();
 
-    ServerContext &m;
+    ServerContext &m_context;
 };

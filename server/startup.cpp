@@ -8,9 +8,9 @@
 
 #include <QLineEdit>
 
-ServerStartup::ServerStartup(ServerContext &module, QObject *parent)
+ServerStartup::ServerStartup(ServerContext &context, QObject *parent)
     : QObject(parent)
-    , m(module)
+    , m_context(context)
 {
 }
 
@@ -40,7 +40,7 @@ MainWindow *ServerStartup::mainWindow() const
 
 bool ServerStartup::start()
 {
-    m.startDate = m.today();
+    m_context.startDate = m_context.today();
 
     QString why;
     const auto header = SheetHeaderFile::load(SheetHeaderFile::path(), &why);
@@ -48,7 +48,7 @@ bool ServerStartup::start()
         msgBox(why, Msg::Critical, QStringLiteral("Ошибка"));
         return false;
     }
-    m.sheetHeader = *header;
+    m_context.sheetHeader = *header;
 
     SplashWindow *splash = m_splash.get(QStringLiteral("Сервер Сантора"),
                                         QStringLiteral("Экзамены и тестирование в компьютерном классе"));
@@ -62,7 +62,7 @@ void ServerStartup::showPasswordPrompt()
     if (m_passwordPromptShown)
         return;
     m_passwordPromptShown = true;
-    PasswordPrompt *prompt = m_passwordPrompt.get(m);
+    PasswordPrompt *prompt = m_passwordPrompt.get(m_context);
     connect(prompt, &PasswordPrompt::admitted, this, &ServerStartup::showMainWindow);
     prompt->showModeless();
     prompt->passwordBox->setFocus();
@@ -72,7 +72,7 @@ void ServerStartup::showMainWindow()
 {
     if (m_main)
         return;
-    m_main = new MainWindow(m);
+    m_main = new MainWindow(m_context);
     if (!m_main->load())
         return;
     m_main->showModeless();

@@ -14,7 +14,7 @@ class ServerStartup : public QObject
 {
     Q_OBJECT
 public:
-    explicit ServerStartup(ServerContext &m, QObject *parent = nullptr);
+    explicit ServerStartup(ServerContext &context, QObject *parent = nullptr);
     ~ServerStartup() override;
 
     // Runs the start-up steps up to the splash; false when the program must
@@ -29,7 +29,7 @@ private:
     void showPasswordPrompt();
     void showMainWindow();
 
-    ServerContext &m;
+    ServerContext &m_context;
     FormInstance<SplashWindow> m_splash;
     FormInstance<PasswordPrompt> m_passwordPrompt;
     // The prompt is shown once in a run, even after it has closed.

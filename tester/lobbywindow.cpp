@@ -40,9 +40,9 @@ QString questionDocument(int question)
 
 } // namespace
 
-LobbyWindow::LobbyWindow(TesterContext &module, QWidget *parent)
+LobbyWindow::LobbyWindow(TesterContext &context, QWidget *parent)
     : VbForm(parent)
-    , m(module)
+    , m_context(context)
 {
     setObjectName(QStringLiteral("LobbyWindow"));
     setWindowTitle(QStringLiteral("Подготовка к тестированию"));
@@ -155,13 +155,13 @@ void LobbyWindow::formActivate()
 void LobbyWindow::contactServer()
 {
     if (!m_connected) {
-        const QString host = m.serverAddress.trimmed();
+        const QString host = m_context.serverAddress.trimmed();
         // The attempt of the previous tick has not come up in its half second,
         // or there is no address to try.
         if (m_connecting || host.isEmpty()) {
             contactTimer->stop();
             msgBox(QStringLiteral("Сервер Сантора не запущен"), Msg::Critical, kConnectionError);
-            m.endProgram(1);
+            m_context.endProgram(1);
             return;
         }
         hintLabel->setText(QStringLiteral("Соединяюсь с сервером..."));
@@ -381,7 +381,7 @@ void LobbyWindow::endOnConnectionClosed()
     m_connected = false;
     contactTimer->stop();
     msgBox(QStringLiteral("Соединение было закрыто сервером"), Msg::Critical, kConnectionError);
-    m.endProgram(1);
+    m_context.endProgram(1);
 }
 
 void LobbyWindow::dropGarbledReply()
@@ -399,6 +399,6 @@ bool LobbyWindow::queryUnload()
     contactTimer->stop();
     tcpClient->close();
     QuestionPages::removeAll();
-    m.endProgram(0);
+    m_context.endProgram(0);
     return true;
 }

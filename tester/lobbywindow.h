@@ -25,7 +25,7 @@ class LobbyWindow : public VbForm
 {
     Q_OBJECT
 public:
-    explicit LobbyWindow(TesterContext &m, QWidget *parent = nullptr);
+    explicit LobbyWindow(TesterContext &context, QWidget *parent = nullptr);
     ~LobbyWindow() override;
 
     // Back from a finished test: lists cleared, the server asked again.
@@ -87,7 +87,7 @@ private:
     // The grids open to a choice again, the download bar empty.
     void reopenChoice();
 
-    TesterContext &m;
+    TesterContext &m_context;
     ExamList m_examList;
     bool m_hasExamList = false;
     int m_chosenExam = 0;

@@ -34,9 +34,9 @@ void removePreviousRun()
 
 } // namespace
 
-TesterStartup::TesterStartup(TesterContext &module, QObject *parent)
+TesterStartup::TesterStartup(TesterContext &context, QObject *parent)
     : QObject(parent)
-    , m(module)
+    , m_context(context)
 {
 }
 
@@ -60,7 +60,7 @@ LobbyWindow *TesterStartup::lobby() const
 
 void TesterStartup::start()
 {
-    m.serverAddress = readServerAddress();
+    m_context.serverAddress = readServerAddress();
     removePreviousRun();
     SplashWindow *splash = m_splash.get(QStringLiteral("Тестирование"), QStringLiteral("Подготовка к экзамену"));
     connect(splash, &SplashWindow::gone, this, &TesterStartup::showLobby);
@@ -71,6 +71,6 @@ void TesterStartup::showLobby()
 {
     if (m_lobby)
         return;
-    m_lobby = new LobbyWindow(m);
+    m_lobby = new LobbyWindow(m_context);
     m_lobby->showModeless();
 }

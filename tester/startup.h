@@ -13,7 +13,7 @@ class TesterStartup : public QObject
 {
     Q_OBJECT
 public:
-    explicit TesterStartup(TesterContext &m, QObject *parent = nullptr);
+    explicit TesterStartup(TesterContext &context, QObject *parent = nullptr);
     ~TesterStartup() override;
 
     // Reads the server's address, clears the previous run away and shows the
@@ -26,7 +26,7 @@ public:
 private:
     void showLobby();
 
-    TesterContext &m;
+    TesterContext &m_context;
     FormInstance<SplashWindow> m_splash;
     QPointer<LobbyWindow> m_lobby;
 };

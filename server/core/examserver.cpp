@@ -127,9 +127,9 @@ bool ExamServer::SlotFiles::holds(qint32 studentId) const
     return false;
 }
 
-ExamServer::ExamServer(ServerContext &module, QObject *parent)
+ExamServer::ExamServer(ServerContext &context, QObject *parent)
     : QObject(parent)
-    , m(module)
+    , m_context(context)
     , m_listener(new QTcpServer(this))
 {
     connect(m_listener, &QTcpServer::newConnection, this, &ExamServer::acceptPending);
@@ -282,7 +282,7 @@ void ExamServer::takeRequests(int i)
         t.buffer.remove(0, f.length);
         if (f.kind == Kind::Drop)
             continue; // data that is no request gets no reply
-        if (!m.exams.running()) {
+        if (!m_context.exams.running()) {
             s->write(Protocol::Nonnet.data(), Protocol::Nonnet.size());
             continue;
         }
@@ -347,7 +347,7 @@ std::optional<ExamServer::SlotFiles> ExamServer::slotFiles(int n) const
 {
     // A slot is offered only with files that are its own and whole: what the
     // terminals read from them must match what the server serves and grades.
-    const ExamSlot &slot = m.exams.slot(n);
+    const ExamSlot &slot = m_context.exams.slot(n);
     const QString number = QString::number(n);
     const auto info = readExchangeFile(QStringLiteral("info") + number + QStringLiteral(".tst"));
     if (!info || info->size() != ExamSlot::Size)
@@ -373,16 +373,16 @@ QByteArray ExamServer::informReply(QHash<qint32, QByteArray> *listed) const
 {
     if (listed)
         listed->clear();
-    if (!m.exams.running())
+    if (!m_context.exams.running())
         return Protocol::Nonnet.toByteArray();
     QVector<QByteArray> blocks;
     for (int n = 0; n < 5; ++n) {
-        if (!m.exams.slot(n).isOpen())
+        if (!m_context.exams.slot(n).isOpen())
             continue;
         if (const auto files = slotFiles(n)) {
             blocks << files->info + files->students;
             if (listed)
-                listed->insert(m.exams.slot(n).examId, files->info);
+                listed->insert(m_context.exams.slot(n).examId, files->info);
         }
     }
     const auto scale = readExchangeFile(QStringLiteral("sinf.tst"));
@@ -442,14 +442,14 @@ void ExamServer::serveFiles(int i, QByteArrayView request)
 
     // Documents are kept only for the exams that are open.
     for (int k = 0; k < 5; ++k)
-        if (!m.exams.slot(k).isOpen())
+        if (!m_context.exams.slot(k).isOpen())
             m_documents[k] = SlotDocuments{};
 
     // Only an exam open in a slot, for a student on that slot's list, as the
     // terminal was last told of it.
     int n = -1;
     for (int k = 0; k < 5 && n < 0; ++k) {
-        const ExamSlot &slot = m.exams.slot(k);
+        const ExamSlot &slot = m_context.exams.slot(k);
         if (!slot.isOpen() || slot.examId != req->examId)
             continue;
         const auto files = slotFiles(k);
@@ -458,7 +458,7 @@ void ExamServer::serveFiles(int i, QByteArrayView request)
     }
     if (n < 0)
         return refuse();
-    const ExamSlot slot = m.exams.slot(n);
+    const ExamSlot slot = m_context.exams.slot(n);
     if (slot.questionCount < 1 || slot.questionCount > 50 || slot.fileCount < 1 || slot.fileCount > ExamSlot::MaxFiles)
         return refuse();
 
@@ -475,7 +475,7 @@ void ExamServer::serveFiles(int i, QByteArrayView request)
     if (!scale || scale->size() != GradeScale::Size)
         return refuse();
 
-    QSqlQuery q(m.db);
+    QSqlQuery q(m_context.db);
     q.prepare(QStringLiteral("SELECT fio, primech FROM students WHERE id=?"));
     q.addBindValue(req->studentId);
     if (!q.exec() || !q.next())
@@ -489,11 +489,11 @@ void ExamServer::serveFiles(int i, QByteArrayView request)
         return refuse();
 
     bool admitted = true;
-    if (m.settings.noRetakeSameDay) {
+    if (m_context.settings.noRetakeSameDay) {
         q.prepare(QStringLiteral("SELECT id FROM ocenki WHERE student=? AND ekzamen=? AND datetest=? AND tipoc=? LIMIT 1"));
         q.addBindValue(req->studentId);
         q.addBindValue(req->examId);
-        q.addBindValue(vb::isoDate(m.today()));
+        q.addBindValue(vb::isoDate(m_context.today()));
         q.addBindValue(kTestGradeType);
         if (!q.exec())
             return refuse();
@@ -563,14 +563,14 @@ void ExamServer::storeResult(int i, QByteArrayView request)
     const bool fileOk = binfile::writeAfresh(file, payload, &fileWhy);
 
     QString dbWhy;
-    const bool rowOk = Db::insert(m.db, QStringLiteral("ocenki"),
+    const bool rowOk = Db::insert(m_context.db, QStringLiteral("ocenki"),
                                   {{QStringLiteral("student"), admission.studentId},
                                    {QStringLiteral("ekzamen"), admission.examId},
                                    {QStringLiteral("ocenka"), g.grade},
                                    {QStringLiteral("tipoc"), kTestGradeType},
                                    {QStringLiteral("kolpravotv"), g.correctCount},
                                    {QStringLiteral("procpravotv"), g.correctPercent},
-                                   {QStringLiteral("datetest"), vb::isoDate(m.today())},
+                                   {QStringLiteral("datetest"), vb::isoDate(m_context.today())},
                                    {QStringLiteral("timetest"), vb::formatTime(QTime::currentTime())},
                                    {QStringLiteral("otvety"), underscoreList(answers)},
                                    {QStringLiteral("zadvop"), underscoreList(admission.questionNumbers)}},

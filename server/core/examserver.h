@@ -33,7 +33,7 @@ public:
     };
     Q_ENUM(TerminalState)
 
-    explicit ExamServer(ServerContext &m, QObject *parent = nullptr);
+    explicit ExamServer(ServerContext &context, QObject *parent = nullptr);
     ~ExamServer() override;
 
     // Starts listening on every local address (port 0: any free port). False
@@ -146,7 +146,7 @@ private:
     std::optional<QList<QByteArray>> documents(int n, const ExamSlot &slot, const std::array<qint16, 51> &numbers);
     int nextResultNumber();
 
-    ServerContext &m;
+    ServerContext &m_context;
     QTcpServer *m_listener;
     std::array<bool, MaxTerminals + 1> m_terminalUsed{};
     std::array<Terminal, MaxTerminals + 1> m_terminals;

@@ -11,9 +11,9 @@
 #include <QPushButton>
 #include <QTimer>
 
-ExamScreenWindow::ExamScreenWindow(ServerContext &module, QWidget *parent)
+ExamScreenWindow::ExamScreenWindow(ServerContext &context, QWidget *parent)
     : VbForm(parent)
-    , m(module)
+    , m_context(context)
 {
     setObjectName(QStringLiteral("ExamScreenWindow"));
     setWindowTitle(QStringLiteral("Экран экзамена"));
@@ -24,7 +24,7 @@ ExamScreenWindow::ExamScreenWindow(ServerContext &module, QWidget *parent)
     placeTwips(resultsLabel, 120, 120, 6000, 255);
 
     // Only the headers until an open exam has a result.
-    m_results = new RecordSet(m.db, this);
+    m_results = new RecordSet(m_context.db, this);
     resultList = new FlexGrid(this);
     resultList->setObjectName(QStringLiteral("resultList"));
     resultList->setAccessibleName(resultsLabel->text());
@@ -72,9 +72,9 @@ bool ExamScreenWindow::refreshResults()
 {
     // Today's test results of each open exam's own group.
     QStringList slotConditions;
-    QVariantList binds{vb::isoDate(m.startDate)};
+    QVariantList binds{vb::isoDate(m_context.startDate)};
     for (int n = 0; n < ExamSession::SlotCount; ++n) {
-        const ExamSlot &s = m.exams.slot(n);
+        const ExamSlot &s = m_context.exams.slot(n);
         if (!s.isOpen())
             continue;
         slotConditions << QStringLiteral("(ocenki.ekzamen=? and groups.gruppa=?)");

@@ -14,7 +14,7 @@ class ExamScreenWindow : public VbForm
 {
     Q_OBJECT
 public:
-    explicit ExamScreenWindow(ServerContext &m, QWidget *parent = nullptr);
+    explicit ExamScreenWindow(ServerContext &context, QWidget *parent = nullptr);
 
     QLabel *resultsLabel;
     FlexGrid *resultList;
@@ -29,6 +29,6 @@ private:
     // False when the query failed (the failure has been shown).
     bool refreshResults();
 
-    ServerContext &m;
+    ServerContext &m_context;
     RecordSet *m_results;
 };

@@ -23,9 +23,9 @@ const QString kWarning = QStringLiteral("Предупреждение");
 
 } // namespace
 
-ExamSetupWindow::ExamSetupWindow(ServerContext &module, const ExamServer *examServer, QWidget *parent)
+ExamSetupWindow::ExamSetupWindow(ServerContext &context, const ExamServer *examServer, QWidget *parent)
     : VbForm(parent)
-    , m(module)
+    , m_context(context)
     , m_examServer(examServer)
 {
     setObjectName(QStringLiteral("ExamSetupWindow"));
@@ -36,7 +36,7 @@ ExamSetupWindow::ExamSetupWindow(ServerContext &module, const ExamServer *examSe
 
     // The exams of the catalogue to choose from, and in their place, while a
     // group is being chosen, the groups.
-    m_examRecords = new RecordSet(m.db, this);
+    m_examRecords = new RecordSet(m_context.db, this);
     m_examRecords->setRecordSource(
         {QStringLiteral("SELECT ekzameny.id, ekzameny.ekzamen, disciplines.disciplina, disciplines.papka, "
                         "disciplines.obkolvop, ekzameny.kolvop, ekzameny.timetest, sessions.session\r\n"
@@ -44,7 +44,7 @@ ExamSetupWindow::ExamSetupWindow(ServerContext &module, const ExamServer *examSe
                         "ekzameny.disciplina) ON sessions.id = ekzameny.session"),
          {}});
     examList->bind(m_examRecords);
-    m_groupRecords = new RecordSet(m.db, this);
+    m_groupRecords = new RecordSet(m_context.db, this);
     m_groupRecords->setRecordSource(SqlSource::table(QStringLiteral("groups")));
     groupList->bind(m_groupRecords);
 
@@ -145,7 +145,7 @@ void ExamSetupWindow::createControls()
 void ExamSetupWindow::createHints()
 {
     hints = new HintLine(
-        hintLabel, this, HintLine::EveryMove, [this] { return m.hintsOn(); },
+        hintLabel, this, HintLine::EveryMove, [this] { return m_context.hintsOn(); },
         QStringLiteral("Для запуска экзамена достаточно выбрать группу и экзамен и затем нажать кнопку [Добавить "
                        "экзамен]. Всего можно создать 5 экзаменов - именно этот список будут видеть студенты перед "
                        "тестированием. Закройте окно после настройки"));
@@ -168,7 +168,7 @@ void ExamSetupWindow::formActivate()
 {
     clearExamDetails();
     refreshCatalogue();
-    openExamsGrid->showExams(m.exams);
+    openExamsGrid->showExams(m_context.exams);
 }
 
 void ExamSetupWindow::clearExamDetails()
@@ -214,7 +214,7 @@ void ExamSetupWindow::chooseGroup()
     if (r < 1 || groupList->rows() < 2)
         return;
     const qint64 id = groupList->textMatrix(r, 0).toLongLong();
-    const auto students = studentsOfGroup(m.db, id);
+    const auto students = studentsOfGroup(m_context.db, id);
     if (!students || students->isEmpty()) {
         msgBox(QStringLiteral("В группе нет студентов, введите информацию по студентам"), Msg::Exclamation, kWarning);
         return;
@@ -229,7 +229,7 @@ void ExamSetupWindow::chooseGroup()
 
 void ExamSetupWindow::addExam()
 {
-    if (m.exams.openCount() >= ExamSession::SlotCount) {
+    if (m_context.exams.openCount() >= ExamSession::SlotCount) {
         msgBox(QStringLiteral("Уже создано 5 экзаменов! Отмените один или несколько экзаменов, чтобы добавить новый."),
                Msg::Exclamation, kWarning);
         return;
@@ -254,7 +254,7 @@ void ExamSetupWindow::addExam()
         return;
     }
 
-    const int slot = m.exams.freeSlot();
+    const int slot = m_context.exams.freeSlot();
     const qint64 fileCount = vb::roundHalfEven(vb::val(fileCountBox->text()));
     const QuestionFolderCheck folder = checkQuestionFolder(
         folderBox->text(), static_cast<int>(qBound(qint64(0), fileCount, qint64(QuestionKeys::Questions))));
@@ -263,7 +263,7 @@ void ExamSetupWindow::addExam()
         return;
     }
 
-    const auto exam = examById(m.db, examList->textMatrix(row, 0).toLongLong());
+    const auto exam = examById(m_context.db, examList->textMatrix(row, 0).toLongLong());
     if (!exam) {
         msgBox(QStringLiteral("Не могу найти id записи выбранного экзамена"), Msg::Exclamation,
                QStringLiteral("Ошибка программы"));
@@ -281,7 +281,7 @@ void ExamSetupWindow::addExam()
     toOpen.fileCount = fileCount;
     toOpen.maskedKeys = folder.maskedKeys;
     toOpen.keyMask = folder.keyMask;
-    const ExamOpening opening = writeExamFiles(m.db, slot, toOpen, m.settings);
+    const ExamOpening opening = writeExamFiles(m_context.db, slot, toOpen, m_context.settings);
     switch (opening.outcome) {
     case ExamOpening::Written:
         break;
@@ -302,8 +302,8 @@ void ExamSetupWindow::addExam()
         return;
     }
 
-    m.exams.open(slot, opening.slot);
-    openExamsGrid->showExams(m.exams);
+    m_context.exams.open(slot, opening.slot);
+    openExamsGrid->showExams(m_context.exams);
     clearExamDetails();
 }
 
@@ -312,7 +312,7 @@ void ExamSetupWindow::cancelExam()
     const int slot = openExamsGrid->pickedSlot();
     if (slot < 0)
         return;
-    if (m.exams.openCount() == 1 && m_examServer && m_examServer->someoneTesting()) {
+    if (m_context.exams.openCount() == 1 && m_examServer && m_examServer->someoneTesting()) {
         msgBox(QStringLiteral("Это единственный экзамен в списке проводимых.\r\n"
                               "В данный момент один или несколько студентов не завершили тестирование.\r\n"
                               "Удаление этого экзамена из списка приведет к тому, что результаты не будут "
@@ -320,13 +320,13 @@ void ExamSetupWindow::cancelExam()
                Msg::Exclamation, kWarning);
         return;
     }
-    m.exams.cancel(slot);
+    m_context.exams.cancel(slot);
     removeExamFiles(slot);
-    openExamsGrid->showExams(m.exams);
+    openExamsGrid->showExams(m_context.exams);
 }
 
 bool ExamSetupWindow::queryUnload()
 {
-    m.exams.startIfAnyOpen();
+    m_context.exams.startIfAnyOpen();
     return true;
 }

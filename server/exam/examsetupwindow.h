@@ -19,7 +19,7 @@ class ExamSetupWindow : public VbForm
 public:
     // `examServer` tells whether somebody is testing; it may be null when
     // no terminal is served.
-    ExamSetupWindow(ServerContext &m, const ExamServer *examServer, QWidget *parent = nullptr);
+    ExamSetupWindow(ServerContext &context, const ExamServer *examServer, QWidget *parent = nullptr);
 
     QLabel *examListLabel;
     FlexGrid *examList;
@@ -50,7 +50,7 @@ private:
     void addExam();
     void cancelExam();
 
-    ServerContext &m;
+    ServerContext &m_context;
     const ExamServer *m_examServer;
     RecordSet *m_examRecords;
     RecordSet *m_groupRecords;

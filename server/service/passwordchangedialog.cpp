@@ -22,9 +22,9 @@ QByteArray randomBytes(int n)
 
 } // namespace
 
-PasswordChangeDialog::PasswordChangeDialog(ServerContext &module, QWidget *parent)
+PasswordChangeDialog::PasswordChangeDialog(ServerContext &context, QWidget *parent)
     : VbForm(parent)
-    , m(module)
+    , m_context(context)
 {
     setObjectName(QStringLiteral("PasswordChangeDialog"));
     setWindowTitle(QStringLiteral("Смена пароля"));
@@ -139,7 +139,7 @@ void PasswordChangeDialog::saveNewPassword()
     }
     newPasswordBox->setEnabled(false);
     repeatPasswordBox->setEnabled(false);
-    ServerSettings changed = m.settings;
+    ServerSettings changed = m_context.settings;
     changed.password = *scrambled;
     changed.filler1 = randomBytes(6);
     changed.filler2 = randomBytes(33);
@@ -152,8 +152,8 @@ void PasswordChangeDialog::saveNewPassword()
         return;
     }
     // Memory follows the file only once the file holds the new password.
-    m.settings.filler1 = changed.filler1;
-    m.settings.password = changed.password;
-    m.settings.filler2 = changed.filler2;
+    m_context.settings.filler1 = changed.filler1;
+    m_context.settings.password = changed.password;
+    m_context.settings.filler2 = changed.filler2;
     close();
 }

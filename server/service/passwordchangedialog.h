@@ -13,7 +13,7 @@ class PasswordChangeDialog : public VbForm
 {
     Q_OBJECT
 public:
-    explicit PasswordChangeDialog(ServerContext &m, QWidget *parent = nullptr);
+    explicit PasswordChangeDialog(ServerContext &context, QWidget *parent = nullptr);
 
     QLabel *oldPasswordLabel;
     QLabel *newPasswordLabel;
@@ -37,6 +37,6 @@ private:
     void checkOldPassword();
     void saveNewPassword();
 
-    ServerContext &m;
+    ServerContext &m_context;
     bool m_checking = false;
 };
