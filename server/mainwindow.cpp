@@ -1,5 +1,6 @@
 #include "server/mainwindow.h"
 
+#include "server/catalogue/cataloguewindows.h"
 #include "server/core/databasefile.h"
 #include "server/core/exchangefiles.h"
 #include "server/core/servercontext.h"
@@ -70,15 +71,18 @@ MainWindow::MainWindow(ServerContext &context, QWidget *parent)
 
     // The windows behind these buttons are not part of the program yet.
     for (QPushButton *b : {groupsButton, answerKeysButton, disciplinesButton, serviceButton, matrixGeneratorButton,
-                           sessionsButton, gradeSheetsButton, examsButton, detailedAnalysisButton, gradesButton})
+                           gradeSheetsButton, examsButton, detailedAnalysisButton, gradesButton})
         b->setEnabled(false);
     connect(examSetupButton, &QPushButton::clicked, this, &MainWindow::openExamSetup);
+    connect(sessionsButton, &QPushButton::clicked, this,
+            [this] { catalogueWindows->showSessions(CatalogueWindows::Shown::Modal); });
     connect(examScreenButton, &QPushButton::clicked, this, &MainWindow::openExamScreen);
     // The help file itself, without a topic page.
     helpTopic(helpButton, QString());
     connect(exitButton, &QPushButton::clicked, this, &MainWindow::exitProgram);
 
     examServer = new ExamServer(m_context, this);
+    catalogueWindows = new CatalogueWindows(m_context, this);
     connect(examServer, &ExamServer::terminalChanged, this, &MainWindow::showTerminal);
     connect(examServer, &ExamServer::storeFailed, this, &MainWindow::reportStoreFailure);
 }
@@ -234,7 +238,7 @@ void MainWindow::openExamSetup()
     // The main window steps aside while the exams are set up and comes back
     // when the set-up closes.
     const bool opening = !m_examSetup.existing();
-    ExamSetupWindow *setup = m_examSetup.get(m_context, examServer);
+    ExamSetupWindow *setup = m_examSetup.get(m_context, examServer, catalogueWindows);
     if (opening)
         connect(setup, &VbForm::unloaded, this, &MainWindow::showModeless);
     hide();

@@ -5,6 +5,7 @@
 #include <QStringList>
 #include <array>
 
+class CatalogueWindows;
 class ExamScreenWindow;
 class ExamSetupWindow;
 class HintLine;
@@ -38,6 +39,8 @@ public:
     // The exam server: it listens from load() on, and the terminal icons
     // follow its connections.
     ExamServer *examServer;
+    // The catalogue windows, shared with the exam set-up.
+    CatalogueWindows *catalogueWindows;
 
     bool hintShown() const;
 

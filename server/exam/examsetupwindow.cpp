@@ -1,5 +1,7 @@
 #include "server/exam/examsetupwindow.h"
 
+#include "server/catalogue/cataloguewindows.h"
+
 #include "server/core/cataloguequeries.h"
 #include "server/core/examopening.h"
 #include "server/core/examserver.h"
@@ -23,10 +25,12 @@ const QString kWarning = QStringLiteral("Предупреждение");
 
 } // namespace
 
-ExamSetupWindow::ExamSetupWindow(ServerContext &context, const ExamServer *examServer, QWidget *parent)
+ExamSetupWindow::ExamSetupWindow(ServerContext &context, const ExamServer *examServer, CatalogueWindows *catalogue,
+                                 QWidget *parent)
     : VbForm(parent)
     , m_context(context)
     , m_examServer(examServer)
+    , m_catalogue(catalogue)
 {
     setObjectName(QStringLiteral("ExamSetupWindow"));
     setWindowTitle(QStringLiteral("Настройка экзамена"));
@@ -48,9 +52,12 @@ ExamSetupWindow::ExamSetupWindow(ServerContext &context, const ExamServer *examS
     m_groupRecords->setRecordSource(SqlSource::table(QStringLiteral("groups")));
     groupList->bind(m_groupRecords);
 
-    // The exams, disciplines and sessions windows are not part of the program yet.
-    for (QPushButton *b : {examsButton, disciplinesButton, sessionsButton})
+    // The exams and disciplines windows are not part of the program yet.
+    for (QPushButton *b : {examsButton, disciplinesButton})
         b->setEnabled(false);
+    sessionsButton->setEnabled(m_catalogue != nullptr);
+    connect(sessionsButton, &QPushButton::clicked, this,
+            [this] { m_catalogue->showSessions(CatalogueWindows::Shown::Modeless); });
 
     connect(chooseGroupButton, &QPushButton::clicked, this, &ExamSetupWindow::showGroupList);
     connect(groupList, &FlexGrid::click, this, &ExamSetupWindow::chooseGroup);

@@ -1,6 +1,7 @@
 #pragma once
 #include "platform/gui/vbform.h"
 
+class CatalogueWindows;
 class ExamServer;
 class FlexGrid;
 class HintLine;
@@ -18,8 +19,10 @@ class ExamSetupWindow : public VbForm
     Q_OBJECT
 public:
     // `examServer` tells whether somebody is testing; it may be null when
-    // no terminal is served.
-    ExamSetupWindow(ServerContext &context, const ExamServer *examServer, QWidget *parent = nullptr);
+    // no terminal is served. `catalogue` shows the exams, disciplines and
+    // sessions windows beside the set-up; null leaves their buttons disabled.
+    ExamSetupWindow(ServerContext &context, const ExamServer *examServer, CatalogueWindows *catalogue,
+                    QWidget *parent = nullptr);
 
     QLabel *examListLabel;
     FlexGrid *examList;
@@ -52,6 +55,7 @@ private:
 
     ServerContext &m_context;
     const ExamServer *m_examServer;
+    CatalogueWindows *m_catalogue;
     RecordSet *m_examRecords;
     RecordSet *m_groupRecords;
     // The group the exam is opened for; 0 while none is chosen.
