@@ -614,3 +614,21 @@ TEST_F(ExamsWindowTest, HintsOfTheControlsAndOfTheBareWindow)
 }
 
 } // namespace
+
+namespace {
+
+// A picture of the window with real rows, to look at by eye (not run by default).
+TEST_F(ExamsWindowTest, DISABLED_Screenshot)
+{
+    exam(QStringLiteral("Физика, зачёт"), physics, winter, 25, 30, QStringLiteral("первый поток"));
+    exam(QStringLiteral("Физика, экзамен"), physics, summer, 40, 60);
+    exam(QStringLiteral("Химия, контрольная работа по органической химии"), chemistry, winter, 10, 20);
+    ExamsWindow *w = open();
+    doubleClickRow(w->examList, 1);
+    moveOver(w->addButton);
+    w->grab().save(QStringLiteral("/tmp/examswindow.png"));
+    clickButton(w->pickDisciplineButton);
+    w->grab().save(QStringLiteral("/tmp/examswindow_pick.png"));
+}
+
+} // namespace
