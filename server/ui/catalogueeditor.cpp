@@ -258,7 +258,8 @@ void CatalogueEditor::change()
     // The record meant is fixed now: the one loaded into the boxes, else the
     // selected row's. Messages shown from here on cannot redirect the change.
     const int rowSel = m_config.list->rowSel();
-    const qint64 target = m_loadedId > 0 ? m_loadedId : rowId(m_config.list, rowSel);
+    const qint64 target =
+        m_loadedId > 0 ? m_loadedId : (m_config.changeNeedsLoaded ? 0 : rowId(m_config.list, rowSel));
 
     if (!passes(m_config.change.checks))
         return;

@@ -96,6 +96,9 @@ public:
         QVector<QLineEdit *> boxes{};          // emptied by "Очистить поля" and after add, change, delete
         QVector<CellToBox> load{};             // what the list's double-click copies
         std::function<void(int row)> loaded{}; // more the window takes from a double-clicked row
+        // A change acts only on a record loaded by the list's double-click;
+        // without one it fails ("Ошибка изменения записи") after its checks.
+        bool changeNeedsLoaded = false;
         Operation add{};
         Operation change{};
         QString duplicateMessage{}; // "Ошибка ввода"

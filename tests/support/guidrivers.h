@@ -1,6 +1,7 @@
 #pragma once
 #include <QPoint>
 #include <QString>
+#include <QStringList>
 
 class FlexGrid;
 class QAbstractButton;
@@ -27,3 +28,10 @@ void typeInto(QLineEdit *box, const QString &text);
 
 // A left click on the button.
 void clickButton(QAbstractButton *button);
+
+// What a test reads off a catalogue list.
+
+// The data row whose name (column 1) is `name`; 0 when none is.
+int rowNamed(const FlexGrid *list, const QString &name);
+// The names (column 1) of the data rows, sorted.
+QStringList namesIn(const FlexGrid *list);

@@ -4,6 +4,7 @@
 #include "server/core/servercontext.h"
 #include "platform/gui/messageservice.h"
 #include "tests/support/scratchfolder.h"
+#include "tests/support/printers.h"
 
 #include <QApplication>
 #include <QDir>
@@ -13,12 +14,6 @@
 #include <QTest>
 #include <gtest/gtest.h>
 #include <ostream>
-
-// Failures name the texts rather than their code units.
-void PrintTo(const QString &s, std::ostream *os)
-{
-    *os << '"' << s.toStdString() << '"';
-}
 
 namespace {
 

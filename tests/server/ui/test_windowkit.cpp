@@ -19,6 +19,7 @@
 #include "platform/gui/messageservice.h"
 #include "platform/gui/vbform.h"
 #include "tests/support/guidrivers.h"
+#include "tests/support/printers.h"
 #include "tests/support/scratchfolder.h"
 
 #include <QAbstractButton>
@@ -36,11 +37,6 @@
 #include <algorithm>
 #include <memory>
 #include <ostream>
-
-void PrintTo(const QString &s, std::ostream *os)
-{
-    *os << '"' << s.toStdString() << '"';
-}
 
 namespace {
 
@@ -368,25 +364,6 @@ public:
         return ScriptedMessages::box(text, style, title);
     }
 };
-
-// The data row of a list whose name (column 1) is `name`; 0 when none is.
-int rowNamed(const FlexGrid *list, const QString &name)
-{
-    for (int r = 1; r < list->rows(); ++r)
-        if (list->textMatrix(r, 1) == name)
-            return r;
-    return 0;
-}
-
-// The names (column 1) of a list's data rows, sorted.
-QStringList namesIn(const FlexGrid *list)
-{
-    QStringList out;
-    for (int r = 1; r < list->rows(); ++r)
-        out << list->textMatrix(r, 1);
-    out.sort();
-    return out;
-}
 
 class WindowKit : public ::testing::Test
 {
