@@ -117,12 +117,9 @@ TEST_F(GroupsWindowTest, AddRenameAndDeleteRefuseInTheirOrderAndKeepTheRows)
             typeInto(w->nameBox, c.typed);
         clickButton(c.op == Add ? w->addButton : c.op == Rename ? w->renameButton : w->deleteButton);
 
-        ASSERT_EQ(msgs.shown().size(), c.boxes.size());
-        for (int i = 0; i < c.boxes.size(); ++i) {
-            EXPECT_EQ(msgs.shown()[i].text, c.boxes[i].text);
-            EXPECT_EQ(msgs.shown()[i].style, c.boxes[i].style);
-            EXPECT_EQ(msgs.shown()[i].title, c.boxes[i].title);
-        }
+        expectBoxes(c.boxes);
+        if (HasFatalFailure())
+            return;
         QStringList expected = c.groupsAfter;
         expected.sort();
         EXPECT_EQ(names("groups", "gruppa"), expected);

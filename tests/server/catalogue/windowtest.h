@@ -91,6 +91,17 @@ protected:
         EXPECT_EQ(msgs.last().title, box.title);
     }
 
+    // Exactly these boxes were shown, in this order.
+    void expectBoxes(const QList<ExpectedBox> &boxes)
+    {
+        ASSERT_EQ(msgs.shown().size(), boxes.size());
+        for (int i = 0; i < boxes.size(); ++i) {
+            EXPECT_EQ(msgs.shown()[i].text, boxes[i].text);
+            EXPECT_EQ(msgs.shown()[i].style, boxes[i].style);
+            EXPECT_EQ(msgs.shown()[i].title, boxes[i].title);
+        }
+    }
+
     ScratchFolder folder;
     ScriptedMessages msgs;
     ServerContext context;

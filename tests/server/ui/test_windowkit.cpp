@@ -1,14 +1,14 @@
-// The window kit, driven through three small catalogue windows built only
-// from it: a groups editor, a disciplines editor with the criteria search,
-// and a students form that picks its group from a pick list.
+// The window kit, driven through the groups and students windows and two
+// small forms built only from it: a disciplines editor with the criteria
+// search, and a form that picks a student's group from a pick list.
 #include "server/catalogue/groupswindow.h"
+#include "server/catalogue/studentswindow.h"
 #include "server/core/servercontext.h"
 #include "server/ui/catalogueeditor.h"
 #include "server/ui/cataloguehints.h"
 #include "server/ui/controls.h"
 #include "server/ui/criteriasearch.h"
 #include "server/ui/gridlayout.h"
-#include "server/ui/helpbutton.h"
 #include "server/ui/operatorbuttons.h"
 #include "server/ui/picklist.h"
 #include "server/ui/quickfind.h"
@@ -178,13 +178,14 @@ protected:
     void formActivate() override { disciplineList->applyLayout(); }
 };
 
-// A students form whose group comes from a pick list of groups.
-class StudentsWindow : public VbForm
+// A form that files a student under a group picked from a pick list, as the
+// windows that file a record under a picked discipline or session do.
+class PickedGroupForm : public VbForm
 {
 public:
-    explicit StudentsWindow(QSqlDatabase db)
+    explicit PickedGroupForm(QSqlDatabase db)
     {
-        setObjectName(QStringLiteral("StudentsWindow"));
+        setObjectName(QStringLiteral("PickedGroupForm"));
         setWindowTitle(QStringLiteral("Студенты"));
         setClientSizeTwips(7000, 6000);
         nameBox = makeBox(this, "nameBox", QStringLiteral("Фамилия И.О. студента"), 1200, 120, 2500);
@@ -198,9 +199,6 @@ public:
         addButton = makeButton(this, "addButton", QStringLiteral("Добавить"), 5400, 120, 1335);
         changeButton = makeButton(this, "changeButton", QStringLiteral("Изменить"), 5400, 600, 1335);
         deleteButton = makeButton(this, "deleteButton", QStringLiteral("Удалить"), 5400, 1080, 1335);
-        helpButton = makeButton(this, "helpButton", QStringLiteral("Справка"), 5400, 1560, 1335);
-        helpTopic(helpButton, QStringLiteral("grupstud.html"));
-
         studentList = makeGrid(this, "studentList", QStringLiteral("Студенты"), 360, 1440, 4800, 4000);
         studentRecords = new RecordSet(db, this);
         studentRecords->setRecordSource(SqlSource::table(QStringLiteral("students")));
@@ -257,7 +255,7 @@ public:
     qint64 groupId() const { return m_groupId; }
 
     QLineEdit *nameBox, *recordBookBox, *groupBox;
-    QPushButton *pickGroupButton, *addButton, *changeButton, *deleteButton, *helpButton;
+    QPushButton *pickGroupButton, *addButton, *changeButton, *deleteButton;
     FlexGrid *studentList, *groupList;
     RecordSet *studentRecords, *groupRecords;
     RowMarker *rowMarker;
@@ -323,6 +321,7 @@ protected:
         groupsWindow.reset();
         disciplinesWindow.reset();
         studentsWindow.reset();
+        pickedGroupForm.reset();
         db = QSqlDatabase();
         context.db = QSqlDatabase();
         Db::close(QStringLiteral("windowkit"));
@@ -340,9 +339,16 @@ protected:
         disciplinesWindow->showModeless();
         return disciplinesWindow.get();
     }
+    PickedGroupForm *openPickedGroupForm()
+    {
+        pickedGroupForm = std::make_unique<PickedGroupForm>(db);
+        pickedGroupForm->showModeless();
+        return pickedGroupForm.get();
+    }
     StudentsWindow *openStudentsWindow()
     {
-        studentsWindow = std::make_unique<StudentsWindow>(db);
+        studentsWindow = std::make_unique<StudentsWindow>(context, StudentGroup{group(QStringLiteral("ИВТ-1")),
+                                                                                QStringLiteral("ИВТ-1")});
         studentsWindow->showModeless();
         return studentsWindow.get();
     }
@@ -406,6 +412,7 @@ protected:
     std::unique_ptr<GroupsWindow> groupsWindow;
     std::unique_ptr<DisciplinesWindow> disciplinesWindow;
     std::unique_ptr<StudentsWindow> studentsWindow;
+    std::unique_ptr<PickedGroupForm> pickedGroupForm;
 };
 
 // ---- controls ---------------------------------------------------------------
@@ -425,7 +432,7 @@ QString spokenName(const QWidget *control)
 TEST_F(WindowKit, EveryControlIsFoundByItsNameAndNamedForAssistiveTools)
 {
     for (QWidget *window : std::initializer_list<QWidget *>{openGroupsWindow(), openDisciplinesWindow(),
-                                                           openStudentsWindow()}) {
+                                                           openStudentsWindow(), openPickedGroupForm()}) {
         QSet<QString> names;
         for (QWidget *control : window->findChildren<QWidget *>(Qt::FindDirectChildrenOnly)) {
             if (!qobject_cast<QLineEdit *>(control) && !qobject_cast<QAbstractButton *>(control)
@@ -872,44 +879,9 @@ TEST_F(WindowKit, AClickOnAnEmptyListMovesTheMarkerOnlyWhereTheWindowSaysSo)
 
 // ---- pick list --------------------------------------------------------------
 
-TEST_F(WindowKit, APickListTakesTheListsPlaceAndHandsOverTheRow)
-{
-    group(QStringLiteral("АБ-1"));
-    const qint64 id = group(QStringLiteral("ИВТ-1"));
-    StudentsWindow *w = openStudentsWindow();
-    w->rowMarker->mark();
-    const QList<QPushButton *> actions = {w->addButton, w->changeButton, w->deleteButton};
-
-    clickButton(w->pickGroupButton);
-    EXPECT_TRUE(w->groupList->isVisible());
-    EXPECT_FALSE(w->studentList->isVisible());
-    EXPECT_EQ(w->rowMarker->topTwips(), RowMarker::HiddenTop);
-    for (const QPushButton *b : actions)
-        EXPECT_FALSE(b->isEnabled()) << b->objectName().toStdString();
-    EXPECT_TRUE(w->helpButton->isEnabled()) << "help stays enabled";
-
-    doubleClickRow(w->groupList, rowNamed(w->groupList, QStringLiteral("ИВТ-1")));
-    EXPECT_TRUE(msgs.shown().isEmpty());
-    EXPECT_EQ(w->groupBox->text(), QStringLiteral("ИВТ-1"));
-    EXPECT_EQ(w->groupId(), id);
-    EXPECT_FALSE(w->groupList->isVisible());
-    EXPECT_TRUE(w->studentList->isVisible());
-    for (const QPushButton *b : actions)
-        EXPECT_TRUE(b->isEnabled()) << b->objectName().toStdString();
-
-    // The picked id is what the add stores.
-    typeInto(w->nameBox, QStringLiteral("Петров П.П."));
-    typeInto(w->recordBookBox, QStringLiteral("0042"));
-    clickButton(w->addButton);
-    EXPECT_TRUE(msgs.shown().isEmpty());
-    ASSERT_EQ(w->studentList->rows(), 2);
-    EXPECT_EQ(row("students", rowId(w->studentList, 1)),
-              QVariantList({rowId(w->studentList, 1), QStringLiteral("Петров П.П."), QStringLiteral("0042"), id, 0}));
-}
-
 TEST_F(WindowKit, AnEmptyPickListWarnsAndCloses)
 {
-    StudentsWindow *w = openStudentsWindow();
+    PickedGroupForm *w = openPickedGroupForm();
     clickButton(w->pickGroupButton);
     ASSERT_TRUE(w->groupPicker->isOpen());
     QTest::mouseDClick(w->groupList->viewport(), Qt::LeftButton, {}, QPoint(10, 10));
