@@ -22,6 +22,27 @@ int nocaseCompare(void *, int la, const void *a, int lb, const void *b)
     return QString::compare(fold(sa), fold(sb));
 }
 
+// A name as the alphabet orders it: letter case folded and "ё" read as "е",
+// as a Russian dictionary does.
+QString alphabetKey(const QString &s)
+{
+    return fold(s).replace(QChar(0x0451), QChar(0x0435));
+}
+
+// The Russian alphabet's order for lists sorted by name: "ё" beside "е"
+// (after it only between names otherwise alike), capitals beside small
+// letters. Names alike but for letter case still come in one fixed order.
+int russianCompare(void *, int la, const void *a, int lb, const void *b)
+{
+    const QString sa = QString::fromUtf8(static_cast<const char *>(a), la);
+    const QString sb = QString::fromUtf8(static_cast<const char *>(b), lb);
+    if (const int c = QString::compare(alphabetKey(sa), alphabetKey(sb)))
+        return c;
+    if (const int c = QString::compare(fold(sa), fold(sb)))
+        return c;
+    return QString::compare(sa, sb);
+}
+
 // LIKE with '%' and '_' and an optional escape character, letter case folded
 // for every alphabet.
 bool likeMatch(QStringView pat, QStringView str, QChar esc, bool hasEsc)
@@ -92,6 +113,8 @@ bool registerFunctions(QSqlDatabase &db, QString *error)
     if (!h)
         return false;
     int rc = sqlite3_create_collation_v2(h, "NOCASE", SQLITE_UTF8, nullptr, nocaseCompare, nullptr);
+    if (rc == SQLITE_OK)
+        rc = sqlite3_create_collation_v2(h, "RUSSIAN", SQLITE_UTF8, nullptr, russianCompare, nullptr);
     if (rc == SQLITE_OK)
         rc = sqlite3_create_function_v2(h, "like", 2, SQLITE_UTF8 | SQLITE_DETERMINISTIC, nullptr, likeFunction,
                                         nullptr, nullptr, nullptr);

@@ -11,7 +11,9 @@
 // Every connection opened here enforces references (a refused delete comes
 // back as an error) and compares texts the way a Russian user expects: "="
 // under the NOCASE collation and LIKE ignore letter case for Cyrillic too,
-// not only for Latin letters.
+// not only for Latin letters. A list sorted by name asks for
+// "ORDER BY <column> COLLATE RUSSIAN": the Russian alphabet's order, letter
+// case aside and "ё" beside "е".
 namespace Db {
 
 // Opens `file` (which must exist: the program never creates its database)

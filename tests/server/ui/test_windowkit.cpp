@@ -1,12 +1,14 @@
-// The window kit, driven through three small catalogue windows built only
-// from it: a groups editor, a disciplines editor with the criteria search,
-// and a students form that picks its group from a pick list.
+// The window kit, driven through the groups and students windows and two
+// small forms built only from it: a disciplines editor with the criteria
+// search, and a form that picks a student's group from a pick list.
+#include "server/catalogue/groupswindow.h"
+#include "server/catalogue/studentswindow.h"
+#include "server/core/servercontext.h"
 #include "server/ui/catalogueeditor.h"
 #include "server/ui/cataloguehints.h"
 #include "server/ui/controls.h"
 #include "server/ui/criteriasearch.h"
 #include "server/ui/gridlayout.h"
-#include "server/ui/helpbutton.h"
 #include "server/ui/operatorbuttons.h"
 #include "server/ui/picklist.h"
 #include "server/ui/quickfind.h"
@@ -46,91 +48,6 @@ const QString kError = QStringLiteral("Ошибка");
 const QString kEmptyList = QStringLiteral("База данных пустая или не выбрана опция списка!");
 const QString kNineChars = QStringLiteral("/\\?:<>|\"*");
 const QString kEightChars = QStringLiteral("/?:<>|\"*");
-
-// The groups catalogue: add, rename, delete, the quick find and help.
-class GroupsWindow : public VbForm
-{
-public:
-    GroupsWindow(QSqlDatabase db, std::function<bool()> hintsOn)
-    {
-        setObjectName(QStringLiteral("GroupsWindow"));
-        setWindowTitle(QStringLiteral("Группы"));
-        setClientSizeTwips(6600, 6000);
-        nameBox = makeBox(this, "nameBox", QString(), 360, 240, 2000);
-        nameBox->setMaxLength(15);
-        setTip(nameBox, QStringLiteral("Введите название группы (не более 15 символов). *Обязательное поле"));
-        addButton = makeButton(this, "addButton", QStringLiteral("Добавить"), 4800, 240, 1335);
-        renameButton = makeButton(this, "renameButton", QStringLiteral("Переименовать"), 4800, 720, 1335);
-        deleteButton = makeButton(this, "deleteButton", QStringLiteral("Удалить"), 4800, 1200, 1335);
-        findButton = makeButton(this, "findButton", QStringLiteral("Найти"), 4800, 1680, 1335);
-        helpButton = makeButton(this, "helpButton", QStringLiteral("Справка"), 4800, 2160, 1335);
-        helpTopic(helpButton, QStringLiteral("grupstud.html"));
-
-        groupList = makeGrid(this, "groupList", QStringLiteral("Группы"), 360, 720, 4200, 3600);
-        groupRecords = new RecordSet(db, this);
-        groupRecords->setRecordSource({QStringLiteral("select * from groups order by gruppa ASC"), {}});
-        groupList->bind(groupRecords);
-        gridLayout(groupList, {{QStringLiteral("Код"), 0}, {QStringLiteral("Группа"), 1900}});
-        groupRecords->refresh();
-        rowMarker = new RowMarker(groupList);
-
-        hintLabel = makeHintLabel(this, 120, 5040, 6360, 615);
-        hints = catalogueHintLine(hintLabel, this, std::move(hintsOn));
-        hints->addControl(addButton,
-                          QStringLiteral("Введите название группы и нажмите кнопку, чтобы добавить запись в БД"));
-        hints->addControl(renameButton,
-                          QStringLiteral("Выберите группу в списке, измените название и нажмите кнопку"));
-        hints->addControl(deleteButton,
-                          QStringLiteral("Выберите в таблице строку и нажмите кнопку, чтобы удалить запись"));
-        hints->addControl(groupList, QStringLiteral("Выберите строку и сделайте двойной щелчок"));
-
-        const Field name = Field::text(QStringLiteral("gruppa"), nameBox);
-        CatalogueEditor::Operation renaming{
-            {Check::required(nameBox, QStringLiteral("Необходимо ввести название группы!")),
-             Check::name(nameBox, QStringLiteral("Недопустимо использование в названии группы символов "))},
-            {name},
-            {name}};
-        CatalogueEditor::Operation adding = renaming;
-        adding.checks << Check::rule([this] { return !nameBox->text().contains(QLatin1Char('_')); },
-                                     QStringLiteral("Недопустимо использование символа '_' в названии группы."));
-        editor = new CatalogueEditor(
-            {.db = db,
-             .table = QStringLiteral("groups"),
-             .list = groupList,
-             .data = groupRecords,
-             .allRecords = groupRecords->recordSource(),
-             .boxes = {nameBox},
-             .load = {{1, nameBox}},
-             .add = adding,
-             .change = renaming,
-             .duplicateMessage = QStringLiteral("Такая группа уже есть, совпадение недопустимо!"),
-             .maxId = 32767,
-             .deleteQuestion = QStringLiteral("Вы уверены, что хотите удалить группу  "),
-             .deleteRefusal = QStringLiteral("Невозможно удаление этой группы - есть связанные с ней записи!"),
-             .buttons = {.add = addButton, .change = renameButton, .remove = deleteButton}},
-            this);
-        new QuickFind({.list = groupList,
-                       .data = groupRecords,
-                       .marker = rowMarker,
-                       .keys = {{nameBox, 1}},
-                       .emptyMessage = QStringLiteral("Введите текст для поиска группы!"),
-                       .notFoundMessage = QStringLiteral("Группа не найдена!"),
-                       .findButton = findButton},
-                      this);
-    }
-
-    QLineEdit *nameBox;
-    QPushButton *addButton, *renameButton, *deleteButton, *findButton, *helpButton;
-    FlexGrid *groupList;
-    RecordSet *groupRecords;
-    RowMarker *rowMarker;
-    QLabel *hintLabel;
-    HintLine *hints;
-    CatalogueEditor *editor;
-
-protected:
-    void formActivate() override { groupList->applyLayout(); }
-};
 
 // The disciplines catalogue: four boxes, a whole-number count, the criteria
 // search with its comparison buttons, "Очистить поля" and "Показать все записи".
@@ -257,13 +174,14 @@ protected:
     void formActivate() override { disciplineList->applyLayout(); }
 };
 
-// A students form whose group comes from a pick list of groups.
-class StudentsWindow : public VbForm
+// A form that files a student under a group picked from a pick list, as the
+// windows that file a record under a picked discipline or session do.
+class PickedGroupForm : public VbForm
 {
 public:
-    explicit StudentsWindow(QSqlDatabase db)
+    explicit PickedGroupForm(QSqlDatabase db)
     {
-        setObjectName(QStringLiteral("StudentsWindow"));
+        setObjectName(QStringLiteral("PickedGroupForm"));
         setWindowTitle(QStringLiteral("Студенты"));
         setClientSizeTwips(7000, 6000);
         nameBox = makeBox(this, "nameBox", QStringLiteral("Фамилия И.О. студента"), 1200, 120, 2500);
@@ -277,9 +195,6 @@ public:
         addButton = makeButton(this, "addButton", QStringLiteral("Добавить"), 5400, 120, 1335);
         changeButton = makeButton(this, "changeButton", QStringLiteral("Изменить"), 5400, 600, 1335);
         deleteButton = makeButton(this, "deleteButton", QStringLiteral("Удалить"), 5400, 1080, 1335);
-        helpButton = makeButton(this, "helpButton", QStringLiteral("Справка"), 5400, 1560, 1335);
-        helpTopic(helpButton, QStringLiteral("grupstud.html"));
-
         studentList = makeGrid(this, "studentList", QStringLiteral("Студенты"), 360, 1440, 4800, 4000);
         studentRecords = new RecordSet(db, this);
         studentRecords->setRecordSource(SqlSource::table(QStringLiteral("students")));
@@ -336,7 +251,7 @@ public:
     qint64 groupId() const { return m_groupId; }
 
     QLineEdit *nameBox, *recordBookBox, *groupBox;
-    QPushButton *pickGroupButton, *addButton, *changeButton, *deleteButton, *helpButton;
+    QPushButton *pickGroupButton, *addButton, *changeButton, *deleteButton;
     FlexGrid *studentList, *groupList;
     RecordSet *studentRecords, *groupRecords;
     RowMarker *rowMarker;
@@ -374,6 +289,8 @@ protected:
         auto opened = Db::open(folder.path(QStringLiteral("bdtester.mdb")), QStringLiteral("windowkit"), &why);
         ASSERT_TRUE(opened) << why.toStdString();
         db = *opened;
+        context.db = db;
+        context.settings.showHints = true;
     }
 
     void TearDown() override
@@ -381,25 +298,34 @@ protected:
         groupsWindow.reset();
         disciplinesWindow.reset();
         studentsWindow.reset();
+        pickedGroupForm.reset();
         db = QSqlDatabase();
+        context.db = QSqlDatabase();
         Db::close(QStringLiteral("windowkit"));
     }
 
     GroupsWindow *openGroupsWindow()
     {
-        groupsWindow = std::make_unique<GroupsWindow>(db, [this] { return hintsOn; });
+        groupsWindow = std::make_unique<GroupsWindow>(context);
         groupsWindow->showModeless();
         return groupsWindow.get();
     }
     DisciplinesWindow *openDisciplinesWindow()
     {
-        disciplinesWindow = std::make_unique<DisciplinesWindow>(db, [this] { return hintsOn; });
+        disciplinesWindow = std::make_unique<DisciplinesWindow>(db, [this] { return context.hintsOn(); });
         disciplinesWindow->showModeless();
         return disciplinesWindow.get();
     }
+    PickedGroupForm *openPickedGroupForm()
+    {
+        pickedGroupForm = std::make_unique<PickedGroupForm>(db);
+        pickedGroupForm->showModeless();
+        return pickedGroupForm.get();
+    }
     StudentsWindow *openStudentsWindow()
     {
-        studentsWindow = std::make_unique<StudentsWindow>(db);
+        studentsWindow = std::make_unique<StudentsWindow>(context, StudentGroup{group(QStringLiteral("ИВТ-1")),
+                                                                                QStringLiteral("ИВТ-1")});
         studentsWindow->showModeless();
         return studentsWindow.get();
     }
@@ -459,10 +385,11 @@ protected:
     ScratchFolder folder;
     Messages msgs;
     QSqlDatabase db;
-    bool hintsOn = true;
+    ServerContext context;
     std::unique_ptr<GroupsWindow> groupsWindow;
     std::unique_ptr<DisciplinesWindow> disciplinesWindow;
     std::unique_ptr<StudentsWindow> studentsWindow;
+    std::unique_ptr<PickedGroupForm> pickedGroupForm;
 };
 
 // ---- controls ---------------------------------------------------------------
@@ -482,7 +409,7 @@ QString spokenName(const QWidget *control)
 TEST_F(WindowKit, EveryControlIsFoundByItsNameAndNamedForAssistiveTools)
 {
     for (QWidget *window : std::initializer_list<QWidget *>{openGroupsWindow(), openDisciplinesWindow(),
-                                                           openStudentsWindow()}) {
+                                                           openStudentsWindow(), openPickedGroupForm()}) {
         QSet<QString> names;
         for (QWidget *control : window->findChildren<QWidget *>(Qt::FindDirectChildrenOnly)) {
             if (!qobject_cast<QLineEdit *>(control) && !qobject_cast<QAbstractButton *>(control)
@@ -496,131 +423,6 @@ TEST_F(WindowKit, EveryControlIsFoundByItsNameAndNamedForAssistiveTools)
             EXPECT_FALSE(spokenName(control).isEmpty());
         }
     }
-}
-
-// ---- catalogue editor: the main paths ---------------------------------------
-
-TEST_F(WindowKit, AddRenameAndDeleteAGroup)
-{
-    group(QStringLiteral("Б-11"));
-    GroupsWindow *w = openGroupsWindow();
-
-    typeInto(w->nameBox, QStringLiteral("ИВТ-1"));
-    clickButton(w->addButton);
-    EXPECT_TRUE(msgs.shown().isEmpty());
-    EXPECT_EQ(names("groups", "gruppa"), QStringList({QStringLiteral("Б-11"), QStringLiteral("ИВТ-1")}));
-    EXPECT_EQ(w->groupList->rows(), 3);
-    EXPECT_EQ(w->groupList->row(), 2) << "the last row becomes current";
-    EXPECT_TRUE(w->nameBox->text().isEmpty());
-
-    // A name that sorts first: the current row is still the last one.
-    typeInto(w->nameBox, QStringLiteral("А-01"));
-    clickButton(w->addButton);
-    EXPECT_EQ(w->groupList->textMatrix(1, 1), QStringLiteral("А-01"));
-    EXPECT_EQ(w->groupList->row(), 3);
-
-    const int r = rowNamed(w->groupList, QStringLiteral("ИВТ-1"));
-    const qint64 id = rowId(w->groupList, r);
-    doubleClickRow(w->groupList, r);
-    EXPECT_EQ(w->nameBox->text(), QStringLiteral("ИВТ-1"));
-    EXPECT_EQ(w->focusWidget(), w->nameBox);
-    typeInto(w->nameBox, QStringLiteral("ИВТ-2"));
-    clickButton(w->renameButton);
-    EXPECT_TRUE(msgs.shown().isEmpty());
-    EXPECT_EQ(row("groups", id).value(1).toString(), QStringLiteral("ИВТ-2"));
-    EXPECT_EQ(w->groupList->row(), r) << "the same row position is current again";
-    EXPECT_TRUE(w->nameBox->text().isEmpty());
-
-    clickRow(w->groupList, rowNamed(w->groupList, QStringLiteral("ИВТ-2")));
-    clickButton(w->deleteButton);
-    expectBox(QStringLiteral("Вы уверены, что хотите удалить группу  ИВТ-2?"), Msg::YesNo, QStringLiteral("Удаление"));
-    EXPECT_TRUE(row("groups", id).isEmpty());
-    EXPECT_EQ(w->groupList->rows(), 3);
-    EXPECT_EQ(w->groupList->row(), 2) << "the last row becomes current";
-}
-
-TEST_F(WindowKit, DeleteAnsweredNoKeepsTheRecord)
-{
-    const qint64 id = group(QStringLiteral("ИВТ-1"));
-    GroupsWindow *w = openGroupsWindow();
-    clickRow(w->groupList, 1);
-    msgs.answer(Msg::No);
-    clickButton(w->deleteButton);
-    EXPECT_FALSE(row("groups", id).isEmpty());
-    EXPECT_EQ(w->groupList->rows(), 2);
-}
-
-TEST_F(WindowKit, ChangeAndDeleteOnAnEmptyList)
-{
-    GroupsWindow *w = openGroupsWindow();
-    typeInto(w->nameBox, QStringLiteral("ИВТ-1"));
-    clickButton(w->renameButton);
-    EXPECT_TRUE(msgs.shown().isEmpty()) << "a change on an empty list does nothing";
-    EXPECT_TRUE(names("groups", "gruppa").isEmpty());
-    clickButton(w->deleteButton);
-    expectBox(kEmptyList, Msg::Exclamation, kWarning);
-}
-
-TEST_F(WindowKit, DeletingTheOnlyRecordThenDeletingAgain)
-{
-    group(QStringLiteral("ИВТ-1"));
-    GroupsWindow *w = openGroupsWindow();
-    clickRow(w->groupList, 1);
-    clickButton(w->deleteButton);
-    EXPECT_EQ(w->groupList->rows(), 1);
-    EXPECT_TRUE(names("groups", "gruppa").isEmpty());
-    msgs.clear();
-    clickButton(w->deleteButton);
-    ASSERT_EQ(msgs.shown().size(), 1);
-    expectBox(kEmptyList, Msg::Exclamation, kWarning);
-}
-
-// ---- catalogue editor: input refused, nothing written -----------------------
-
-TEST_F(WindowKit, AddingAGroupIsRefusedWithTheWindowsMessage)
-{
-    group(QStringLiteral("ИВТ-1"));
-    const QString nameChars = QStringLiteral("Недопустимо использование в названии группы символов ") + kNineChars;
-    const QString duplicate = QStringLiteral("Такая группа уже есть, совпадение недопустимо!");
-    const QList<QPair<QString, QPair<QString, QString>>> cases = {
-        {QString(), {QStringLiteral("Необходимо ввести название группы!"), kWarning}},
-        {QStringLiteral("   "), {QStringLiteral("Необходимо ввести название группы!"), kWarning}},
-        {QStringLiteral("А/Б"), {nameChars, kWarning}},
-        {QStringLiteral("А\\Б"), {nameChars, kWarning}},
-        {QStringLiteral("А\"Б"), {nameChars, kWarning}},
-        {QStringLiteral("А*"), {nameChars, kWarning}},
-        {QStringLiteral("А_Б"), {QStringLiteral("Недопустимо использование символа '_' в названии группы."), kWarning}},
-        {QStringLiteral("ИВТ-1"), {duplicate, kInputError}},
-        // The database compares names without regard to letter case, Cyrillic too.
-        {QStringLiteral("ивт-1"), {duplicate, kInputError}},
-    };
-    GroupsWindow *w = openGroupsWindow();
-    for (const auto &c : cases) {
-        SCOPED_TRACE(c.first.toStdString());
-        msgs.clear();
-        typeInto(w->nameBox, c.first);
-        clickButton(w->addButton);
-        ASSERT_EQ(msgs.shown().size(), 1);
-        expectBox(c.second.first, Msg::Exclamation, c.second.second);
-        EXPECT_EQ(w->nameBox->text(), c.first) << "the box keeps its text";
-        EXPECT_EQ(names("groups", "gruppa"), QStringList{QStringLiteral("ИВТ-1")});
-    }
-}
-
-TEST_F(WindowKit, RenamingToTheSameNameIsADuplicateButAnUnderscoreIsAccepted)
-{
-    const qint64 id = group(QStringLiteral("ИВТ-1"));
-    GroupsWindow *w = openGroupsWindow();
-    doubleClickRow(w->groupList, 1);
-    clickButton(w->renameButton);
-    expectBox(QStringLiteral("Такая группа уже есть, совпадение недопустимо!"), Msg::Exclamation, kInputError);
-    EXPECT_EQ(w->nameBox->text(), QStringLiteral("ИВТ-1"));
-
-    msgs.clear();
-    typeInto(w->nameBox, QStringLiteral("ИВТ_1"));
-    clickButton(w->renameButton);
-    EXPECT_TRUE(msgs.shown().isEmpty());
-    EXPECT_EQ(row("groups", id).value(1).toString(), QStringLiteral("ИВТ_1"));
 }
 
 // ---- catalogue editor: the record meant -------------------------------------
@@ -669,22 +471,6 @@ TEST_F(WindowKit, DeleteRemovesTheRowNamedInTheQuestion)
     EXPECT_EQ(names("groups", "gruppa"),
               QStringList({QStringLiteral("Альфа"), QStringLiteral("Бета"), QStringLiteral("Дельта")}));
     EXPECT_EQ(namesIn(w->groupList), names("groups", "gruppa"));
-}
-
-TEST_F(WindowKit, ARefusedDeleteShowsTheRefusalAndTheRowStays)
-{
-    const qint64 id = group(QStringLiteral("ИВТ-1"));
-    insert(QStringLiteral("students"), {{QStringLiteral("fio"), QStringLiteral("Иванов И.И.")},
-                                        {QStringLiteral("shifr"), QStringLiteral("001")},
-                                        {QStringLiteral("gruppa"), id}});
-    GroupsWindow *w = openGroupsWindow();
-    doubleClickRow(w->groupList, 1);
-    clickButton(w->deleteButton);
-    expectBox(QStringLiteral("Невозможно удаление этой группы - есть связанные с ней записи!"), Msg::Critical,
-              QStringLiteral("Ошибка удаления"));
-    EXPECT_FALSE(row("groups", id).isEmpty());
-    EXPECT_EQ(w->groupList->rows(), 2);
-    EXPECT_TRUE(w->nameBox->text().isEmpty()) << "the boxes are emptied before the delete is tried";
 }
 
 TEST_F(WindowKit, NoGroupIdAbove32767IsCreated)
@@ -863,50 +649,6 @@ TEST_F(WindowKit, ClearingTheBoxesForgetsTheLoadedRecord)
     EXPECT_EQ(row("disciplines", second).value(1).toString(), QStringLiteral("Химия 2"));
     EXPECT_EQ(row("disciplines", second).value(4).toInt(), 31);
     EXPECT_EQ(row("disciplines", first).value(1).toString(), QStringLiteral("Физика"));
-}
-
-// ---- quick find -------------------------------------------------------------
-
-TEST_F(WindowKit, FindComparesExactly)
-{
-    group(QStringLiteral("АБ-1"));
-    group(QStringLiteral("ИВТ-1"));
-    group(QStringLiteral("ЯЯ-9"));
-    GroupsWindow *w = openGroupsWindow();
-    struct Case
-    {
-        QString typed;
-        bool found;
-    };
-    for (const Case &c : {Case{QStringLiteral("ИВТ-1"), true}, Case{QStringLiteral("ивт-1"), false},
-                          Case{QStringLiteral("ИВТ-1 "), false}, Case{QStringLiteral(" ИВТ-1"), false},
-                          Case{QStringLiteral("ИВТ"), false}}) {
-        SCOPED_TRACE(c.typed.toStdString());
-        msgs.clear();
-        w->groupList->setRow(3);
-        w->rowMarker->hide();
-        typeInto(w->nameBox, c.typed);
-        clickButton(w->findButton);
-        if (c.found) {
-            EXPECT_TRUE(msgs.shown().isEmpty());
-            EXPECT_EQ(w->groupList->row(), 2);
-            EXPECT_EQ(w->rowMarker->topTwips(), twips(w->groupList->y()) + w->groupList->cellTopTwips() + 10);
-        } else {
-            expectBox(QStringLiteral("Группа не найдена!"), Msg::Information, QStringLiteral("Результат поиска"));
-            EXPECT_EQ(w->groupList->row(), 3);
-        }
-    }
-}
-
-TEST_F(WindowKit, FindWithoutTextOrOnAnEmptyList)
-{
-    GroupsWindow *w = openGroupsWindow();
-    typeInto(w->nameBox, QStringLiteral("ИВТ-1"));
-    clickButton(w->findButton);
-    EXPECT_TRUE(msgs.shown().isEmpty()) << "a find over an empty list ends silently";
-    typeInto(w->nameBox, QString());
-    clickButton(w->findButton);
-    expectBox(QStringLiteral("Введите текст для поиска группы!"), Msg::Exclamation, kError);
 }
 
 // ---- criteria search and operator buttons -----------------------------------
@@ -1114,44 +856,9 @@ TEST_F(WindowKit, AClickOnAnEmptyListMovesTheMarkerOnlyWhereTheWindowSaysSo)
 
 // ---- pick list --------------------------------------------------------------
 
-TEST_F(WindowKit, APickListTakesTheListsPlaceAndHandsOverTheRow)
-{
-    group(QStringLiteral("АБ-1"));
-    const qint64 id = group(QStringLiteral("ИВТ-1"));
-    StudentsWindow *w = openStudentsWindow();
-    w->rowMarker->mark();
-    const QList<QPushButton *> actions = {w->addButton, w->changeButton, w->deleteButton};
-
-    clickButton(w->pickGroupButton);
-    EXPECT_TRUE(w->groupList->isVisible());
-    EXPECT_FALSE(w->studentList->isVisible());
-    EXPECT_EQ(w->rowMarker->topTwips(), RowMarker::HiddenTop);
-    for (const QPushButton *b : actions)
-        EXPECT_FALSE(b->isEnabled()) << b->objectName().toStdString();
-    EXPECT_TRUE(w->helpButton->isEnabled()) << "help stays enabled";
-
-    doubleClickRow(w->groupList, rowNamed(w->groupList, QStringLiteral("ИВТ-1")));
-    EXPECT_TRUE(msgs.shown().isEmpty());
-    EXPECT_EQ(w->groupBox->text(), QStringLiteral("ИВТ-1"));
-    EXPECT_EQ(w->groupId(), id);
-    EXPECT_FALSE(w->groupList->isVisible());
-    EXPECT_TRUE(w->studentList->isVisible());
-    for (const QPushButton *b : actions)
-        EXPECT_TRUE(b->isEnabled()) << b->objectName().toStdString();
-
-    // The picked id is what the add stores.
-    typeInto(w->nameBox, QStringLiteral("Петров П.П."));
-    typeInto(w->recordBookBox, QStringLiteral("0042"));
-    clickButton(w->addButton);
-    EXPECT_TRUE(msgs.shown().isEmpty());
-    ASSERT_EQ(w->studentList->rows(), 2);
-    EXPECT_EQ(row("students", rowId(w->studentList, 1)),
-              QVariantList({rowId(w->studentList, 1), QStringLiteral("Петров П.П."), QStringLiteral("0042"), id, 0}));
-}
-
 TEST_F(WindowKit, AnEmptyPickListWarnsAndCloses)
 {
-    StudentsWindow *w = openStudentsWindow();
+    PickedGroupForm *w = openPickedGroupForm();
     clickButton(w->pickGroupButton);
     ASSERT_TRUE(w->groupPicker->isOpen());
     QTest::mouseDClick(w->groupList->viewport(), Qt::LeftButton, {}, QPoint(10, 10));
@@ -1178,19 +885,21 @@ TEST_F(WindowKit, HintsFollowEveryMoveWhileTheSettingIsOn)
     moveOver(w->addButton);
     EXPECT_EQ(w->hintLabel->text(), w->hints->hint(w->addButton));
     moveOver(w->groupList->viewport());
-    EXPECT_EQ(w->hintLabel->text(), QStringLiteral("Выберите строку и сделайте двойной щелчок"));
+    const QString listHint = QStringLiteral("Выберите строку и сделайте двойной щелчок, чтобы информация из строки "
+                                            "отобразилась в поле в верхней части окна");
+    EXPECT_EQ(w->hintLabel->text(), listHint);
     moveOver(w->nameBox); // a box has no hint: the line keeps its text
-    EXPECT_EQ(w->hintLabel->text(), QStringLiteral("Выберите строку и сделайте двойной щелчок"));
+    EXPECT_EQ(w->hintLabel->text(), listHint);
     moveOver(w->addButton);
     moveOver(w->addButton);
     EXPECT_EQ(w->hintLabel->text(), w->hints->hint(w->addButton)) << "shown on every move";
     moveOver(w, QPoint(2, 2)); // the bare window, whose own hint is empty
     EXPECT_TRUE(w->hintLabel->text().isEmpty());
 
-    hintsOn = false;
+    context.settings.showHints = false;
     moveOver(w->deleteButton);
     EXPECT_TRUE(w->hintLabel->text().isEmpty());
-    hintsOn = true; // as the service window would switch it
+    context.settings.showHints = true; // as the service window would switch it
     moveOver(w->deleteButton);
     EXPECT_EQ(w->hintLabel->text(), w->hints->hint(w->deleteButton));
 }
@@ -1233,17 +942,16 @@ TEST_F(WindowKit, AClosedWindowOpensAfresh)
 {
     group(QStringLiteral("ИВТ-1"));
     FormInstance<GroupsWindow> instance;
-    const auto hints = [this] { return hintsOn; };
-    GroupsWindow *w = instance.get(db, hints);
+    GroupsWindow *w = instance.get(context);
     w->showModeless();
     doubleClickRow(w->groupList, 1);
     ASSERT_EQ(w->nameBox->text(), QStringLiteral("ИВТ-1"));
-    EXPECT_EQ(instance.get(db, hints), w) << "one instance while it is open";
+    EXPECT_EQ(instance.get(context), w) << "one instance while it is open";
     w->close();
     QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
     EXPECT_EQ(instance.existing(), nullptr);
 
-    GroupsWindow *again = instance.get(db, hints);
+    GroupsWindow *again = instance.get(context);
     again->showModeless();
     EXPECT_TRUE(again->nameBox->text().isEmpty());
     EXPECT_EQ(again->editor->loadedId(), 0);
