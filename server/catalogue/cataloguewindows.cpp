@@ -1,5 +1,7 @@
 #include "server/catalogue/cataloguewindows.h"
 
+#include "server/catalogue/examswindow.h"
+#include "server/catalogue/groupswindow.h"
 #include "server/catalogue/sessionswindow.h"
 
 CatalogueWindows::CatalogueWindows(ServerContext &context, QObject *parent)
@@ -12,6 +14,8 @@ CatalogueWindows::~CatalogueWindows()
 {
     // The windows work on the program's context: none outlives its keeper.
     delete m_sessions.existing();
+    delete m_exams.existing();
+    delete m_groups.existing();
 }
 
 template <class T>
@@ -35,4 +39,14 @@ T *CatalogueWindows::show(FormInstance<T> &instance, Shown how)
 SessionsWindow *CatalogueWindows::showSessions(Shown how)
 {
     return show(m_sessions, how);
+}
+
+ExamsWindow *CatalogueWindows::showExams(Shown how)
+{
+    return show(m_exams, how);
+}
+
+GroupsWindow *CatalogueWindows::showGroups()
+{
+    return show(m_groups, Shown::Modal);
 }

@@ -3,6 +3,8 @@
 
 #include <QObject>
 
+class ExamsWindow;
+class GroupsWindow;
 class SessionsWindow;
 struct ServerContext;
 
@@ -19,6 +21,10 @@ public:
     ~CatalogueWindows() override;
 
     SessionsWindow *showSessions(Shown how);
+    ExamsWindow *showExams(Shown how);
+    // The groups window, and through it the students of a group: only the
+    // main window shows it, modally.
+    GroupsWindow *showGroups();
 
 private:
     template <class T>
@@ -26,4 +32,6 @@ private:
 
     ServerContext &m_context;
     FormInstance<SessionsWindow> m_sessions;
+    FormInstance<ExamsWindow> m_exams;
+    FormInstance<GroupsWindow> m_groups;
 };

@@ -52,10 +52,12 @@ ExamSetupWindow::ExamSetupWindow(ServerContext &context, const ExamServer *examS
     m_groupRecords->setRecordSource(SqlSource::table(QStringLiteral("groups")));
     groupList->bind(m_groupRecords);
 
-    // The exams and disciplines windows are not part of the program yet.
-    for (QPushButton *b : {examsButton, disciplinesButton})
-        b->setEnabled(false);
-    sessionsButton->setEnabled(m_catalogue != nullptr);
+    // The disciplines window is not part of the program yet.
+    disciplinesButton->setEnabled(false);
+    for (QPushButton *b : {examsButton, sessionsButton})
+        b->setEnabled(m_catalogue != nullptr);
+    connect(examsButton, &QPushButton::clicked, this,
+            [this] { m_catalogue->showExams(CatalogueWindows::Shown::Modeless); });
     connect(sessionsButton, &QPushButton::clicked, this,
             [this] { m_catalogue->showSessions(CatalogueWindows::Shown::Modeless); });
 
