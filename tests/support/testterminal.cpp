@@ -1,7 +1,5 @@
 #include "tests/support/testterminal.h"
 
-#include "common/examrecords.h"
-
 #include <QHostAddress>
 #include <QTest>
 
@@ -10,16 +8,20 @@ TestTerminal::TestTerminal(quint16 port)
     m_socket.connectToHost(QHostAddress::LocalHost, port);
 }
 
-bool TestTerminal::askList()
+std::optional<InformReply> TestTerminal::askList()
 {
     m_socket.write(Protocol::Inform.toByteArray());
     QByteArray reply;
-    return QTest::qWaitFor(
+    std::optional<InformReply> list;
+    QTest::qWaitFor(
         [&] {
             reply += m_socket.readAll();
-            return reply == Protocol::Nonnet || InformReply::parse(reply).has_value();
+            if (reply != Protocol::Nonnet)
+                list = InformReply::parse(reply);
+            return reply == Protocol::Nonnet || list.has_value();
         },
-        5000) && reply != Protocol::Nonnet;
+        5000);
+    return list;
 }
 
 bool TestTerminal::takeTest(qint32 student, qint32 exam, const QList<int> &questions)
