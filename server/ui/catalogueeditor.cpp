@@ -54,7 +54,8 @@ Check Check::name(QLineEdit *box, const QString &prefix)
 
 Check Check::path(QLineEdit *box, const QString &prefix)
 {
-    return {[box] { return isValidPath(box->text()); }, prefix + forbiddenPathChars()};
+    return {[box] { return isValidPath(box->text()) && staysInWorkFolder(box->text()); },
+            prefix + forbiddenPathChars()};
 }
 
 Check Check::rule(std::function<bool()> passes, const QString &message, const QString &title)

@@ -47,3 +47,20 @@ void clickButton(QAbstractButton *button)
 {
     QTest::mouseClick(button, Qt::LeftButton);
 }
+
+int rowNamed(const FlexGrid *list, const QString &name)
+{
+    for (int r = 1; r < list->rows(); ++r)
+        if (list->textMatrix(r, 1) == name)
+            return r;
+    return 0;
+}
+
+QStringList namesIn(const FlexGrid *list)
+{
+    QStringList out;
+    for (int r = 1; r < list->rows(); ++r)
+        out << list->textMatrix(r, 1);
+    out.sort();
+    return out;
+}

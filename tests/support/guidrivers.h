@@ -1,6 +1,7 @@
 #pragma once
 #include <QPoint>
 #include <QString>
+#include <QStringList>
 
 class FlexGrid;
 class QAbstractButton;
@@ -27,3 +28,9 @@ void typeInto(QLineEdit *box, const QString &text);
 
 // A left click on the button.
 void clickButton(QAbstractButton *button);
+
+// What the user reads in a catalogue list, whose column 1 names its rows.
+// The data row named `name`; 0 when none is.
+int rowNamed(const FlexGrid *list, const QString &name);
+// The names of the data rows, sorted.
+QStringList namesIn(const FlexGrid *list);
