@@ -36,15 +36,6 @@ constexpr int MinQuestions = 5;
 constexpr int MaxMinutes = 100;
 constexpr int MinMinutes = 5;
 
-// The whole number a number box holds (blanks around it allowed); nothing
-// for anything else, such as "3a", which must never reach a number column.
-std::optional<qint64> wholeNumber(const QLineEdit *box)
-{
-    bool ok = false;
-    const qint64 n = box->text().trimmed().toLongLong(&ok);
-    return ok ? std::optional<qint64>(n) : std::nullopt;
-}
-
 // The bounds of a number box as the add and the change check them: the
 // maximum first, read from the start of the text as a person reads it, then
 // the minimum, which a text that is no whole number does not reach either.
@@ -53,7 +44,7 @@ QVector<Check> bounds(QLineEdit *box, int min, int max, const QString &tooBig, c
     return {Check::rule([box, max] { return vb::val(box->text()) <= max; }, tooBig),
             Check::rule(
                 [box, min] {
-                    const auto n = wholeNumber(box);
+                    const auto n = wholeNumberIn(box);
                     return n && *n >= min;
                 },
                 tooSmall)};
@@ -283,7 +274,7 @@ void ExamsWindow::makeEditor()
 
     // The bounds above let only whole numbers through to these.
     const auto number = [](const QString &column, QLineEdit *box) {
-        return Field::computed(column, [box] { return QVariant(wholeNumber(box).value_or(0)); });
+        return Field::computed(column, [box] { return QVariant(wholeNumberIn(box).value_or(0)); });
     };
     const QVector<Field> compared = {
         Field::text(QStringLiteral("ekzamen"), examNameBox),

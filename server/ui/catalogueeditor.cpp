@@ -1,6 +1,7 @@
 #include "server/ui/catalogueeditor.h"
 
 #include "server/ui/cataloguetexts.h"
+#include "server/ui/controls.h"
 #include "server/core/names.h"
 #include "platform/core/vb.h"
 #include "platform/gui/flexgrid.h"
@@ -54,7 +55,8 @@ Check Check::name(QLineEdit *box, const QString &prefix)
 
 Check Check::path(QLineEdit *box, const QString &prefix)
 {
-    return {[box] { return isValidPath(box->text()); }, prefix + forbiddenPathChars()};
+    return {[box] { return isValidPath(box->text()) && staysInWorkFolder(box->text()); },
+            prefix + forbiddenPathChars()};
 }
 
 Check Check::rule(std::function<bool()> passes, const QString &message, const QString &title)
@@ -71,11 +73,10 @@ Field Field::wholeNumber(const QString &column, QLineEdit *box, const QString &r
 {
     return {column,
             [box]() -> std::optional<QVariant> {
-                bool ok = false;
-                const qlonglong n = box->text().trimmed().toLongLong(&ok);
-                if (!ok)
+                const auto n = wholeNumberIn(box);
+                if (!n)
                     return std::nullopt;
-                return QVariant(n);
+                return QVariant(*n);
             },
             refusal};
 }

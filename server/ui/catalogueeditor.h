@@ -31,7 +31,8 @@ struct Check
                           const QString &title = CatalogueTexts::warning());
     // The box passes isValidName; the message is prefix + the nine forbidden characters.
     static Check name(QLineEdit *box, const QString &prefix);
-    // The box passes isValidPath; the message is prefix + the eight characters.
+    // The box passes isValidPath and names a folder inside the work folder;
+    // the message is prefix + the eight characters.
     static Check path(QLineEdit *box, const QString &prefix);
     // Any other rule of the window.
     static Check rule(std::function<bool()> passes, const QString &message,

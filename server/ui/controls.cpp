@@ -58,3 +58,10 @@ void setTip(QWidget *control, const QString &tip)
     if (control->accessibleName().isEmpty() && !captionInWords)
         control->setAccessibleName(tip);
 }
+
+std::optional<qint64> wholeNumberIn(const QLineEdit *box)
+{
+    bool ok = false;
+    const qint64 n = box->text().trimmed().toLongLong(&ok);
+    return ok ? std::optional<qint64>(n) : std::nullopt;
+}

@@ -1,6 +1,9 @@
 #pragma once
 #include <QAnyStringView>
 #include <QString>
+#include <QtGlobal>
+
+#include <optional>
 
 class FlexGrid;
 class QLabel;
@@ -35,3 +38,7 @@ FlexGrid *makeGrid(QWidget *form, QAnyStringView name, const QString &caption, i
 // (a box without a label, a button showing no word, only a sign or nothing)
 // is named by its tip too.
 void setTip(QWidget *control, const QString &tip);
+
+// The whole number a box holds (blanks around it allowed); nothing for
+// anything else, such as "3a", which must never reach a number column.
+std::optional<qint64> wholeNumberIn(const QLineEdit *box);

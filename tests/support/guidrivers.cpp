@@ -58,9 +58,15 @@ int rowNamed(const FlexGrid *list, const QString &name)
 
 QStringList namesIn(const FlexGrid *list)
 {
+    QStringList out = listed(list);
+    out.sort();
+    return out;
+}
+
+QStringList listed(const FlexGrid *list)
+{
     QStringList out;
     for (int r = 1; r < list->rows(); ++r)
         out << list->textMatrix(r, 1);
-    out.sort();
     return out;
 }

@@ -35,3 +35,5 @@ void clickButton(QAbstractButton *button);
 int rowNamed(const FlexGrid *list, const QString &name);
 // The names (column 1) of the data rows, sorted.
 QStringList namesIn(const FlexGrid *list);
+// The names (column 1) of the data rows, in the list's order.
+QStringList listed(const FlexGrid *list);

@@ -4,19 +4,13 @@
 // ways to seed and read the tables.
 #include "server/core/servercontext.h"
 #include "platform/core/database.h"
-#include "platform/gui/flexgrid.h"
 #include "platform/gui/messageservice.h"
+#include "tests/support/printers.h"
 #include "tests/support/scratchfolder.h"
 
 #include <QSqlQuery>
 #include <QSqlRecord>
 #include <gtest/gtest.h>
-#include <ostream>
-
-inline void PrintTo(const QString &s, std::ostream *os)
-{
-    *os << '"' << s.toStdString() << '"';
-}
 
 // A box as a test expects it.
 struct ExpectedBox
@@ -106,21 +100,3 @@ protected:
     ScriptedMessages msgs;
     ServerContext context;
 };
-
-// The data row of a list whose column 1 is `name`; 0 when none is.
-inline int rowNamed(const FlexGrid *list, const QString &name)
-{
-    for (int r = 1; r < list->rows(); ++r)
-        if (list->textMatrix(r, 1) == name)
-            return r;
-    return 0;
-}
-
-// Column 1 of a list's data rows, in the list's order.
-inline QStringList listed(const FlexGrid *list)
-{
-    QStringList out;
-    for (int r = 1; r < list->rows(); ++r)
-        out << list->textMatrix(r, 1);
-    return out;
-}

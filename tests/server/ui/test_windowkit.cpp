@@ -1,23 +1,22 @@
-// The window kit, driven through the groups and students windows and two
-// small forms built only from it: a disciplines editor with the criteria
-// search, and a form that picks a student's group from a pick list.
+// The window kit, driven through the groups, students and disciplines
+// windows and a small form built only from it that picks a student's group
+// from a pick list.
+#include "server/catalogue/disciplineswindow.h"
 #include "server/catalogue/groupswindow.h"
 #include "server/catalogue/studentswindow.h"
 #include "server/core/servercontext.h"
 #include "server/ui/catalogueeditor.h"
-#include "server/ui/cataloguehints.h"
 #include "server/ui/controls.h"
 #include "server/ui/criteriasearch.h"
 #include "server/ui/gridlayout.h"
 #include "server/ui/operatorbuttons.h"
 #include "server/ui/picklist.h"
-#include "server/ui/quickfind.h"
 #include "server/ui/rowmarker.h"
 #include "platform/core/database.h"
 #include "platform/core/recordset.h"
-#include "platform/core/vb.h"
 #include "platform/core/workfolder.h"
 #include "platform/gui/flexgrid.h"
+#include "platform/gui/hintline.h"
 #include "platform/gui/messageservice.h"
 #include "platform/gui/vbform.h"
 #include "tests/support/guidrivers.h"
@@ -44,135 +43,7 @@ namespace {
 
 const QString kWarning = QStringLiteral("Предупреждение");
 const QString kInputError = QStringLiteral("Ошибка ввода");
-const QString kError = QStringLiteral("Ошибка");
 const QString kEmptyList = QStringLiteral("База данных пустая или не выбрана опция списка!");
-const QString kNineChars = QStringLiteral("/\\?:<>|\"*");
-const QString kEightChars = QStringLiteral("/?:<>|\"*");
-
-// The disciplines catalogue: four boxes, a whole-number count, the criteria
-// search with its comparison buttons, "Очистить поля" and "Показать все записи".
-class DisciplinesWindow : public VbForm
-{
-public:
-    DisciplinesWindow(QSqlDatabase db, std::function<bool()> hintsOn)
-    {
-        setObjectName(QStringLiteral("DisciplinesWindow"));
-        setWindowTitle(QStringLiteral("Дисциплины"));
-        setClientSizeTwips(11000, 7000);
-        nameBox = makeBox(this, "nameBox", QStringLiteral("Дисциплина"), 1800, 120, 5000);
-        nameBox->setMaxLength(100);
-        folderBox = makeBox(this, "folderBox", QStringLiteral("Папка с вопросами"), 1800, 480, 5000);
-        folderBox->setMaxLength(255);
-        noteBox = makeBox(this, "noteBox", QStringLiteral("Примечание"), 1800, 840, 5000);
-        noteBox->setMaxLength(50);
-        questionCountBox = makeBox(this, "questionCountBox", QStringLiteral("Общ. к-во вопр."), 2400, 1200, 600);
-        questionCountBox->setMaxLength(3);
-        questionCountSignButton = makeButton(this, "questionCountSignButton", QString(), 2040, 1200, 295);
-        setTip(questionCountSignButton, QStringLiteral("Нажать, чтобы выбрать условие для поиска и выборки данных"));
-        addButton = makeButton(this, "addButton", QStringLiteral("Добавить"), 9000, 120, 1335);
-        changeButton = makeButton(this, "changeButton", QStringLiteral("Изменить"), 9000, 600, 1335);
-        deleteButton = makeButton(this, "deleteButton", QStringLiteral("Удалить"), 9000, 1080, 1335);
-        searchButton = makeButton(this, "searchButton", QString(), 9000, 1560, 400);
-        setTip(searchButton, QStringLiteral("Найти"));
-        clearButton = makeButton(this, "clearButton", QString(), 9480, 1560, 400);
-        setTip(clearButton, QStringLiteral("Очистить поля"));
-        showAllButton = makeButton(this, "showAllButton", QString(), 9960, 1560, 400);
-        setTip(showAllButton, QStringLiteral("Показать все записи"));
-
-        disciplineList = makeGrid(this, "disciplineList", QStringLiteral("Дисциплины"), 360, 2040, 10000, 4000);
-        disciplineRecords = new RecordSet(db, this);
-        disciplineRecords->setRecordSource(SqlSource{QStringLiteral("SELECT * FROM disciplines"), {}});
-        disciplineList->bind(disciplineRecords);
-        gridLayout(disciplineList, {{QStringLiteral("Код"), 0},
-                                    {QStringLiteral("Дисциплина"), 3700},
-                                    {QStringLiteral("Папка с вопросами"), 2850},
-                                    {QStringLiteral("Примечание"), 1000},
-                                    {QStringLiteral("Общ. к-во вопр."), 600}});
-        disciplineRecords->refresh();
-        rowMarker = new RowMarker(disciplineList, RowMarker::WhenRows);
-        operatorButtons = new OperatorButtons(this, {questionCountSignButton});
-
-        hintLabel = makeHintLabel(this, 120, 6240, 10700, 615);
-        hints = catalogueHintLine(hintLabel, this, std::move(hintsOn),
-                                  QStringLiteral("Введите название дисциплины, затем выберите папку"));
-        hints->addControl(questionCountSignButton,
-                          QStringLiteral("Нажмите, чтобы выбрать знак, используемый для выборки данных"));
-        hints->addControl(searchButton, QStringLiteral("Нажмите, чтобы выполнить поиск и выборку данных"));
-
-        const auto count = [this] { return vb::val(questionCountBox->text()); };
-        const Check tooMany =
-            Check::rule([count] { return count() <= 500; },
-                        QStringLiteral("Максимальное кол-во вопросов 500! Исправьте и повторите операцию."));
-        const Check tooFew =
-            Check::rule([count] { return count() >= 5; },
-                        QStringLiteral("Минимальное кол-во вопросов 5! Исправьте и повторите операцию."));
-        const Field name = Field::text(QStringLiteral("disciplina"), nameBox);
-        const Field folder = Field::text(QStringLiteral("papka"), folderBox);
-        const Field note = Field::text(QStringLiteral("primech"), noteBox);
-        const Field questionCount = Field::wholeNumber(
-            QStringLiteral("obkolvop"), questionCountBox,
-            QStringLiteral("Кол-во вопросов вводится только цифрами! Исправьте и повторите операцию."));
-        const QString folderPrefix = QStringLiteral("Недопустимо использование в названии папки символов ");
-        editor = new CatalogueEditor(
-            {.db = db,
-             .table = QStringLiteral("disciplines"),
-             .list = disciplineList,
-             .data = disciplineRecords,
-             .allRecords = disciplineRecords->recordSource(),
-             .boxes = {folderBox, nameBox, questionCountBox, noteBox},
-             .load = {{1, nameBox}, {2, folderBox}, {3, noteBox}, {4, questionCountBox}},
-             .add = {{Check::required(nameBox, QStringLiteral("Необходимо ввести название дисциплины!")),
-                      Check::name(nameBox,
-                                  QStringLiteral("Недопустимо использование в названии дисциплины символов ")),
-                      Check::required(folderBox,
-                                      QStringLiteral("Необходимо выбрать папку с вопросами по дисциплине!")),
-                      Check::path(folderBox, folderPrefix),
-                      Check::required(questionCountBox,
-                                      QStringLiteral("Необходимо указать кол-во вопросов по дисциплине!")),
-                      tooMany, tooFew},
-                     {name, folder, note, questionCount},
-                     {name, folder}},
-             .change = {{Check::required({folderBox, nameBox, questionCountBox},
-                                         QStringLiteral("Введите необходимые данные!"), kInputError),
-                         Check::name(nameBox, QStringLiteral("Недопустимо использование в названии символов ")),
-                         Check::path(folderBox, folderPrefix), tooMany, tooFew},
-                        {name, folder, note, questionCount},
-                        {name, folder, note, questionCount}},
-             .duplicateMessage = QStringLiteral("Такая дисциплина уже есть, совпадение недопустимо!"),
-             .maxId = 32767,
-             .deleteQuestion = QStringLiteral("Вы уверены, что хотите удалить дисциплину  "),
-             .deleteRefusal = QStringLiteral("Невозможно удаление этой дисциплины - есть связанные с ней записи!"),
-             .buttons = {.add = addButton,
-                         .change = changeButton,
-                         .remove = deleteButton,
-                         .clear = clearButton,
-                         .showAll = showAllButton}},
-            this);
-        new CriteriaSearch(
-            {.data = disciplineRecords,
-             .base = disciplineRecords->recordSource(),
-             .criteria = {CriteriaSearch::Criterion::text(folderBox, QStringLiteral("papka")),
-                          CriteriaSearch::Criterion::text(nameBox, QStringLiteral("disciplina")),
-                          CriteriaSearch::Criterion::number(questionCountBox, QStringLiteral("obkolvop"),
-                                                            operatorButtons, 0)},
-             .findButton = searchButton},
-            this);
-    }
-
-    QLineEdit *nameBox, *folderBox, *noteBox, *questionCountBox;
-    QPushButton *questionCountSignButton;
-    QPushButton *addButton, *changeButton, *deleteButton, *searchButton, *clearButton, *showAllButton;
-    FlexGrid *disciplineList;
-    RecordSet *disciplineRecords;
-    RowMarker *rowMarker;
-    OperatorButtons *operatorButtons;
-    QLabel *hintLabel;
-    HintLine *hints;
-    CatalogueEditor *editor;
-
-protected:
-    void formActivate() override { disciplineList->applyLayout(); }
-};
 
 // A form that files a student under a group picked from a pick list, as the
 // windows that file a record under a picked discipline or session do.
@@ -312,7 +183,7 @@ protected:
     }
     DisciplinesWindow *openDisciplinesWindow()
     {
-        disciplinesWindow = std::make_unique<DisciplinesWindow>(db, [this] { return context.hintsOn(); });
+        disciplinesWindow = std::make_unique<DisciplinesWindow>(context);
         disciplinesWindow->showModeless();
         return disciplinesWindow.get();
     }
@@ -338,13 +209,6 @@ protected:
         return id.value_or(0);
     }
     qint64 group(const QString &name) { return insert(QStringLiteral("groups"), {{QStringLiteral("gruppa"), name}}); }
-    qint64 discipline(const QString &name, const QString &folder, int count, const QString &note = QString())
-    {
-        return insert(QStringLiteral("disciplines"), {{QStringLiteral("disciplina"), name},
-                                                      {QStringLiteral("papka"), folder},
-                                                      {QStringLiteral("primech"), note.isNull() ? QStringLiteral("") : note},
-                                                      {QStringLiteral("obkolvop"), count}});
-    }
     void exec(const QString &sql)
     {
         QSqlQuery q(db);
@@ -503,154 +367,6 @@ TEST_F(WindowKit, NoGroupIdAbove32767IsCreated)
     }
 }
 
-// ---- catalogue editor over four boxes ---------------------------------------
-
-TEST_F(WindowKit, AddingADisciplineChecksItsBoxesInOrder)
-{
-    struct Case
-    {
-        QString name, folder, count, text, title;
-    };
-    const QString max = QStringLiteral("Максимальное кол-во вопросов 500! Исправьте и повторите операцию.");
-    const QString min = QStringLiteral("Минимальное кол-во вопросов 5! Исправьте и повторите операцию.");
-    const QList<Case> cases = {
-        {QString(), QStringLiteral("Ф"), QStringLiteral("25"),
-         QStringLiteral("Необходимо ввести название дисциплины!"), kWarning},
-        {QStringLiteral("Ф/Х"), QString(), QString(),
-         QStringLiteral("Недопустимо использование в названии дисциплины символов ") + kNineChars, kWarning},
-        {QStringLiteral("Физика"), QStringLiteral("  "), QStringLiteral("25"),
-         QStringLiteral("Необходимо выбрать папку с вопросами по дисциплине!"), kWarning},
-        {QStringLiteral("Физика"), QStringLiteral("Физика\\Тесты/1"), QStringLiteral("25"),
-         QStringLiteral("Недопустимо использование в названии папки символов ") + kEightChars, kWarning},
-        {QStringLiteral("Физика"), QStringLiteral("Физика\\Тесты"), QString(),
-         QStringLiteral("Необходимо указать кол-во вопросов по дисциплине!"), kWarning},
-        {QStringLiteral("Физика"), QStringLiteral("Физика"), QStringLiteral("501"), max, kWarning},
-        {QStringLiteral("Физика"), QStringLiteral("Физика"), QStringLiteral("4"), min, kWarning},
-        {QStringLiteral("Физика"), QStringLiteral("Физика"), QStringLiteral("абв"), min, kWarning},
-        // Passes the range checks by its leading 12, but is not a number to store.
-        {QStringLiteral("Физика"), QStringLiteral("Физика"), QStringLiteral("12а"),
-         QStringLiteral("Кол-во вопросов вводится только цифрами! Исправьте и повторите операцию."), kWarning},
-    };
-    DisciplinesWindow *w = openDisciplinesWindow();
-    for (const Case &c : cases) {
-        SCOPED_TRACE(c.text.toStdString());
-        msgs.clear();
-        typeInto(w->nameBox, c.name);
-        typeInto(w->folderBox, c.folder);
-        typeInto(w->questionCountBox, c.count);
-        clickButton(w->addButton);
-        ASSERT_EQ(msgs.shown().size(), 1);
-        expectBox(c.text, Msg::Exclamation, c.title);
-        EXPECT_TRUE(names("disciplines", "disciplina").isEmpty());
-    }
-    // The bounds themselves pass.
-    for (const char *count : {"5", "500"}) {
-        msgs.clear();
-        typeInto(w->nameBox, QStringLiteral("Физика ") + QLatin1String(count));
-        typeInto(w->folderBox, QStringLiteral("Физика\\Тесты"));
-        typeInto(w->questionCountBox, QLatin1String(count));
-        clickButton(w->addButton);
-        EXPECT_TRUE(msgs.shown().isEmpty()) << count;
-    }
-    EXPECT_EQ(w->disciplineList->rows(), 3);
-}
-
-TEST_F(WindowKit, QuotesPercentAndUnderscoreAreStoredAndComparedAsTyped)
-{
-    DisciplinesWindow *w = openDisciplinesWindow();
-    const QString name = QStringLiteral("О'Нил 100% а_б");
-    const QString folder = QStringLiteral("О'Нил\\Тесты");
-    const QString note = QStringLiteral("\"важно\" ' %_");
-    typeInto(w->nameBox, name);
-    typeInto(w->folderBox, folder);
-    typeInto(w->noteBox, note);
-    typeInto(w->questionCountBox, QStringLiteral("25"));
-    clickButton(w->addButton);
-    ASSERT_TRUE(msgs.shown().isEmpty());
-    ASSERT_EQ(w->disciplineList->rows(), 2);
-    const qint64 id = rowId(w->disciplineList, 1);
-    EXPECT_EQ(row("disciplines", id),
-              QVariantList({id, name, folder, note, 25}));
-
-    // The same name and folder in other letter case is the same discipline.
-    typeInto(w->nameBox, QStringLiteral("о'нил 100% А_Б"));
-    typeInto(w->folderBox, QStringLiteral("о'НИЛ\\тесты"));
-    typeInto(w->questionCountBox, QStringLiteral("30"));
-    clickButton(w->addButton);
-    expectBox(QStringLiteral("Такая дисциплина уже есть, совпадение недопустимо!"), Msg::Exclamation, kInputError);
-
-    // "%" and "_" match only themselves: a name that differs there is another discipline.
-    msgs.clear();
-    typeInto(w->nameBox, QStringLiteral("О'Нил 100x аxб"));
-    typeInto(w->folderBox, folder);
-    clickButton(w->addButton);
-    EXPECT_TRUE(msgs.shown().isEmpty());
-    EXPECT_EQ(w->disciplineList->rows(), 3);
-
-    // Saving the loaded record unchanged finds the record itself.
-    msgs.clear();
-    doubleClickRow(w->disciplineList, rowNamed(w->disciplineList, name));
-    EXPECT_EQ(w->noteBox->text(), note);
-    clickButton(w->changeButton);
-    expectBox(QStringLiteral("Такая дисциплина уже есть, совпадение недопустимо!"), Msg::Exclamation, kInputError);
-    msgs.clear();
-    typeInto(w->noteBox, note + QStringLiteral("!"));
-    clickButton(w->changeButton);
-    EXPECT_TRUE(msgs.shown().isEmpty());
-    EXPECT_EQ(row("disciplines", id).value(3).toString(), note + QStringLiteral("!"));
-}
-
-TEST_F(WindowKit, AnUnchangedRecordWithAnEmptyNoteIsStillADuplicate)
-{
-    DisciplinesWindow *w = openDisciplinesWindow();
-    typeInto(w->nameBox, QStringLiteral("Физика"));
-    typeInto(w->folderBox, QStringLiteral("Физика"));
-    typeInto(w->questionCountBox, QStringLiteral("25"));
-    clickButton(w->addButton);
-    ASSERT_EQ(w->disciplineList->rows(), 2);
-    doubleClickRow(w->disciplineList, 1);
-    clickButton(w->changeButton);
-    expectBox(QStringLiteral("Такая дисциплина уже есть, совпадение недопустимо!"), Msg::Exclamation, kInputError);
-}
-
-TEST_F(WindowKit, ChangingADisciplineUsesItsOwnChecks)
-{
-    discipline(QStringLiteral("Физика"), QStringLiteral("Физика"), 25);
-    DisciplinesWindow *w = openDisciplinesWindow();
-    doubleClickRow(w->disciplineList, 1);
-    typeInto(w->folderBox, QString());
-    clickButton(w->changeButton);
-    expectBox(QStringLiteral("Введите необходимые данные!"), Msg::Exclamation, kInputError);
-    msgs.clear();
-    typeInto(w->folderBox, QStringLiteral("Физика"));
-    typeInto(w->nameBox, QStringLiteral("Физика?"));
-    clickButton(w->changeButton);
-    expectBox(QStringLiteral("Недопустимо использование в названии символов ") + kNineChars, Msg::Exclamation,
-              kWarning);
-}
-
-TEST_F(WindowKit, ClearingTheBoxesForgetsTheLoadedRecord)
-{
-    const qint64 first = discipline(QStringLiteral("Физика"), QStringLiteral("Физика"), 25);
-    const qint64 second = discipline(QStringLiteral("Химия"), QStringLiteral("Химия"), 30);
-    DisciplinesWindow *w = openDisciplinesWindow();
-    doubleClickRow(w->disciplineList, rowNamed(w->disciplineList, QStringLiteral("Физика")));
-    clickButton(w->clearButton);
-    for (QLineEdit *b : {w->folderBox, w->nameBox, w->questionCountBox, w->noteBox})
-        EXPECT_TRUE(b->text().isEmpty());
-    EXPECT_EQ(w->editor->loadedId(), 0);
-
-    clickRow(w->disciplineList, rowNamed(w->disciplineList, QStringLiteral("Химия")));
-    typeInto(w->nameBox, QStringLiteral("Химия 2"));
-    typeInto(w->folderBox, QStringLiteral("Химия2"));
-    typeInto(w->questionCountBox, QStringLiteral("31"));
-    clickButton(w->changeButton);
-    EXPECT_TRUE(msgs.shown().isEmpty());
-    EXPECT_EQ(row("disciplines", second).value(1).toString(), QStringLiteral("Химия 2"));
-    EXPECT_EQ(row("disciplines", second).value(4).toInt(), 31);
-    EXPECT_EQ(row("disciplines", first).value(1).toString(), QStringLiteral("Физика"));
-}
-
 // ---- criteria search and operator buttons -----------------------------------
 
 TEST_F(WindowKit, OperatorButtonsLayOutUnderTheirButtonAndCopyTheSign)
@@ -678,95 +394,6 @@ TEST_F(WindowKit, OperatorButtonsLayOutUnderTheirButtonAndCopyTheSign)
     EXPECT_EQ(w->operatorButtons->choosingFor(), -1);
     for (int k = 0; k < 4; ++k)
         EXPECT_TRUE(w->operatorButtons->choiceButton(k)->isHidden());
-}
-
-TEST_F(WindowKit, CriteriaSearchSelectsTheMatchingRows)
-{
-    discipline(QStringLiteral("Физика"), QStringLiteral("Физика\\Тесты"), 25);
-    discipline(QStringLiteral("Физика 2"), QStringLiteral("Физика2"), 30);
-    discipline(QStringLiteral("Химия"), QStringLiteral("Химия"), 40, QStringLiteral("ф"));
-    discipline(QStringLiteral("Рост 50%"), QStringLiteral("Р1"), 10);
-    discipline(QStringLiteral("Рост 50x"), QStringLiteral("Р2"), 10);
-    discipline(QStringLiteral("Код_А"), QStringLiteral("К1"), 10);
-    discipline(QStringLiteral("КодЖА"), QStringLiteral("К2"), 10);
-    discipline(QStringLiteral("О'Нил"), QStringLiteral("О"), 10);
-    DisciplinesWindow *w = openDisciplinesWindow();
-    const QStringList all = namesIn(w->disciplineList);
-
-    struct Case
-    {
-        QString name, folder, count;
-        int sign; // the choice button clicked, -1 = leave "="
-        QStringList expected;
-    };
-    const QList<Case> cases = {
-        {QStringLiteral("Физ*"), {}, {}, -1, {QStringLiteral("Физика"), QStringLiteral("Физика 2")}},
-        {QStringLiteral("физ*"), {}, {}, -1, {QStringLiteral("Физика"), QStringLiteral("Физика 2")}},
-        {QStringLiteral("*ка"), {}, {}, -1, {QStringLiteral("Физика")}},
-        {QStringLiteral("Физика"), {}, {}, -1, {QStringLiteral("Физика")}},
-        {QStringLiteral("ФИЗИКА"), {}, {}, -1, {QStringLiteral("Физика")}},
-        {QStringLiteral("*50%"), {}, {}, -1, {QStringLiteral("Рост 50%")}},
-        {QStringLiteral("Рост 50%"), {}, {}, -1, {QStringLiteral("Рост 50%")}},
-        {QStringLiteral("Код_*"), {}, {}, -1, {QStringLiteral("Код_А")}},
-        {QStringLiteral("О'Нил"), {}, {}, -1, {QStringLiteral("О'Нил")}},
-        {QStringLiteral("Физика\""), {}, {}, -1, {}},
-        {QStringLiteral("Нет такой"), {}, {}, -1, {}},
-        {{}, QStringLiteral("физика\\*"), {}, -1, {QStringLiteral("Физика")}},
-        {{}, {}, QStringLiteral("25"), 0, {QStringLiteral("Физика")}},
-        {{}, {}, QStringLiteral("25"), 1, {QStringLiteral("Физика 2"), QStringLiteral("Химия")}},
-        {{}, {}, QStringLiteral("25"), 3, [&] {
-             QStringList l = all;
-             l.removeAll(QStringLiteral("Физика"));
-             return l;
-         }()},
-        {{}, {}, QStringLiteral(" 30"), 2, [&] {
-             QStringList l = all;
-             for (const char *n : {"Физика 2", "Химия"})
-                 l.removeAll(QString::fromUtf8(n));
-             return l;
-         }()},
-        {QStringLiteral("Физ*"), {}, QStringLiteral("25"), 3, {QStringLiteral("Физика 2")}},
-    };
-    for (const Case &c : cases) {
-        SCOPED_TRACE((c.name + QLatin1Char('|') + c.folder + QLatin1Char('|') + c.count).toStdString());
-        msgs.clear();
-        typeInto(w->nameBox, c.name);
-        typeInto(w->folderBox, c.folder);
-        typeInto(w->questionCountBox, c.count);
-        if (c.sign >= 0) {
-            clickButton(w->questionCountSignButton);
-            clickButton(w->operatorButtons->choiceButton(c.sign));
-        }
-        clickButton(w->searchButton);
-        EXPECT_TRUE(msgs.shown().isEmpty()) << "a search that matches nothing shows no message either";
-        EXPECT_EQ(namesIn(w->disciplineList), c.expected);
-        EXPECT_EQ(w->disciplineList->textMatrix(0, 1), QStringLiteral("Дисциплина")) << "the list is laid out again";
-        EXPECT_TRUE(w->disciplineList->isColumnHidden(0));
-    }
-
-    clickButton(w->showAllButton);
-    EXPECT_EQ(namesIn(w->disciplineList), all);
-}
-
-TEST_F(WindowKit, CriteriaSearchRefusals)
-{
-    discipline(QStringLiteral("Физика"), QStringLiteral("Физика"), 25);
-    DisciplinesWindow *w = openDisciplinesWindow();
-    // The note is no criterion.
-    typeInto(w->noteBox, QStringLiteral("ф"));
-    clickButton(w->searchButton);
-    expectBox(QStringLiteral("Введите для поиска какие-нибудь данные"), Msg::Exclamation, kError);
-
-    for (const char *count : {"2а", "abc", "1e3", "--1"}) {
-        msgs.clear();
-        typeInto(w->questionCountBox, QString::fromUtf8(count));
-        clickButton(w->searchButton);
-        ASSERT_EQ(msgs.shown().size(), 1) << count;
-        EXPECT_EQ(msgs.last().style, Msg::Exclamation);
-        EXPECT_EQ(msgs.last().title, kError);
-        EXPECT_FALSE(msgs.last().text.isEmpty());
-        EXPECT_EQ(w->disciplineList->rows(), 2) << "the list stays as it was";
-    }
 }
 
 TEST_F(WindowKit, APickedNameIsSearchedByItsIdUnlessItHoldsAStar)
@@ -848,10 +475,13 @@ TEST_F(WindowKit, AClickOnAnEmptyListMovesTheMarkerOnlyWhereTheWindowSaysSo)
 {
     GroupsWindow *g = openGroupsWindow();
     DisciplinesWindow *d = openDisciplinesWindow();
+    StudentsWindow *s = openStudentsWindow();
     QTest::mouseClick(g->groupList->horizontalHeader()->viewport(), Qt::LeftButton, {}, QPoint(5, 5));
     QTest::mouseClick(d->disciplineList->horizontalHeader()->viewport(), Qt::LeftButton, {}, QPoint(5, 5));
+    QTest::mouseClick(s->studentList->horizontalHeader()->viewport(), Qt::LeftButton, {}, QPoint(5, 5));
     EXPECT_NE(g->rowMarker->topTwips(), RowMarker::HiddenTop);
-    EXPECT_EQ(d->rowMarker->topTwips(), RowMarker::HiddenTop);
+    EXPECT_NE(d->rowMarker->topTwips(), RowMarker::HiddenTop);
+    EXPECT_EQ(s->rowMarker->topTwips(), RowMarker::HiddenTop);
 }
 
 // ---- pick list --------------------------------------------------------------
@@ -910,7 +540,9 @@ TEST_F(WindowKit, AComparisonButtonShowsItsOwnHint)
     moveOver(w->questionCountSignButton);
     EXPECT_EQ(w->hintLabel->text(), QStringLiteral("Нажмите, чтобы выбрать знак, используемый для выборки данных"));
     moveOver(w, QPoint(2, 2));
-    EXPECT_EQ(w->hintLabel->text(), QStringLiteral("Введите название дисциплины, затем выберите папку"));
+    EXPECT_EQ(w->hintLabel->text(),
+              QStringLiteral("Введите название дисциплины, затем выберите папку, в которой хранятся файлы-вопросы, "
+                             "укажите общее количество файлов-вопросов в папке"));
 }
 
 // ---- help button and one instance per window --------------------------------
