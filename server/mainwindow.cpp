@@ -70,14 +70,16 @@ MainWindow::MainWindow(ServerContext &context, QWidget *parent)
     createComputerIcons();
 
     // The windows behind these buttons are not part of the program yet.
-    for (QPushButton *b : {answerKeysButton, disciplinesButton, serviceButton, matrixGeneratorButton,
-                           gradeSheetsButton, detailedAnalysisButton, gradesButton})
+    for (QPushButton *b : {answerKeysButton, serviceButton, matrixGeneratorButton, gradeSheetsButton,
+                           detailedAnalysisButton, gradesButton})
         b->setEnabled(false);
     connect(examSetupButton, &QPushButton::clicked, this, &MainWindow::openExamSetup);
     connect(sessionsButton, &QPushButton::clicked, this,
             [this] { catalogueWindows->showSessions(CatalogueWindows::Shown::Modal); });
     connect(examsButton, &QPushButton::clicked, this,
             [this] { catalogueWindows->showExams(CatalogueWindows::Shown::Modal); });
+    connect(disciplinesButton, &QPushButton::clicked, this,
+            [this] { catalogueWindows->showDisciplines(CatalogueWindows::Shown::Modal); });
     connect(groupsButton, &QPushButton::clicked, this, [this] { catalogueWindows->showGroups(); });
     connect(examScreenButton, &QPushButton::clicked, this, &MainWindow::openExamScreen);
     // The help file itself, without a topic page.

@@ -1,5 +1,6 @@
 #include "server/catalogue/cataloguewindows.h"
 
+#include "server/catalogue/disciplineswindow.h"
 #include "server/catalogue/examswindow.h"
 #include "server/catalogue/groupswindow.h"
 #include "server/catalogue/sessionswindow.h"
@@ -15,6 +16,7 @@ CatalogueWindows::~CatalogueWindows()
     // The windows work on the program's context: none outlives its keeper.
     delete m_sessions.existing();
     delete m_exams.existing();
+    delete m_disciplines.existing();
     delete m_groups.existing();
 }
 
@@ -44,6 +46,11 @@ SessionsWindow *CatalogueWindows::showSessions(Shown how)
 ExamsWindow *CatalogueWindows::showExams(Shown how)
 {
     return show(m_exams, how);
+}
+
+DisciplinesWindow *CatalogueWindows::showDisciplines(Shown how)
+{
+    return show(m_disciplines, how);
 }
 
 GroupsWindow *CatalogueWindows::showGroups()

@@ -3,6 +3,7 @@
 
 #include <QObject>
 
+class DisciplinesWindow;
 class ExamsWindow;
 class GroupsWindow;
 class SessionsWindow;
@@ -22,6 +23,7 @@ public:
 
     SessionsWindow *showSessions(Shown how);
     ExamsWindow *showExams(Shown how);
+    DisciplinesWindow *showDisciplines(Shown how);
     // The groups window, and through it the students of a group: only the
     // main window shows it, modally.
     GroupsWindow *showGroups();
@@ -33,5 +35,6 @@ private:
     ServerContext &m_context;
     FormInstance<SessionsWindow> m_sessions;
     FormInstance<ExamsWindow> m_exams;
+    FormInstance<DisciplinesWindow> m_disciplines;
     FormInstance<GroupsWindow> m_groups;
 };

@@ -52,12 +52,12 @@ ExamSetupWindow::ExamSetupWindow(ServerContext &context, const ExamServer *examS
     m_groupRecords->setRecordSource(SqlSource::table(QStringLiteral("groups")));
     groupList->bind(m_groupRecords);
 
-    // The disciplines window is not part of the program yet.
-    disciplinesButton->setEnabled(false);
-    for (QPushButton *b : {examsButton, sessionsButton})
+    for (QPushButton *b : {examsButton, disciplinesButton, sessionsButton})
         b->setEnabled(m_catalogue != nullptr);
     connect(examsButton, &QPushButton::clicked, this,
             [this] { m_catalogue->showExams(CatalogueWindows::Shown::Modeless); });
+    connect(disciplinesButton, &QPushButton::clicked, this,
+            [this] { m_catalogue->showDisciplines(CatalogueWindows::Shown::Modeless); });
     connect(sessionsButton, &QPushButton::clicked, this,
             [this] { m_catalogue->showSessions(CatalogueWindows::Shown::Modeless); });
 

@@ -13,7 +13,7 @@ std::optional<InformReply> TestTerminal::askList()
     m_socket.write(Protocol::Inform.toByteArray());
     QByteArray reply;
     std::optional<InformReply> list;
-    QTest::qWaitFor(
+    [[maybe_unused]] const bool ended = QTest::qWaitFor(
         [&] {
             reply += m_socket.readAll();
             if (reply != Protocol::Nonnet)

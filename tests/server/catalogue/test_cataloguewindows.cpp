@@ -1,6 +1,7 @@
 // The catalogue windows as the main window and the exam set-up open them:
 // modally from the main window, modelessly beside the set-up, one instance
 // whoever asks.
+#include "server/catalogue/disciplineswindow.h"
 #include "server/catalogue/examswindow.h"
 #include "server/catalogue/groupswindow.h"
 #include "server/catalogue/sessionswindow.h"
@@ -69,6 +70,7 @@ TEST_F(CatalogueWindowsTest, TheMainWindowShowsEachCatalogueWindowModally)
     } cases[] = {
         {"sessions", main->sessionsButton, [] { return shownWindow<SessionsWindow>(); }},
         {"exams", main->examsButton, [] { return shownWindow<ExamsWindow>(); }},
+        {"disciplines", main->disciplinesButton, [] { return shownWindow<DisciplinesWindow>(); }},
         {"groups", main->groupsButton, [] { return shownWindow<GroupsWindow>(); }},
     };
     for (const auto &c : cases) {
@@ -84,12 +86,14 @@ TEST_F(CatalogueWindowsTest, TheMainWindowShowsEachCatalogueWindowModally)
     }
 }
 
-TEST_F(CatalogueWindowsTest, TheSetUpShowsExamsAndSessionsBesideItselfAndAModalRequestBringsThemForward)
+TEST_F(CatalogueWindowsTest, TheSetUpShowsItsWindowsBesideItselfAndAModalRequestBringsThemForward)
 {
     ExamSetupWindow *setup = openSetup();
     ASSERT_NE(setup, nullptr);
-    for (QPushButton *b : {setup->examsButton, setup->sessionsButton})
+    for (QPushButton *b : {setup->examsButton, setup->disciplinesButton, setup->sessionsButton})
         clickButton(b);
+    ASSERT_NE(shownWindow<DisciplinesWindow>(), nullptr);
+    EXPECT_EQ(shownWindow<DisciplinesWindow>()->windowModality(), Qt::NonModal);
     ExamsWindow *exams = shownWindow<ExamsWindow>();
     SessionsWindow *sessions = shownWindow<SessionsWindow>();
     ASSERT_NE(exams, nullptr);
