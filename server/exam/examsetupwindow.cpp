@@ -8,6 +8,7 @@
 #include "server/core/questionfolder.h"
 #include "server/core/servercontext.h"
 #include "server/exam/openexamsgrid.h"
+#include "server/ui/controls.h"
 #include "server/ui/helpbutton.h"
 #include "platform/core/recordset.h"
 #include "platform/core/vb.h"
@@ -73,82 +74,65 @@ ExamSetupWindow::ExamSetupWindow(ServerContext &context, const ExamServer *examS
 
 void ExamSetupWindow::createControls()
 {
-    auto label = [this](QLabel *&l, const char *name, const QString &text, int x, int y, int w) {
-        l = new QLabel(text, this);
-        l->setObjectName(QString::fromLatin1(name));
-        placeTwips(l, x, y, w, 255);
-    };
-    auto button = [this](QPushButton *&b, const char *name, const QString &text, int x, int y, int w) {
-        b = new QPushButton(text, this);
-        b->setObjectName(QString::fromLatin1(name));
-        placeTwips(b, x, y, w, 375);
-    };
-    auto box = [this](QLineEdit *&t, const char *name, QLabel *caption, int x, int y, int w) {
-        t = new QLineEdit(this);
-        t->setObjectName(QString::fromLatin1(name));
-        t->setReadOnly(true);
-        t->setAccessibleName(caption->text());
-        placeTwips(t, x, y, w, 315);
-    };
-    auto list = [this](FlexGrid *&g, const char *name, const QString &accessibleName,
-                       const QVector<FlexGrid::Column> &columns) {
-        g = new FlexGrid(this);
-        g->setObjectName(QString::fromLatin1(name));
-        g->setAccessibleName(accessibleName);
-        placeTwips(g, 120, 360, 11700, 2535);
+    auto list = [this](const char *name, const QString &caption, const QVector<FlexGrid::Column> &columns) {
+        FlexGrid *g = makeGrid(this, name, caption, 120, 360, 11700, 2535);
         g->setColumnLayout(columns);
+        return g;
     };
     const int left = FlexGrid::LeftCenter;
 
-    label(examListLabel, "examListLabel", QStringLiteral("Выберите экзамен из списка:"), 120, 120, 6000);
-    list(examList, "examList", examListLabel->text(),
-         {{QStringLiteral("id"), 0, left},
-          {QStringLiteral("Экзамен"), 3200, left},
-          {QStringLiteral("Дисциплина"), 2900, left},
-          {QStringLiteral("Папка"), 2500, left},
-          {QStringLiteral("Об.к-во"), 680, left},
-          {QStringLiteral("К.воп."), 550, left},
-          {QStringLiteral("Время"), 580, left},
-          {QStringLiteral("Сессия"), 900, left}});
-    list(groupList, "groupList", QStringLiteral("Группы"),
-         {{QStringLiteral("id"), 0, left}, {QStringLiteral("Группа"), 11100, left}});
+    examListLabel = makeLabel(this, "examListLabel", QStringLiteral("Выберите экзамен из списка:"), 120, 120, 6000);
+    examList = list("examList", examListLabel->text(),
+                    {{QStringLiteral("id"), 0, left},
+                     {QStringLiteral("Экзамен"), 3200, left},
+                     {QStringLiteral("Дисциплина"), 2900, left},
+                     {QStringLiteral("Папка"), 2500, left},
+                     {QStringLiteral("Об.к-во"), 680, left},
+                     {QStringLiteral("К.воп."), 550, left},
+                     {QStringLiteral("Время"), 580, left},
+                     {QStringLiteral("Сессия"), 900, left}});
+    groupList = list("groupList", QStringLiteral("Группы"),
+                     {{QStringLiteral("id"), 0, left}, {QStringLiteral("Группа"), 11100, left}});
     groupList->hide();
 
-    label(groupCaption, "groupCaption", QStringLiteral("Группа:"), 120, 3060, 700);
-    label(groupNameLabel, "groupNameLabel", QString(), 840, 3060, 2400);
+    groupCaption = makeLabel(this, "groupCaption", QStringLiteral("Группа:"), 120, 3060, 700);
+    groupNameLabel = makeLabel(this, "groupNameLabel", QString(), 840, 3060, 2400);
     groupNameLabel->setStyleSheet(QStringLiteral("font-weight: bold;"));
-    button(chooseGroupButton, "chooseGroupButton", QStringLiteral("Выбрать..."), 3300, 3000, 1335);
-    button(examsButton, "examsButton", QStringLiteral("См. экзамены..."), 5760, 3000, 1935);
-    button(disciplinesButton, "disciplinesButton", QStringLiteral("См. дисциплины..."), 7800, 3000, 1935);
-    button(sessionsButton, "sessionsButton", QStringLiteral("См. сессии..."), 9840, 3000, 1980);
+    chooseGroupButton = makeButton(this, "chooseGroupButton", QStringLiteral("Выбрать..."), 3300, 3000, 1335);
+    examsButton = makeButton(this, "examsButton", QStringLiteral("См. экзамены..."), 5760, 3000, 1935);
+    disciplinesButton = makeButton(this, "disciplinesButton", QStringLiteral("См. дисциплины..."), 7800, 3000, 1935);
+    sessionsButton = makeButton(this, "sessionsButton", QStringLiteral("См. сессии..."), 9840, 3000, 1980);
 
-    label(examCaption, "examCaption", QStringLiteral("Экзамен:"), 120, 3540, 1200);
-    label(disciplineCaption, "disciplineCaption", QStringLiteral("Дисциплина:"), 120, 3900, 1200);
-    label(folderCaption, "folderCaption", QStringLiteral("Папка:"), 120, 4260, 1200);
-    label(sessionCaption, "sessionCaption", QStringLiteral("Сессия:"), 120, 4620, 1200);
-    label(fileCountCaption, "fileCountCaption", QStringLiteral("Количество файлов-вопросов:"), 6960, 3540, 3480);
-    label(questionCountCaption, "questionCountCaption", QStringLiteral("Количество вопросов в тесте:"), 6960, 3900,
+    examCaption = makeLabel(this, "examCaption", QStringLiteral("Экзамен:"), 120, 3540, 1200);
+    disciplineCaption = makeLabel(this, "disciplineCaption", QStringLiteral("Дисциплина:"), 120, 3900, 1200);
+    folderCaption = makeLabel(this, "folderCaption", QStringLiteral("Папка:"), 120, 4260, 1200);
+    sessionCaption = makeLabel(this, "sessionCaption", QStringLiteral("Сессия:"), 120, 4620, 1200);
+    fileCountCaption = makeLabel(this, "fileCountCaption", QStringLiteral("Количество файлов-вопросов:"), 6960, 3540, 3480);
+    questionCountCaption = makeLabel(this, "questionCountCaption", QStringLiteral("Количество вопросов в тесте:"), 6960, 3900,
           3480);
-    label(testMinutesCaption, "testMinutesCaption", QStringLiteral("Общее время тестирования (мин):"), 6960, 4260,
+    testMinutesCaption = makeLabel(this, "testMinutesCaption", QStringLiteral("Общее время тестирования (мин):"), 6960, 4260,
           3480);
-    box(examBox, "examBox", examCaption, 1380, 3500, 5400);
-    box(disciplineBox, "disciplineBox", disciplineCaption, 1380, 3860, 5400);
-    box(folderBox, "folderBox", folderCaption, 1380, 4220, 5400);
-    box(sessionBox, "sessionBox", sessionCaption, 1380, 4580, 5400);
-    box(fileCountBox, "fileCountBox", fileCountCaption, 10500, 3500, 1320);
-    box(questionCountBox, "questionCountBox", questionCountCaption, 10500, 3860, 1320);
-    box(testMinutesBox, "testMinutesBox", testMinutesCaption, 10500, 4220, 1320);
+    examBox = makeBox(this, "examBox", examCaption->text(), 1380, 3500, 5400);
+    disciplineBox = makeBox(this, "disciplineBox", disciplineCaption->text(), 1380, 3860, 5400);
+    folderBox = makeBox(this, "folderBox", folderCaption->text(), 1380, 4220, 5400);
+    sessionBox = makeBox(this, "sessionBox", sessionCaption->text(), 1380, 4580, 5400);
+    fileCountBox = makeBox(this, "fileCountBox", fileCountCaption->text(), 10500, 3500, 1320);
+    questionCountBox = makeBox(this, "questionCountBox", questionCountCaption->text(), 10500, 3860, 1320);
+    testMinutesBox = makeBox(this, "testMinutesBox", testMinutesCaption->text(), 10500, 4220, 1320);
 
-    button(addExamButton, "addExamButton", QStringLiteral("Добавить экзамен"), 120, 5040, 2200);
-    button(cancelExamButton, "cancelExamButton", QStringLiteral("Отменить экзамен"), 2400, 5040, 2200);
-    button(helpButton, "helpButton", QStringLiteral("Справка"), 10320, 5040, 1500);
+    addExamButton = makeButton(this, "addExamButton", QStringLiteral("Добавить экзамен"), 120, 5040, 2200);
+    cancelExamButton = makeButton(this, "cancelExamButton", QStringLiteral("Отменить экзамен"), 2400, 5040, 2200);
+    helpButton = makeButton(this, "helpButton", QStringLiteral("Справка"), 10320, 5040, 1500);
 
-    label(openExamsLabel, "openExamsLabel", QStringLiteral("Сейчас проводятся следующие экзамены:"), 120, 5520, 6000);
+    openExamsLabel = makeLabel(this, "openExamsLabel", QStringLiteral("Сейчас проводятся следующие экзамены:"), 120, 5520, 6000);
     openExamsGrid = new OpenExamsGrid(OpenExamsGrid::Cancelling, this);
     openExamsGrid->examGrid->setAccessibleName(openExamsLabel->text());
     placeTwips(openExamsGrid, 120, 5760, 11700, 1455);
 
     hintLabel = makeHintLabel(this, 120, 7320, 11700, 555, Qt::AlignCenter);
+    // The boxes show the chosen exam; they are not typed into.
+    for (QLineEdit *b : {examBox, disciplineBox, folderBox, sessionBox, fileCountBox, questionCountBox, testMinutesBox})
+        b->setReadOnly(true);
 }
 
 void ExamSetupWindow::createHints()
