@@ -107,11 +107,12 @@ void ExamSetupWindow::createControls()
     disciplineCaption = makeLabel(this, "disciplineCaption", QStringLiteral("Дисциплина:"), 120, 3900, 1200);
     folderCaption = makeLabel(this, "folderCaption", QStringLiteral("Папка:"), 120, 4260, 1200);
     sessionCaption = makeLabel(this, "sessionCaption", QStringLiteral("Сессия:"), 120, 4620, 1200);
-    fileCountCaption = makeLabel(this, "fileCountCaption", QStringLiteral("Количество файлов-вопросов:"), 6960, 3540, 3480);
-    questionCountCaption = makeLabel(this, "questionCountCaption", QStringLiteral("Количество вопросов в тесте:"), 6960, 3900,
-          3480);
-    testMinutesCaption = makeLabel(this, "testMinutesCaption", QStringLiteral("Общее время тестирования (мин):"), 6960, 4260,
-          3480);
+    fileCountCaption =
+        makeLabel(this, "fileCountCaption", QStringLiteral("Количество файлов-вопросов:"), 6960, 3540, 3480);
+    questionCountCaption =
+        makeLabel(this, "questionCountCaption", QStringLiteral("Количество вопросов в тесте:"), 6960, 3900, 3480);
+    testMinutesCaption =
+        makeLabel(this, "testMinutesCaption", QStringLiteral("Общее время тестирования (мин):"), 6960, 4260, 3480);
     examBox = makeBox(this, "examBox", examCaption->text(), 1380, 3500, 5400);
     disciplineBox = makeBox(this, "disciplineBox", disciplineCaption->text(), 1380, 3860, 5400);
     folderBox = makeBox(this, "folderBox", folderCaption->text(), 1380, 4220, 5400);
@@ -124,7 +125,8 @@ void ExamSetupWindow::createControls()
     cancelExamButton = makeButton(this, "cancelExamButton", QStringLiteral("Отменить экзамен"), 2400, 5040, 2200);
     helpButton = makeButton(this, "helpButton", QStringLiteral("Справка"), 10320, 5040, 1500);
 
-    openExamsLabel = makeLabel(this, "openExamsLabel", QStringLiteral("Сейчас проводятся следующие экзамены:"), 120, 5520, 6000);
+    openExamsLabel =
+        makeLabel(this, "openExamsLabel", QStringLiteral("Сейчас проводятся следующие экзамены:"), 120, 5520, 6000);
     openExamsGrid = new OpenExamsGrid(OpenExamsGrid::Cancelling, this);
     openExamsGrid->examGrid->setAccessibleName(openExamsLabel->text());
     placeTwips(openExamsGrid, 120, 5760, 11700, 1455);
