@@ -17,12 +17,12 @@
 #include "platform/core/binaryfile.h"
 #include "platform/core/database.h"
 #include "platform/core/fixedrecord.h"
-#include "tester/core/terminalclient.h"
 
 #include <QCoreApplication>
 #include <QDeadlineTimer>
 #include <QDir>
 #include <QElapsedTimer>
+#include <QHostAddress>
 #include <QEventLoop>
 #include <QProcess>
 #include <QTcpServer>
@@ -196,25 +196,17 @@ private:
     QByteArray m_reply;
 };
 
-// One classroom computer, talking as the classroom program does: through its
-// terminal client, on the thread that made it.
+// One classroom computer, speaking the protocol as the classroom program
+// does (the exam list first, then its test), on the thread that made it. It
+// reads the test's documents into one reused buffer and only counts them, so
+// that the time measured is the server's and the network's, not the copying
+// of a client.
 class Computer
 {
 public:
     explicit Computer(int number)
         : m_number(number)
     {
-        m_limit.setSingleShot(true);
-        QObject::connect(&m_limit, &QTimer::timeout, &m_loop, &QEventLoop::quit);
-        const auto take = [this](const QByteArray &reply) {
-            m_reply = reply;
-            m_loop.quit();
-        };
-        QObject::connect(&m_client, &TerminalClient::informReceived, &m_loop, take);
-        QObject::connect(&m_client, &TerminalClient::filesReceived, &m_loop, take);
-        for (const auto end : {&TerminalClient::connected, &TerminalClient::nonnet, &TerminalClient::garbled,
-                               &TerminalClient::closed})
-            QObject::connect(&m_client, end, &m_loop, &QEventLoop::quit);
     }
 
     // Connects, reads the exam list whole and draws its test from it: the
@@ -222,13 +214,16 @@ public:
     // the exam's documents. False when there is no such test to take.
     bool takeList(quint16 port)
     {
-        m_client.connectToServer(QStringLiteral("127.0.0.1"), port);
-        if (!m_client.isConnected())
-            await();
-        if (!m_client.isConnected())
+        m_socket.connectToHost(QHostAddress::LocalHost, port);
+        if (!m_socket.waitForConnected(kWaitMs))
             return false;
-        m_client.requestInform();
-        const auto list = InformReply::parse(await());
+        m_socket.write(Protocol::Inform.toByteArray());
+        QByteArray reply;
+        std::optional<InformReply> list;
+        while (!list && reply != Protocol::Nonnet && m_socket.waitForReadyRead(kWaitMs)) {
+            reply += m_socket.readAll();
+            list = InformReply::parse(reply);
+        }
         if (!list || list->exams.isEmpty() || list->exams[0].students.size() <= m_number)
             return false;
         const InformReply::Exam &exam = list->exams[0];
@@ -249,27 +244,29 @@ public:
     // student let in.
     bool takeFiles()
     {
-        m_client.requestFiles(m_request, m_expected);
-        const QByteArray reply = await();
-        return reply.size() == m_expected && reply.startsWith('1');
+        m_socket.write(Protocol::filesRequest(m_request));
+        m_socket.flush();
+        qint64 received = 0;
+        char first = 0;
+        QByteArray chunk(256 * 1024, Qt::Uninitialized);
+        while (received < m_expected) {
+            if (m_socket.bytesAvailable() == 0 && !m_socket.waitForReadyRead(kWaitMs))
+                return false;
+            const qint64 n = m_socket.read(chunk.data(), qMin<qint64>(chunk.size(), m_expected - received));
+            if (n <= 0)
+                return false;
+            if (received == 0)
+                first = chunk[0];
+            received += n;
+        }
+        return first == '1';
     }
 
 private:
-    // The reply the client hands over next; empty when the server refused,
-    // closed, or let 30 seconds pass.
-    QByteArray await()
-    {
-        m_limit.start(30000);
-        m_loop.exec();
-        m_limit.stop();
-        return std::exchange(m_reply, QByteArray());
-    }
+    static constexpr int kWaitMs = 30000;
 
     int m_number;
-    TerminalClient m_client;
-    QEventLoop m_loop;
-    QTimer m_limit;
-    QByteArray m_reply;
+    QTcpSocket m_socket;
     QuestionRequest m_request;
     qint64 m_expected = 0;
 };
