@@ -4,6 +4,8 @@
 #include "platform/core/fixedrecord.h"
 #include "platform/core/workfolder.h"
 
+#include <QFileInfo>
+
 SheetHeader::SheetHeader()
 {
     for (int i = 0; i < 12; ++i)
@@ -61,6 +63,15 @@ std::optional<SheetHeader> load(const QString &file, QString *message)
 
 bool save(const QString &file, const SheetHeader &h, QString *error)
 {
+    // A file marked read-only is left as it is even when the program runs
+    // with rights that could write it anyway: the examiner marked it so to
+    // keep the header from changing.
+    const QFileInfo info(file);
+    if (info.exists() && !(info.permissions() & QFileDevice::WriteOwner)) {
+        if (error)
+            *error = QStringLiteral("Файл доступен только для чтения.");
+        return false;
+    }
     return binfile::writeAt(file, 0, h.encode(), error);
 }
 

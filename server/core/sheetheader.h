@@ -38,7 +38,9 @@ QString path();
 // Reads the file; a missing (under exactly this name), unreadable or short
 // file gives nothing and the message to show in *message.
 std::optional<SheetHeader> load(const QString &file, QString *message);
-// Writes the 570 bytes from offset 0, over whatever the file held there.
+// Writes the 570 bytes from offset 0, over whatever the file held there; a
+// file marked read-only is refused. False with the reason in *error when the
+// bytes are not all written.
 bool save(const QString &file, const SheetHeader &h, QString *error);
 
 } // namespace SheetHeaderFile
