@@ -5,77 +5,28 @@
 
 #include <poppler-qt6.h>
 
-#include <QPainter>
-#include <QScrollBar>
+#include <QCache>
 #include <QFile>
 #include <QFileInfo>
+#include <QPaintEvent>
+#include <QPainter>
+#include <QScrollBar>
 #include <QTemporaryDir>
 
+#include <algorithm>
+#include <cmath>
+#include <limits>
+#include <ranges>
+#include <tuple>
+
 namespace {
 
-constexpr int gap = 8; // pixels around and between pages
+constexpr int sheetGap = 8; // pixels around and between pages
 constexpr double screenDpi = 96.0;
-
-} // namespace
-
-// The pages, drawn one under the other on a grey ground.
-class DocumentView::Pages : public QWidget
-{
-public:
-    explicit Pages(const QList<QImage> &pages, QWidget *parent)
-        : QWidget(parent)
-        , m_pages(pages)
-    {
-        setAutoFillBackground(true);
-        QPalette p = palette();
-        p.setColor(QPalette::Window, QColor(0x80, 0x80, 0x80));
-        setPalette(p);
-    }
-
-    // Pages edge to edge on white, as a sheet on its own.
-    void setPlain(bool plain)
-    {
-        m_gap = plain ? 0 : gap;
-        QPalette p = palette();
-        p.setColor(QPalette::Window, plain ? QColor(Qt::white) : QColor(0x80, 0x80, 0x80));
-        setPalette(p);
-        relayout();
-    }
-
-    void relayout()
-    {
-        const int gap = m_gap;
-        int width = 0;
-        int height = gap;
-        for (const QImage &img : m_pages) {
-            const QSize s = img.deviceIndependentSize().toSize();
-            width = std::max(width, s.width());
-            height += s.height() + gap;
-        }
-        resize(m_pages.isEmpty() ? QSize(0, 0) : QSize(width + 2 * gap, height));
-        update();
-    }
-
-protected:
-    void paintEvent(QPaintEvent *) override
-    {
-        const int gap = m_gap;
-        QPainter painter(this);
-        int y = gap;
-        for (const QImage &img : m_pages) {
-            const QSize s = img.deviceIndependentSize().toSize();
-            const int x = std::max(gap, (width() - s.width()) / 2);
-            painter.drawImage(QRect(QPoint(x, y), s), img);
-            y += s.height() + gap;
-        }
-    }
-
-private:
-    const QList<QImage> &m_pages;
-    int m_gap = gap;
-};
-
-namespace {
+// A page's side in points, so far that no size in pixels overflows; a PDF
+// cannot ask for more than 14 400.
+constexpr double longestSide = 75000.0;
+const QColor greyGround(0x80, 0x80, 0x80);
 
 bool isPdf(const QString &path)
 {
@@ -83,32 +34,154 @@ bool isPdf(const QString &path)
     return f.open(QIODevice::ReadOnly) && f.read(5) == "%PDF-";
 }
 
+int pixels(double points, double ratio)
+{
+    return static_cast<int>(std::ceil(std::clamp(points, 1.0, longestSide) * screenDpi * ratio / 72.0));
+}
+
 } // namespace
+
+// The document while it is shown: Poppler's reading of it, the pages' sizes
+// and the pieces of pages drawn lately. Poppler keeps the file open, so the
+// scratch folder of an exported document lives as long as this.
+class DocumentView::Pages
+{
+public:
+    Pages(const QString &pdf, std::unique_ptr<QTemporaryDir> scratch)
+        : m_scratch(std::move(scratch))
+        , m_doc(Poppler::Document::load(pdf))
+        , m_pieces(imageBudget)
+    {
+        if (!m_doc || m_doc->isLocked())
+            throw OfficeError(QStringLiteral("Не могу прочитать страницы документа"));
+        m_doc->setRenderHint(Poppler::Document::Antialiasing, true);
+        m_doc->setRenderHint(Poppler::Document::TextAntialiasing, true);
+        const int count = m_doc->numPages();
+        m_points.reserve(count);
+        m_above.reserve(count + 1);
+        m_above.append(0);
+        for (int i = 0; i < count; ++i) {
+            const auto page = m_doc->page(i);
+            if (!page)
+                throw OfficeError(QStringLiteral("Не могу нарисовать страницу %1").arg(i + 1));
+            m_points.append(page->pageSizeF());
+            const QSize s = size(i);
+            m_widest = std::max(m_widest, s.width());
+            m_above.append(m_above.last() + s.height());
+        }
+    }
+
+    int count() const { return static_cast<int>(m_points.size()); }
+    int widest() const { return m_widest; }
+    qint64 height() const { return m_above.last(); }
+    // In pixels of the view.
+    QSize size(int page) const { return deviceSize(page, 1.0); }
+    // The height of the pages before page.
+    qint64 above(int page) const { return m_above[page]; }
+
+    // Draws part of page (a rectangle in the page's own pixels), the page's
+    // top left corner being at at.
+    void draw(QPainter &painter, int page, QPoint at, const QRect &part)
+    {
+        const qreal ratio = painter.device()->devicePixelRatio();
+        setRatio(ratio);
+        const int first = static_cast<int>(part.left() * ratio) / pieceSide;
+        const int last = static_cast<int>(part.right() * ratio) / pieceSide;
+        const int top = static_cast<int>(part.top() * ratio) / pieceSide;
+        const int bottom = static_cast<int>(part.bottom() * ratio) / pieceSide;
+        for (int row = top; row <= bottom; ++row)
+            for (int column = first; column <= last; ++column) {
+                const QImage img = piece(page, column, row);
+                if (!img.isNull())
+                    painter.drawImage(QPointF(at) + QPointF(column, row) * (pieceSide / ratio), img);
+            }
+    }
+
+    // The piece at column and row of page, drawn at the ratio last set; null
+    // when Poppler cannot draw it.
+    QImage piece(int page, int column, int row)
+    {
+        const QSize device = deviceSize(page, m_ratio);
+        const int columns = (device.width() + pieceSide - 1) / pieceSide;
+        const QPair<int, int> key(page, row * columns + column);
+        if (const QImage *kept = m_pieces.object(key))
+            return *kept;
+        const QRect area = QRect(column * pieceSide, row * pieceSide, pieceSide, pieceSide) & QRect(QPoint(), device);
+        const auto p = m_doc->page(page);
+        const double dpi = screenDpi * m_ratio;
+        QImage img =
+            p && !area.isEmpty() ? p->renderToImage(dpi, dpi, area.x(), area.y(), area.width(), area.height()) : QImage();
+        if (img.isNull())
+            return img;
+        img.setDevicePixelRatio(m_ratio);
+        m_pieces.insert(key, new QImage(img), img.sizeInBytes());
+        return img;
+    }
+
+    // Device pixels to the view's pixel: pieces drawn for another are
+    // dropped.
+    void setRatio(qreal ratio)
+    {
+        if (ratio != m_ratio)
+            m_pieces.clear();
+        m_ratio = ratio;
+    }
+
+    qint64 bytes() const { return m_pieces.totalCost(); }
+
+private:
+    QSize deviceSize(int page, double ratio) const
+    {
+        return {pixels(m_points[page].width(), ratio), pixels(m_points[page].height(), ratio)};
+    }
+
+    std::unique_ptr<QTemporaryDir> m_scratch;
+    std::unique_ptr<Poppler::Document> m_doc;
+    QList<QSizeF> m_points;
+    QList<qint64> m_above;
+    int m_widest = 0;
+    QCache<QPair<int, int>, QImage> m_pieces;
+    qreal m_ratio = 1.0;
+};
 
 DocumentView::DocumentView(QWidget *parent)
     : QScrollArea(parent)
-    , m_sheet(new Pages(m_pages, this))
 {
-    setWidget(m_sheet);
-    setWidgetResizable(false);
-    setAlignment(Qt::AlignHCenter | Qt::AlignTop);
     setBackgroundRole(QPalette::Dark);
-    m_sheet->relayout();
+    updateScrollBars();
 }
 
 DocumentView::~DocumentView() = default;
 
+bool DocumentView::isEmpty() const
+{
+    return !m_pages || m_pages->count() == 0;
+}
+
+int DocumentView::pageCount() const
+{
+    return m_pages ? m_pages->count() : 0;
+}
+
+qint64 DocumentView::imageBytes() const
+{
+    return m_pages ? m_pages->bytes() : 0;
+}
+
 void DocumentView::setPlain(bool plain)
 {
-    m_sheet->setPlain(plain);
+    m_plain = plain;
     setBackgroundRole(plain ? QPalette::Base : QPalette::Dark);
+    updateScrollBars();
+    viewport()->update();
 }
 
 void DocumentView::clear()
 {
-    m_pages.clear();
+    m_pages.reset();
     m_path.clear();
-    m_sheet->relayout();
+    updateScrollBars();
+    viewport()->update();
 }
 
 bool DocumentView::createLink(const QString &path, QString *error)
@@ -116,36 +189,26 @@ bool DocumentView::createLink(const QString &path, QString *error)
     clear();
     QString why;
     try {
-        QTemporaryDir scratch;
-        if (!scratch.isValid())
+        auto scratch = std::make_unique<QTemporaryDir>();
+        if (!scratch->isValid())
             throw OfficeError(QStringLiteral("Не могу создать временную папку"));
         if (!QFileInfo(path).isFile())
             throw OfficeError(QStringLiteral("Не найден файл ") + path);
         // Pages prepared beforehand are drawn as they are: no office needed.
         QString pdf = path;
         if (!isPdf(path)) {
-            pdf = scratch.filePath(QStringLiteral("view.pdf"));
+            pdf = scratch->filePath(QStringLiteral("view.pdf"));
             m_office = Office::shared();
             m_office->setTimeLimit(m_limitMs);
             m_office->exportPdf(path, pdf);
         }
-
-        const auto doc = Poppler::Document::load(pdf);
-        if (!doc || doc->isLocked())
-            throw OfficeError(QStringLiteral("Не могу прочитать страницы документа"));
-        doc->setRenderHint(Poppler::Document::Antialiasing, true);
-        doc->setRenderHint(Poppler::Document::TextAntialiasing, true);
-        const double ratio = devicePixelRatioF();
-        QList<QImage> pages;
-        for (int i = 0; i < doc->numPages(); ++i) {
-            const auto page = doc->page(i);
-            QImage img = page ? page->renderToImage(screenDpi * ratio, screenDpi * ratio) : QImage();
-            if (img.isNull())
-                throw OfficeError(QStringLiteral("Не могу нарисовать страницу %1").arg(i + 1));
-            img.setDevicePixelRatio(ratio);
-            pages.append(img);
-        }
-        m_pages = pages;
+        auto pages = std::make_unique<Pages>(pdf, std::move(scratch));
+        // The first piece in sight is drawn now: a document Poppler reads but
+        // cannot draw is not shown at all.
+        pages->setRatio(devicePixelRatioF());
+        if (pages->count() > 0 && pages->piece(0, 0, 0).isNull())
+            throw OfficeError(QStringLiteral("Не могу нарисовать страницу 1"));
+        m_pages = std::move(pages);
         m_path = path;
     } catch (const OfficeError &e) {
         why = e.text();
@@ -156,12 +219,90 @@ bool DocumentView::createLink(const QString &path, QString *error)
     // another.
     if (m_office && !m_office->isRunning())
         m_office.reset();
-    m_sheet->relayout();
+    updateScrollBars();
     horizontalScrollBar()->setValue(0);
     verticalScrollBar()->setValue(0);
+    viewport()->update();
     if (error)
         *error = why;
     return why.isEmpty();
+}
+
+int DocumentView::gap() const
+{
+    return m_plain ? 0 : sheetGap;
+}
+
+QSize DocumentView::sheetSize() const
+{
+    if (isEmpty())
+        return {0, 0};
+    const qint64 height = gap() + m_pages->height() + qint64(m_pages->count()) * gap();
+    // Beyond what a scroll bar counts the rest is out of reach.
+    return {m_pages->widest() + 2 * gap(), static_cast<int>(std::min<qint64>(height, std::numeric_limits<int>::max() / 2))};
+}
+
+QPoint DocumentView::sheetOrigin() const
+{
+    const int sheetWidth = sheetSize().width();
+    const int room = viewport()->width();
+    return {sheetWidth < room ? (room - sheetWidth) / 2 : -horizontalScrollBar()->value(),
+            -verticalScrollBar()->value()};
+}
+
+QRect DocumentView::pageRect(int page) const
+{
+    const QSize s = m_pages->size(page);
+    const qint64 top = gap() + m_pages->above(page) + qint64(page) * gap();
+    const int x = std::max(gap(), (sheetSize().width() - s.width()) / 2);
+    return {QPoint(x, static_cast<int>(std::min<qint64>(top, std::numeric_limits<int>::max() / 2))), s};
+}
+
+void DocumentView::updateScrollBars()
+{
+    const QSize sheet = sheetSize();
+    const QSize room = viewport()->size();
+    for (auto [bar, length, seen] : {std::tuple(horizontalScrollBar(), sheet.width(), room.width()),
+                                     std::tuple(verticalScrollBar(), sheet.height(), room.height())}) {
+        bar->setRange(0, std::max(0, length - seen));
+        bar->setPageStep(seen);
+        bar->setSingleStep(20);
+    }
+}
+
+void DocumentView::resizeEvent(QResizeEvent *event)
+{
+    QAbstractScrollArea::resizeEvent(event);
+    updateScrollBars();
+}
+
+void DocumentView::scrollContentsBy(int dx, int dy)
+{
+    viewport()->scroll(dx, dy);
+}
+
+void DocumentView::paintEvent(QPaintEvent *event)
+{
+    if (isEmpty())
+        return;
+    QPainter painter(viewport());
+    const QPoint origin = sheetOrigin();
+    const QRect exposed = event->rect();
+    painter.fillRect(QRect(origin, sheetSize()) & exposed, m_plain ? QColor(Qt::white) : greyGround);
+    // Only the pages that meet the exposed rectangle, found by halving.
+    const auto pages = std::views::iota(0, m_pages->count());
+    const auto first = std::ranges::partition_point(
+        pages, [&](int p) { return (pageRect(p).bottom() + origin.y()) < exposed.top(); });
+    for (int p = first == pages.end() ? m_pages->count() : *first; p < m_pages->count(); ++p) {
+        const QRect page = pageRect(p).translated(origin);
+        if (page.top() > exposed.bottom())
+            break;
+        const QRect seen = page & exposed;
+        if (seen.isEmpty())
+            continue;
+        painter.fillRect(seen, Qt::white);
+        m_pages->draw(painter, p, page.topLeft(), seen.translated(-page.topLeft()));
+    }
 }
 
 QuestionPreview previewQuestion(DocumentView &view, QString &workPath, const QString &folder, int n, QString *error)

@@ -1,6 +1,4 @@
 #pragma once
-#include <QImage>
-#include <QList>
 #include <QScrollArea>
 #include <memory>
 
@@ -13,10 +11,19 @@ class Office;
 //
 // The pages come from LibreOffice (the document exported as PDF by the
 // office the program's views share) and Poppler (the PDF drawn as images).
+// Only what is in sight is drawn, in pieces of at most pieceSide pixels a
+// side, and the pieces kept for scrolling back never pass imageBudget bytes:
+// a document of thousands of pages, or one huge page, costs no more memory
+// than a page.
 class DocumentView : public QScrollArea
 {
     Q_OBJECT
 public:
+    // The longest side of one drawn piece of a page, in device pixels.
+    static constexpr int pieceSide = 2048;
+    // The most the drawn pieces kept between paints may take, in bytes.
+    static constexpr qint64 imageBudget = 64LL << 20;
+
     explicit DocumentView(QWidget *parent = nullptr);
     ~DocumentView() override;
 
@@ -32,21 +39,36 @@ public:
     // fills the view as one sheet of paper.
     void setPlain(bool plain);
 
-    bool isEmpty() const { return m_pages.isEmpty(); }
-    int pageCount() const { return static_cast<int>(m_pages.size()); }
+    bool isEmpty() const;
+    int pageCount() const;
     QString linkedPath() const { return m_path; }
 
     // How long the office may take over one document, in milliseconds;
     // beyond it the office is stopped and the document is not shown.
     void setTimeLimit(int ms) { m_limitMs = ms; }
 
+    // The bytes of the drawn pieces the view keeps at the moment.
+    qint64 imageBytes() const;
+
+protected:
+    void paintEvent(QPaintEvent *event) override;
+    void resizeEvent(QResizeEvent *event) override;
+    void scrollContentsBy(int dx, int dy) override;
+
 private:
     class Pages;
-    Pages *m_sheet;
-    QList<QImage> m_pages;
+    // The sheet's size and where it starts in the viewport.
+    int gap() const;
+    QSize sheetSize() const;
+    QPoint sheetOrigin() const;
+    QRect pageRect(int page) const; // on the sheet
+    void updateScrollBars();
+
+    std::unique_ptr<Pages> m_pages; // null when the view is empty
     QString m_path;
     std::shared_ptr<Office> m_office;
     int m_limitMs = 20000;
+    bool m_plain = false;
 };
 
 // The preview of question document n of a question folder (relative to the

@@ -6,6 +6,7 @@
 #include "platform/office/wordsteps.h"
 #include "server/catalogue/questiondocuments.h"
 #include "server/results/resultdocuments.h"
+#include "tests/platform/inkpixels.h"
 #include "tests/platform/officeprobe.h"
 #include "tests/support/scratchfolder.h"
 
@@ -374,18 +375,6 @@ TEST_F(OfficeBuild, PrintOutSendsTheOpenedSheetToAFile)
 }
 
 // ---- the document view
-
-// Pixels darker than mid-grey: printed text on a white page.
-int inkPixels(const QImage &image)
-{
-    int ink = 0;
-    const QImage img = image.convertToFormat(QImage::Format_RGB32);
-    for (int y = 0; y < img.height(); ++y)
-        for (int x = 0; x < img.width(); ++x)
-            if (qGray(img.pixel(x, y)) < 100)
-                ++ink;
-    return ink;
-}
 
 TEST(DocumentViewTest, ShowsTheDocumentsPagesScrollsAndClears)
 {
