@@ -13,6 +13,11 @@ struct ServerAddress
     // The host as readers use it: leading and trailing blanks removed.
     QString trimmed() const { return host.trimmed(); }
 
+    // The address as typed, padded or cut to its field; nothing when a
+    // character of it has no Windows-1251 code (the file could only hold a
+    // '?' in its place).
+    static std::optional<ServerAddress> fromTyped(const QString &typed);
+
     QByteArray encode() const;
     // Reads what is there; a shorter file gives a shorter, padded field.
     static ServerAddress decode(QByteArrayView bytes);

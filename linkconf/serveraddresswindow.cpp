@@ -2,7 +2,6 @@
 
 #include "common/serveraddress.h"
 #include "platform/core/binaryfile.h"
-#include "platform/core/fixedrecord.h"
 #include "platform/core/workfolder.h"
 #include "platform/gui/messageservice.h"
 
@@ -60,10 +59,14 @@ void ServerAddressWindow::saveServerAddress()
         msgBox(QStringLiteral("Введите TCP-адрес сервера!"), Msg::Exclamation, QStringLiteral("Предупреждение"));
         return;
     }
-    ServerAddress changed;
-    changed.host = fixedText(addressBox->text(), ServerAddress::Size);
+    const auto changed = ServerAddress::fromTyped(addressBox->text());
+    if (!changed) {
+        msgBox(QStringLiteral("Адрес сервера содержит недопустимые знаки.\r\nВведите TCP-адрес сервера!"),
+               Msg::Exclamation, QStringLiteral("Предупреждение"));
+        return;
+    }
     QString why;
-    if (!binfile::writeAt(AddressFile::path(), 0, changed.encode(), &why)) {
+    if (!binfile::writeAt(AddressFile::path(), 0, changed->encode(), &why)) {
         msgBox(QStringLiteral("Не удается записать файл set.tst!\r\n") + why, Msg::Critical, QStringLiteral("Ошибка"));
         return;
     }

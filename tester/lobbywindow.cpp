@@ -100,7 +100,6 @@ void LobbyWindow::addRefreshButtonAndProgress()
 {
     refreshButton = new QPushButton(QStringLiteral("Обновить"), this);
     refreshButton->setObjectName(QStringLiteral("refreshButton"));
-    refreshButton->setEnabled(false);
     placeTwips(refreshButton, 120, 5400, 1500, 375);
     connect(refreshButton, &QPushButton::clicked, this, &LobbyWindow::refreshExamList);
 
@@ -140,6 +139,7 @@ void LobbyWindow::addServerLink()
     connect(tcpClient, &TerminalClient::informReceived, this, &LobbyWindow::takeExamList);
     connect(tcpClient, &TerminalClient::filesReceived, this, &LobbyWindow::openDownloadedTest);
     connect(tcpClient, &TerminalClient::garbled, this, &LobbyWindow::dropGarbledReply);
+    connect(tcpClient, &TerminalClient::stalled, this, &LobbyWindow::reconnectLater);
 }
 
 TestWindow *LobbyWindow::testWindow() const
@@ -180,13 +180,21 @@ void LobbyWindow::retryLater()
 {
     hintLabel->setText(QStringLiteral("Сервер не настроен. Повторю соединение позже..."));
     downloadProgressBar->setValue(0);
-    if (m_hasExamList) {
-        // The answer to "Files": the session was closed or the list is out of
-        // date. The list is dropped and asked for again.
-        clearGrids();
-        forgetExamList();
-        reopenChoice();
-    }
+    // The answer to "Files": the session was closed or the list is out of
+    // date. The list is dropped and asked for again.
+    if (m_hasExamList)
+        dropExamList();
+    contactTimer->start(kNoSessionRetryMs);
+}
+
+void LobbyWindow::reconnectLater()
+{
+    // The client has dropped the connection: the next tick connects afresh
+    // and asks for the list again, whatever was awaited (a download included).
+    m_connected = false;
+    m_connecting = false;
+    dropExamList();
+    hintLabel->setText(QStringLiteral("Сервер не отвечает. Повторю соединение позже..."));
     contactTimer->start(kNoSessionRetryMs);
 }
 
@@ -197,7 +205,6 @@ void LobbyWindow::takeExamList(const QByteArray &reply)
 
     QString why;
     const auto list = ExamList::fromReply(reply, &why);
-    refreshButton->setEnabled(true);
     if (!list) {
         m_examList = ExamList();
         msgBox(QStringLiteral("Сервер прислал неверный список экзаменов (") + why
@@ -255,6 +262,8 @@ void LobbyWindow::requestTest()
         return;
     studentGrid->setEnabled(false);
     examGrid->setEnabled(false);
+    // The list stays as it is until the download has come or been dropped.
+    refreshButton->setEnabled(false);
     m_drawnTest = TestSession::draw(chosen.slot, m_examList.gradeScale, chosen.students[row - 1].studentId);
 
     downloadProgressBar->setRange(0, 2 * m_drawnTest->questionCount() + 1);
@@ -344,7 +353,15 @@ void LobbyWindow::reopenChoice()
 {
     examGrid->setEnabled(true);
     studentGrid->setEnabled(true);
+    refreshButton->setEnabled(true);
     downloadProgressBar->setValue(0);
+}
+
+void LobbyWindow::dropExamList()
+{
+    clearGrids();
+    forgetExamList();
+    reopenChoice();
 }
 
 void LobbyWindow::forgetExamList()
@@ -386,10 +403,7 @@ void LobbyWindow::endOnConnectionClosed()
 
 void LobbyWindow::dropGarbledReply()
 {
-    forgetExamList();
-    clearGrids();
-    refreshButton->setEnabled(true);
-    reopenChoice();
+    dropExamList();
     boxWithTimerHeld(contactTimer, QStringLiteral("Сервер прислал неверные данные.\r\nНажмите «Обновить»."),
                      Msg::Critical, kConnectionError);
 }

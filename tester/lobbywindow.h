@@ -65,6 +65,8 @@ private:
     void contactServer();
     // The server has no open session (or none for the test asked for).
     void retryLater();
+    // The server has left an awaited reply without a byte too long.
+    void reconnectLater();
     void takeExamList(const QByteArray &reply);
     // The grids' headers and a row for each exam of the list.
     void showExamList();
@@ -84,8 +86,10 @@ private:
     // The list is out of date: it is asked for again before a test is drawn.
     void forgetExamList();
     void clearGrids();
-    // The grids open to a choice again, the download bar empty.
+    // The grids and "Обновить" open to a choice again, the download bar empty.
     void reopenChoice();
+    // The list is cleared and forgotten, the choice open again.
+    void dropExamList();
 
     TesterContext &m_context;
     ExamList m_examList;

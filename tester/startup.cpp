@@ -10,15 +10,19 @@
 
 namespace {
 
-// A missing address file is created empty: the lobby then reports that the
-// server cannot be reached.
+// The address file is only read: on a classroom computer it may well be
+// read-only, so that students cannot change the address. A missing one is
+// created empty where the folder allows it; either way the lobby then
+// reports that the server cannot be reached.
 ServerAddress readServerAddress()
 {
-    ServerAddress address;
-    QFile f(AddressFile::path());
-    if (f.open(QIODevice::ReadWrite))
-        address = ServerAddress::decode(f.read(ServerAddress::Size));
-    return address;
+    const QString path = AddressFile::path();
+    QFile f(path);
+    if (f.open(QIODevice::ReadOnly))
+        return ServerAddress::decode(f.read(ServerAddress::Size));
+    QFile created(path);
+    (void)created.open(QIODevice::WriteOnly | QIODevice::NewOnly);
+    return ServerAddress();
 }
 
 // What the previous run left: its exam lists and the question documents.

@@ -33,11 +33,17 @@ QPixmap helpPicture(int w, int h)
     return pm;
 }
 
+// The most of "Readme_test.txt" shown: a help text is a few pages, and a
+// huge file must neither freeze the window nor fill the memory.
+constexpr qint64 kMaxHelpBytes = 256 * 1024;
+
 // The help text as the examiner left it: UTF-8, or the Windows code page of
-// older machines.
-QString decodeText(const QByteArray &bytes)
+// older machines. A text cut short may end inside a UTF-8 character: that
+// part of a character is left out rather than taken for another code page.
+QString decodeText(const QByteArray &bytes, bool cut)
 {
-    QStringDecoder utf8(QStringDecoder::Utf8, QStringDecoder::Flag::Stateless);
+    QStringDecoder utf8(QStringDecoder::Utf8,
+                        cut ? QStringDecoder::Flag::Default : QStringDecoder::Flag::Stateless);
     const QString text = utf8.decode(bytes);
     return utf8.hasError() ? cp1251::decode(bytes) : text;
 }
@@ -77,7 +83,8 @@ void StudentHelpWindow::loadHelpText()
         return;
     }
     QString text;
-    for (const QString &line : decodeText(f.readAll()).split(QLatin1Char('\n')))
+    const QByteArray bytes = f.read(kMaxHelpBytes);
+    for (const QString &line : decodeText(bytes, !f.atEnd()).split(QLatin1Char('\n')))
         text += QString(line).remove(QLatin1Char('\r')) + QLatin1Char('\n');
     helpTextBox->setPlainText(text);
 }

@@ -22,6 +22,7 @@ protected:
     bool queryUnload() override;
 
 private:
-    // The text of "Readme_test.txt"; a box says so when it is missing.
+    // The text of "Readme_test.txt" (of a huge file, its beginning); a box
+    // says so when it is missing.
     void loadHelpText();
 };

@@ -2,7 +2,10 @@
 
 #include "platform/core/fixedrecord.h"
 
+#include <QScopeGuard>
+#include <QSignalBlocker>
 #include <QTcpSocket>
+#include <QTimer>
 
 namespace {
 
@@ -14,14 +17,24 @@ constexpr int kStudentCountOffset = 638;
 TerminalClient::TerminalClient(QObject *parent)
     : QObject(parent)
     , m_socket(new QTcpSocket(this))
+    , m_silenceTimer(new QTimer(this))
 {
+    m_silenceTimer->setSingleShot(true);
+    m_silenceTimer->setInterval(DefaultReplyTimeoutMs);
+    connect(m_silenceTimer, &QTimer::timeout, this, &TerminalClient::dropStalledConnection);
     connect(m_socket, &QTcpSocket::connected, this, &TerminalClient::connected);
     connect(m_socket, &QTcpSocket::disconnected, this, [this] {
         m_pending.clear();
         m_buffer.clear();
+        m_silenceTimer->stop();
         Q_EMIT closed();
     });
     connect(m_socket, &QTcpSocket::readyRead, this, &TerminalClient::onReadyRead);
+}
+
+void TerminalClient::setReplyTimeout(int ms)
+{
+    m_silenceTimer->setInterval(ms);
 }
 
 void TerminalClient::connectToServer(const QString &host, quint16 port)
@@ -40,18 +53,41 @@ void TerminalClient::close()
     m_socket->abort();
     m_pending.clear();
     m_buffer.clear();
+    m_silenceTimer->stop();
+}
+
+void TerminalClient::watchForSilence()
+{
+    if (m_pending.isEmpty())
+        m_silenceTimer->stop();
+    else
+        m_silenceTimer->start();
+}
+
+void TerminalClient::dropStalledConnection()
+{
+    {
+        // The connection is ours to drop: it is not the server closing it.
+        const QSignalBlocker quiet(m_socket);
+        m_socket->abort();
+    }
+    m_pending.clear();
+    m_buffer.clear();
+    Q_EMIT stalled();
 }
 
 void TerminalClient::requestInform()
 {
     m_pending << Pending{Kind::Inform};
     m_socket->write(Protocol::Inform.data(), Protocol::Inform.size());
+    watchForSilence();
 }
 
 void TerminalClient::requestFiles(const QuestionRequest &request, qint64 expectedBytes)
 {
     m_pending << Pending{Kind::Files, expectedBytes};
     m_socket->write(Protocol::filesRequest(request));
+    watchForSilence();
 }
 
 void TerminalClient::sendResult(const TestResult &result)
@@ -99,6 +135,8 @@ qint64 TerminalClient::replyLength(const Pending &p) const
 void TerminalClient::onReadyRead()
 {
     m_buffer += m_socket->readAll();
+    // Whatever the bytes turn out to be, the server is not silent.
+    const auto watch = qScopeGuard([this] { watchForSilence(); });
     while (!m_buffer.isEmpty()) {
         if (m_pending.isEmpty()) {
             // The server sends nothing unasked: such bytes belong to nothing.

@@ -6,17 +6,24 @@
 #include <QObject>
 
 class QTcpSocket;
+class QTimer;
 
 // The classroom end of the terminal protocol: one connection to the exam
 // server, the requests, and the replies cut out of the byte stream whatever
 // way TCP splits or joins them. Replies come back in the order the requests
 // went out; a reply that is no longer wanted is read to its end and dropped,
-// so that it is never taken for the start of the next one.
+// so that it is never taken for the start of the next one. A server that
+// goes silent in the middle of a reply, or never answers, is given up with
+// its connection instead of being waited on for ever.
 class TerminalClient : public QObject
 {
     Q_OBJECT
 public:
     explicit TerminalClient(QObject *parent = nullptr);
+
+    // How long an awaited reply may go without a byte before stalled().
+    static constexpr int DefaultReplyTimeoutMs = 15000;
+    void setReplyTimeout(int ms);
 
     void connectToServer(const QString &host, quint16 port);
     bool isConnected() const;
@@ -49,6 +56,11 @@ Q_SIGNALS:
     // The server sent bytes that are no reply of the protocol; what was
     // awaited is dropped.
     void garbled();
+    // A reply was awaited and no byte came for the reply timeout. The
+    // connection is dropped with every reply awaited on it (closed() is not
+    // emitted): bytes the server might still send for them can then never be
+    // read as part of a later reply. connectToServer() starts afresh.
+    void stalled();
 
 private:
     enum class Kind { Inform, Files };
@@ -60,6 +72,9 @@ private:
     };
 
     void onReadyRead();
+    void dropStalledConnection();
+    // Awaits the next byte while a reply is awaited.
+    void watchForSilence();
     // The length of the reply at the head of the buffer: 0 when more bytes
     // are needed to tell, -1 when the bytes cannot be that reply.
     qint64 replyLength(const Pending &p) const;
@@ -67,4 +82,5 @@ private:
     QTcpSocket *m_socket;
     QByteArray m_buffer;
     QList<Pending> m_pending;
+    QTimer *m_silenceTimer;
 };

@@ -91,6 +91,26 @@ TEST_F(ServerAddressWindowTest, ABlankAddressIsRefusedAndTheFileKept)
     EXPECT_EQ(folder.read(QStringLiteral("set.tst")), QByteArray("old.host        "));
 }
 
+TEST_F(ServerAddressWindowTest, AnAddressTheFileCannotHoldIsRefusedAndTheFileKept)
+{
+    folder.write(QStringLiteral("set.tst"), "old.host        ");
+    open();
+    const char *cases[] = {
+        "сервер★",            // no Windows-1251 code
+        "10.0.0.1😀",          // a character beyond 16 bits
+        "123456789012345😀",   // the box's limit leaves half of it
+        "e\u0301.host",       // a combining accent
+    };
+    for (const char *typed : cases) {
+        save(QString::fromUtf8(typed));
+        EXPECT_EQ(boxes.last().text, QStringLiteral("Адрес сервера содержит недопустимые знаки.\r\nВведите TCP-адрес сервера!"))
+            << typed;
+        EXPECT_EQ(boxes.last().style, Msg::Exclamation);
+        EXPECT_EQ(boxes.last().title, QStringLiteral("Предупреждение"));
+        EXPECT_EQ(folder.read(QStringLiteral("set.tst")), QByteArray("old.host        ")) << typed;
+    }
+}
+
 TEST_F(ServerAddressWindowTest, SavingAfterTheFileWasDeletedCreatesItAnew)
 {
     folder.write(QStringLiteral("set.tst"), "a");

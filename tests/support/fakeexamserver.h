@@ -20,6 +20,13 @@ public:
             peer = server.nextPendingConnection();
         return peer != nullptr;
     }
+    // Waits for the program to connect anew, after it dropped the connection.
+    bool acceptedAgain()
+    {
+        peer = nullptr;
+        got.clear();
+        return accepted();
+    }
     // Waits until the program has sent n bytes in all, and gives them.
     QByteArray received(qsizetype n, int ms = 10000)
     {

@@ -1,6 +1,7 @@
 #include "platform/gui/splashwindow.h"
 #include "tester/lobbywindow.h"
 #include "tester/startup.h"
+#include "tester/core/terminalclient.h"
 #include "tester/core/testercontext.h"
 #include "tester/testwindow.h"
 #include "platform/core/fixedrecord.h"
@@ -17,7 +18,47 @@
 #include <QTimer>
 #include <gtest/gtest.h>
 
+#include <fcntl.h>
+#include <linux/fs.h>
+#include <sys/ioctl.h>
+#include <unistd.h>
+
 namespace {
+
+// A file that cannot be written while the object lives: neither by its owner
+// nor by root, whom permissions do not stop but the immutable flag does.
+class ReadOnlyFile
+{
+public:
+    explicit ReadOnlyFile(const QString &path)
+        : m_path(path)
+    {
+        QFile::setPermissions(path, QFile::ReadOwner | QFile::ReadGroup | QFile::ReadOther);
+        setImmutable(true);
+    }
+    ~ReadOnlyFile()
+    {
+        setImmutable(false);
+        QFile::setPermissions(m_path, QFile::ReadOwner | QFile::WriteOwner);
+    }
+    bool holds() const { return !QFile(m_path).open(QIODevice::ReadWrite); }
+
+private:
+    void setImmutable(bool on) const
+    {
+        const int fd = ::open(QFile::encodeName(m_path).constData(), O_RDONLY);
+        if (fd < 0)
+            return;
+        int flags = 0;
+        if (::ioctl(fd, FS_IOC_GETFLAGS, &flags) == 0) {
+            flags = on ? (flags | FS_IMMUTABLE_FL) : (flags & ~FS_IMMUTABLE_FL);
+            (void)::ioctl(fd, FS_IOC_SETFLAGS, &flags);
+        }
+        ::close(fd);
+    }
+
+    QString m_path;
+};
 
 ExamSlot slot(int questions, const QVector<qint32> &sizes)
 {
@@ -83,12 +124,32 @@ protected:
         QTest::keyClick(app->splash(), Qt::Key_Space);
         return app->lobby();
     }
-    // Through the connection to the first "Inform".
-    LobbyWindow *asked()
+    // Through the connection to the first "Inform"; a reply may go
+    // without a byte for replyTimeoutMs.
+    LobbyWindow *asked(int replyTimeoutMs = TerminalClient::DefaultReplyTimeoutMs)
     {
         LobbyWindow *lobby = openLobby();
+        lobby->tcpClient->setReplyTimeout(replyTimeoutMs);
         EXPECT_EQ(server.take(6), QByteArray("Inform"));
         return lobby;
+    }
+    // Through the exam list to a student's double click and its "Files".
+    void requestTest(LobbyWindow *lobby, const ExamSlot &exam)
+    {
+        server.send(inform(exam, 2));
+        ASSERT_TRUE(QTest::qWaitFor([&] { return lobby->hasExamList(); }, 5000));
+        clickRow(lobby->examGrid, 1);
+        clickRow(lobby->studentGrid, 1, true);
+        ASSERT_EQ(server.take(205).left(5), QByteArray("Files"));
+    }
+    // The lobby has given up on a silent server and will connect again.
+    bool gaveUpOnSilence(LobbyWindow *lobby)
+    {
+        return QTest::qWaitFor(
+            [&] {
+                return lobby->hintLabel->text() == QStringLiteral("Сервер не отвечает. Повторю соединение позже...");
+            },
+            5000);
     }
 
     ScratchFolder folder{false};
@@ -105,7 +166,7 @@ TEST_F(LobbyWindowTest, AClosedSessionIsAskedAgainEveryFiveSeconds)
 {
     LobbyWindow *lobby = asked();
     EXPECT_EQ(lobby->windowTitle(), QStringLiteral("Подготовка к тестированию"));
-    EXPECT_FALSE(lobby->refreshButton->isEnabled());
+    EXPECT_TRUE(lobby->refreshButton->isEnabled()); // nothing is being downloaded
     server.send("Nonnet");
     ASSERT_TRUE(QTest::qWaitFor([&] { return lobby->contactTimer->interval() == 5000; }, 5000));
     EXPECT_EQ(lobby->hintLabel->text(), QStringLiteral("Сервер не настроен. Повторю соединение позже..."));
@@ -257,4 +318,63 @@ TEST_F(LobbyWindowTest, StartRemovesThePreviousRunsFiles)
     EXPECT_TRUE(folder.exists(QStringLiteral("Temp/keep.txt")));
     EXPECT_TRUE(folder.exists(QStringLiteral("set.tst"))); // created empty
     EXPECT_TRUE(context.serverAddress.trimmed().isEmpty());
+}
+
+TEST_F(LobbyWindowTest, AListReplyThatStopsHalfWayIsDroppedAndAskedForAgain)
+{
+    LobbyWindow *lobby = asked(200);
+    const QByteArray reply = inform(slot(3, {500, 1024, 5000, 3000}), 2);
+    server.send(reply.left(reply.size() / 2));
+    ASSERT_TRUE(gaveUpOnSilence(lobby));
+    EXPECT_TRUE(lobby->refreshButton->isEnabled());
+    EXPECT_TRUE(lobby->contactTimer->isActive());
+    EXPECT_EQ(lobby->contactTimer->interval(), 5000);
+    // What the server might still send for the old connection is never read.
+    server.send(reply.mid(reply.size() / 2));
+    lobby->contactTimer->start(1);
+    ASSERT_TRUE(server.acceptedAgain());
+    EXPECT_EQ(server.take(6), QByteArray("Inform"));
+    server.send(reply);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return lobby->hasExamList(); }, 5000));
+    EXPECT_EQ(lobby->examGrid->textMatrix(1, 1).trimmed(), QStringLiteral("Физика, зачёт"));
+    EXPECT_TRUE(boxes.shown().isEmpty());
+    EXPECT_EQ(ended, -1);
+}
+
+TEST_F(LobbyWindowTest, ADownloadThatStallsIsDroppedAndRefreshGivesACleanList)
+{
+    LobbyWindow *lobby = asked(200);
+    ASSERT_NO_FATAL_FAILURE(requestTest(lobby, slot(3, {500, 1024, 5000, 3000})));
+    EXPECT_FALSE(lobby->refreshButton->isEnabled()); // while the test is being downloaded
+    server.send("10" + QByteArray(700, 'q'));
+    ASSERT_TRUE(gaveUpOnSilence(lobby));
+    EXPECT_FALSE(lobby->hasExamList());
+    EXPECT_EQ(lobby->examGrid->textMatrix(1, 1), QString());
+    EXPECT_TRUE(lobby->studentGrid->isEnabled());
+    EXPECT_EQ(lobby->downloadProgressBar->value(), 0);
+    ASSERT_TRUE(lobby->refreshButton->isEnabled());
+
+    QTest::mouseClick(lobby->refreshButton, Qt::LeftButton);
+    ASSERT_TRUE(server.acceptedAgain());
+    EXPECT_EQ(server.take(6), QByteArray("Inform"));
+    ExamSlot other = slot(3, {500, 1024, 5000, 3000});
+    other.examName = fixedText(QStringLiteral("Химия"), 200);
+    server.send(inform(other, 1));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return lobby->hasExamList(); }, 5000));
+    EXPECT_EQ(lobby->examGrid->textMatrix(1, 1).trimmed(), QStringLiteral("Химия"));
+    EXPECT_TRUE(boxes.shown().isEmpty());
+    EXPECT_EQ(lobby->testWindow(), nullptr);
+}
+
+TEST_F(LobbyWindowTest, AReadOnlyAddressFileIsRead)
+{
+    const QString path = folder.path(QStringLiteral("set.tst"));
+    folder.write(QStringLiteral("set.tst"), "10.1.2.3        ");
+    const ReadOnlyFile readOnly(path);
+    if (!readOnly.holds())
+        GTEST_SKIP() << "this file system lets the file be written whatever its permissions";
+    TesterStartup a(context);
+    a.start();
+    EXPECT_EQ(context.serverAddress.trimmed(), QStringLiteral("10.1.2.3"));
+    EXPECT_EQ(folder.read(QStringLiteral("set.tst")), QByteArray("10.1.2.3        "));
 }

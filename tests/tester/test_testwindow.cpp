@@ -292,3 +292,27 @@ TEST_F(TestWindowTest, AMissingCalculatorIsTold)
     EXPECT_EQ(boxes.last().style, Msg::Exclamation);
     qunsetenv("EXAM_CALCULATOR");
 }
+
+TEST(StudentHelpWindowTest, AHugeHelpTextIsShownFromItsBeginningOnly)
+{
+    ScratchFolder folder(false);
+    ScriptedMessages boxes;
+    const QByteArray line = QStringLiteral("абвгдеёжзийклмнопрстуфхцчшщъыьэюя\n").toUtf8();
+    QByteArray body;
+    while (body.size() < (2 << 20))
+        body += line;
+    // Three starts a byte apart: wherever the text is cut, one of them is cut
+    // inside a character.
+    for (const char *start : {"", "x", "xx"}) {
+        const QByteArray file = start + body;
+        folder.write(QStringLiteral("Readme_test.txt"), file);
+        StudentHelpWindow help;
+        const QString shown = help.helpTextBox->toPlainText();
+        const QString whole = QString::fromUtf8(file);
+        EXPECT_GT(shown.size(), 10 * line.size()) << start;
+        EXPECT_LT(shown.size(), whole.size() / 2) << start;
+        // Each line is shown with its end of line: the last one gains one.
+        EXPECT_TRUE(whole.startsWith(shown.chopped(1))) << start;
+    }
+    EXPECT_TRUE(boxes.shown().isEmpty());
+}
