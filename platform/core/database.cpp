@@ -200,6 +200,20 @@ void close(const QString &name)
     QSqlDatabase::removeDatabase(name);
 }
 
+bool select(QSqlQuery &q, const QString &sql, const QVariantList &binds, QString *error)
+{
+    q.setForwardOnly(true);
+    bool ok = q.prepare(sql);
+    if (ok) {
+        for (const QVariant &v : binds)
+            q.addBindValue(v);
+        ok = q.exec();
+    }
+    if (!ok && error)
+        *error = q.lastError().text();
+    return ok;
+}
+
 std::optional<qint64> insert(QSqlDatabase &db, const QString &table, const Fields &fields, QString *error)
 {
     QStringList names, marks;

@@ -1,5 +1,6 @@
 #pragma once
 #include <QSqlDatabase>
+#include <QSqlQuery>
 #include <QString>
 #include <QVariant>
 #include <QList>
@@ -24,6 +25,10 @@ std::optional<QSqlDatabase> open(const QString &file, const QString &name, QStri
 void close(const QString &name);
 
 using Fields = QList<QPair<QString, QVariant>>;
+
+// Runs a query of the program's own text on `q`, forward only, with the
+// values bound in order; the records are then read with q.next().
+bool select(QSqlQuery &q, const QString &sql, const QVariantList &binds, QString *error);
 
 // INSERT of one row; table and field names are the program's constants, every
 // value is bound. Returns the new id.

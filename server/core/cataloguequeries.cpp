@@ -1,34 +1,17 @@
 #include "server/core/cataloguequeries.h"
 
+#include "platform/core/database.h"
+
 #include <QSqlError>
 #include <QSqlQuery>
 #include <QVariant>
 
-namespace {
-
-// Runs a query of the program's own text with its values bound.
-bool run(QSqlQuery &q, const QString &sql, const QVariantList &binds, QString *error)
-{
-    q.setForwardOnly(true);
-    bool ok = q.prepare(sql);
-    if (ok) {
-        for (const QVariant &v : binds)
-            q.addBindValue(v);
-        ok = q.exec();
-    }
-    if (!ok && error)
-        *error = q.lastError().text();
-    return ok;
-}
-
-} // namespace
-
 std::optional<ExamRecord> examById(const QSqlDatabase &db, qint64 id, QString *error)
 {
     QSqlQuery q(db);
-    if (!run(q,
-             QStringLiteral("SELECT id, disciplina, session, kolvop, timetest, datecreate FROM ekzameny WHERE id=?"),
-             {id}, error))
+    if (!Db::select(q,
+                    QStringLiteral("SELECT id, disciplina, session, kolvop, timetest, datecreate FROM ekzameny WHERE id=?"),
+                    {id}, error))
         return std::nullopt;
     if (!q.next()) {
         if (error)
@@ -48,7 +31,7 @@ std::optional<ExamRecord> examById(const QSqlDatabase &db, qint64 id, QString *e
 std::optional<QList<StudentRecord>> studentsOfGroup(const QSqlDatabase &db, qint64 groupId, QString *error)
 {
     QSqlQuery q(db);
-    if (!run(q, QStringLiteral("SELECT id, fio, shifr, primech FROM students WHERE gruppa=?"), {groupId}, error))
+    if (!Db::select(q, QStringLiteral("SELECT id, fio, shifr, primech FROM students WHERE gruppa=?"), {groupId}, error))
         return std::nullopt;
     QList<StudentRecord> students;
     while (q.next()) {

@@ -282,31 +282,35 @@ void CatalogueEditor::change()
     clearFields();
 }
 
-void CatalogueEditor::remove()
+bool CatalogueEditor::remove()
 {
     if (listEmpty(m_config.list)) {
         msgBox(CatalogueTexts::emptyList(), Msg::Exclamation, CatalogueTexts::warning());
-        return;
+        return false;
     }
     if (!selectionUsable(m_config.list))
-        return;
+        return false;
     // The id and the name are taken together before the question, so the
     // record deleted is the one the question names.
     const int r = m_config.list->row();
     const qint64 id = rowId(m_config.list, r);
-    const QString name = m_config.list->textMatrix(r, m_config.deleteNameColumn);
-    if (msgBox(m_config.deleteQuestion + name + QStringLiteral("?"), Msg::YesNo, CatalogueTexts::deleting()) == Msg::No)
-        return;
+    const QString question = m_config.deleteQuestionNamesRecord
+                                 ? m_config.deleteQuestion + m_config.list->textMatrix(r, m_config.deleteNameColumn)
+                                       + QStringLiteral("?")
+                                 : m_config.deleteQuestion;
+    if (msgBox(question, Msg::YesNo, CatalogueTexts::deleting()) == Msg::No)
+        return false;
 
     clearFields();
     QString why;
     if (id <= 0 || !Db::remove(m_config.db, m_config.table, id, &why)) {
         msgBox(m_config.deleteRefusal, Msg::Critical, CatalogueTexts::deleteError());
-        return;
+        return false;
     }
     if (!refreshAll())
         msgBox(CatalogueTexts::updateFailed(), Msg::Critical, CatalogueTexts::error());
     m_config.list->setRow(m_config.list->rows() - 1);
+    return true;
 }
 
 void CatalogueEditor::clearFields()

@@ -109,6 +109,8 @@ public:
         qint64 maxId = 0;
         QString deleteQuestion{}; // followed by the name and "?"
         int deleteNameColumn = 1;
+        // False: the question names no record and is shown as it is.
+        bool deleteQuestionNamesRecord = true;
         QString deleteRefusal{}; // "Ошибка удаления"
         Buttons buttons{};
     };
@@ -117,7 +119,8 @@ public:
 
     void add();
     void change();
-    void remove();
+    // True when a record was deleted.
+    bool remove();
     void clearFields();
     void showAll();
     // The list's double-click.
