@@ -1,6 +1,9 @@
 #include "server/mainwindow.h"
 
 #include "server/catalogue/cataloguewindows.h"
+#include "server/results/modulartableswindow.h"
+#include "server/results/sheetheadereditor.h"
+#include "server/service/servicewindow.h"
 #include "server/core/databasefile.h"
 #include "server/core/exchangefiles.h"
 #include "server/core/servercontext.h"
@@ -70,8 +73,8 @@ MainWindow::MainWindow(ServerContext &context, QWidget *parent)
     createComputerIcons();
 
     // The windows behind these buttons are not part of the program yet.
-    for (QPushButton *b : {answerKeysButton, serviceButton, matrixGeneratorButton, gradeSheetsButton,
-                           detailedAnalysisButton, gradesButton})
+    for (QPushButton *b : {answerKeysButton, matrixGeneratorButton, gradeSheetsButton, detailedAnalysisButton,
+                           gradesButton})
         b->setEnabled(false);
     connect(examSetupButton, &QPushButton::clicked, this, &MainWindow::openExamSetup);
     connect(sessionsButton, &QPushButton::clicked, this,
@@ -82,6 +85,7 @@ MainWindow::MainWindow(ServerContext &context, QWidget *parent)
             [this] { catalogueWindows->showDisciplines(CatalogueWindows::Shown::Modal); });
     connect(groupsButton, &QPushButton::clicked, this, [this] { catalogueWindows->showGroups(); });
     connect(examScreenButton, &QPushButton::clicked, this, &MainWindow::openExamScreen);
+    connect(serviceButton, &QPushButton::clicked, this, &MainWindow::openService);
     // The help file itself, without a topic page.
     helpTopic(helpButton, QString());
     connect(exitButton, &QPushButton::clicked, this, &MainWindow::exitProgram);
@@ -233,6 +237,17 @@ bool MainWindow::load()
     return true;
 }
 
+MainWindow::~MainWindow()
+{
+    // The windows opened from here work on the program's context: none
+    // outlives the main window.
+    delete m_examSetup.existing();
+    delete m_examScreen.existing();
+    delete m_sheetHeaderEditor.existing();
+    delete m_modularTables.existing();
+    delete m_service.existing();
+}
+
 void MainWindow::formActivate()
 {
     openExamsGrid->showExams(m_context.exams);
@@ -253,6 +268,19 @@ void MainWindow::openExamSetup()
 void MainWindow::openExamScreen()
 {
     m_examScreen.get(m_context)->showModal();
+}
+
+void MainWindow::openService()
+{
+    const bool opening = !m_service.existing();
+    ServiceWindow *service = m_service.get(m_context);
+    if (opening) {
+        connect(service, &ServiceWindow::headerEditorWanted, this,
+                [this] { m_sheetHeaderEditor.get(m_context)->showModal(); });
+        connect(service, &ServiceWindow::modularTablesWanted, this,
+                [this] { m_modularTables.get(m_context)->showModal(); });
+    }
+    service->showModal();
 }
 
 void MainWindow::exitProgram()

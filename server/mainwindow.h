@@ -6,6 +6,9 @@
 #include <array>
 
 class CatalogueWindows;
+class ModularTablesWindow;
+class ServiceWindow;
+class SheetHeaderEditor;
 class ExamScreenWindow;
 class ExamSetupWindow;
 class HintLine;
@@ -21,6 +24,7 @@ class MainWindow : public VbForm
     Q_OBJECT
 public:
     explicit MainWindow(ServerContext &context, QWidget *parent = nullptr);
+    ~MainWindow() override;
 
     // The database check and the day's backup copy; false when the program
     // must end (the reason has been shown).
@@ -54,6 +58,7 @@ private:
     void createComputerIcons();
     void openExamSetup();
     void openExamScreen();
+    void openService();
     void exitProgram();
     void showTerminal(int terminal, ExamServer::TerminalState state, const QString &tooltip);
     void reportStoreFailure(const QString &message);
@@ -65,4 +70,7 @@ private:
     bool m_storeReportShown = false;
     FormInstance<ExamSetupWindow> m_examSetup;
     FormInstance<ExamScreenWindow> m_examScreen;
+    FormInstance<ServiceWindow> m_service;
+    FormInstance<SheetHeaderEditor> m_sheetHeaderEditor;
+    FormInstance<ModularTablesWindow> m_modularTables;
 };

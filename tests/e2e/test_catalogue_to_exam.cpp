@@ -29,15 +29,6 @@
 
 namespace {
 
-template <class T>
-T *shownWindow()
-{
-    for (QWidget *w : QApplication::topLevelWidgets())
-        if (auto *found = qobject_cast<T *>(w); found && found->isVisible())
-            return found;
-    return nullptr;
-}
-
 // The examiner's own question folder: twelve documents and their keys.
 void prepareQuestionFolder(const ScratchFolder &folder, const QString &name)
 {

@@ -2,11 +2,15 @@
 #include "server/core/servercontext.h"
 #include "server/exam/openexamsgrid.h"
 #include "server/mainwindow.h"
+#include "server/results/modulartableswindow.h"
+#include "server/results/sheetheadereditor.h"
+#include "server/service/servicewindow.h"
 #include "platform/core/database.h"
 #include "platform/core/fixedrecord.h"
 #include "platform/gui/flexgrid.h"
 #include "platform/gui/hintline.h"
 #include "platform/gui/messageservice.h"
+#include "tests/support/guidrivers.h"
 #include "tests/support/scratchfolder.h"
 
 #include <QApplication>
@@ -192,6 +196,30 @@ TEST_F(MainWindowTest, ExitDuringASessionAsksFirst)
     QTest::mouseClick(window->exitButton, Qt::LeftButton);
     EXPECT_EQ(ended, 0);
     EXPECT_FALSE(folder.exists(QStringLiteral("info1.tst")));
+}
+
+TEST_F(MainWindowTest, ServiceOpensModallyAndOpensTheHeaderEditorAndTheModularTables)
+{
+    open();
+    ASSERT_TRUE(window->serviceButton->isEnabled());
+    clickButton(window->serviceButton);
+    ServiceWindow *service = shownWindow<ServiceWindow>();
+    ASSERT_NE(service, nullptr);
+    EXPECT_EQ(service->windowModality(), Qt::ApplicationModal);
+
+    clickButton(service->headerEditorButton);
+    SheetHeaderEditor *header = shownWindow<SheetHeaderEditor>();
+    ASSERT_NE(header, nullptr);
+    EXPECT_EQ(header->windowModality(), Qt::ApplicationModal);
+    header->close();
+
+    clickButton(service->modularTablesButton);
+    ModularTablesWindow *tables = shownWindow<ModularTablesWindow>();
+    ASSERT_NE(tables, nullptr);
+    EXPECT_EQ(tables->windowModality(), Qt::ApplicationModal);
+    tables->close();
+    service->close();
+    EXPECT_EQ(shownWindow<ServiceWindow>(), nullptr);
 }
 
 TEST_F(MainWindowTest, TheWindowCannotBeClosedExceptThroughExit)

@@ -1,4 +1,5 @@
 #pragma once
+#include <QApplication>
 #include <QPoint>
 #include <QString>
 #include <QStringList>
@@ -37,3 +38,14 @@ int rowNamed(const FlexGrid *list, const QString &name);
 QStringList namesIn(const FlexGrid *list);
 // The names (column 1) of the data rows, in the list's order.
 QStringList listed(const FlexGrid *list);
+
+// The program's top-level window of type T that is on the screen now, or
+// nullptr: how a test finds a window another window opened.
+template <class T>
+T *shownWindow()
+{
+    for (QWidget *w : QApplication::topLevelWidgets())
+        if (auto *found = qobject_cast<T *>(w); found && found->isVisible())
+            return found;
+    return nullptr;
+}

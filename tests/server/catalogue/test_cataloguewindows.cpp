@@ -20,15 +20,6 @@
 
 namespace {
 
-template <class T>
-T *shownWindow()
-{
-    for (QWidget *w : QApplication::topLevelWidgets())
-        if (auto *found = qobject_cast<T *>(w); found && found->isVisible())
-            return found;
-    return nullptr;
-}
-
 class CatalogueWindowsTest : public ::testing::Test
 {
 protected:
