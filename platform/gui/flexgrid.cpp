@@ -4,7 +4,10 @@
 #include "platform/gui/vbform.h"
 
 #include <QDate>
+#include <QAbstractTableModel>
+#include <QHash>
 #include <QHeaderView>
+#include <QPointer>
 #include <QMouseEvent>
 #include <QRegularExpression>
 #include <QScrollBar>
@@ -20,9 +23,141 @@ Qt::Alignment toQt(int a)
 
 } // namespace
 
-FlexGrid::FlexGrid(QWidget *parent)
-    : QTableWidget(parent)
+// The grid's cells: the bound record set's records, read as they are asked
+// for, with the texts written into cells (and rows and columns added) on top.
+// Rows and columns are only ever added or taken at the end.
+class FlexGrid::Cells : public QAbstractTableModel
 {
+public:
+    explicit Cells(QObject *parent)
+        : QAbstractTableModel(parent)
+    {
+    }
+
+    int rowCount(const QModelIndex &parent = {}) const override { return parent.isValid() ? 0 : m_rows; }
+    int columnCount(const QModelIndex &parent = {}) const override
+    {
+        return parent.isValid() ? 0 : static_cast<int>(m_headers.size());
+    }
+
+    QVariant data(const QModelIndex &index, int role) const override
+    {
+        if (!index.isValid())
+            return {};
+        if (role == Qt::DisplayRole || role == Qt::EditRole)
+            return text(index.row(), index.column());
+        if (role == Qt::TextAlignmentRole)
+            return QVariant::fromValue(toQt(alignment(index.column())));
+        return {};
+    }
+
+    QVariant headerData(int section, Qt::Orientation orientation, int role) const override
+    {
+        if (orientation == Qt::Horizontal && role == Qt::DisplayRole && section >= 0 && section < m_headers.size())
+            return m_headers[section];
+        return {};
+    }
+
+    Qt::ItemFlags flags(const QModelIndex &index) const override
+    {
+        return index.isValid() ? Qt::ItemIsSelectable | Qt::ItemIsEnabled : Qt::NoItemFlags;
+    }
+
+    QString text(int r, int c) const
+    {
+        const auto written = m_written.constFind(key(r, c));
+        if (written != m_written.cend())
+            return *written;
+        if (m_source && r < m_sourceRows && c < m_source->fieldCount())
+            return FlexGrid::displayText(m_source->value(r, c));
+        return {};
+    }
+    void setText(int r, int c, const QString &text)
+    {
+        m_written.insert(key(r, c), text);
+        const QModelIndex i = index(r, c);
+        Q_EMIT dataChanged(i, i);
+    }
+    QString header(int c) const { return m_headers.value(c); }
+    void setHeader(int c, const QString &text)
+    {
+        m_headers[c] = text;
+        Q_EMIT headerDataChanged(Qt::Horizontal, c, c);
+    }
+    int alignment(int c) const { return m_align.value(c, LeftCenter); }
+    void setAlignment(int c, int a)
+    {
+        m_align[c] = a;
+        if (m_rows > 0)
+            Q_EMIT dataChanged(index(0, c), index(m_rows - 1, c), {Qt::TextAlignmentRole});
+    }
+
+    void setRowCount(int n)
+    {
+        n = qMax(0, n);
+        if (n > m_rows) {
+            beginInsertRows({}, m_rows, n - 1);
+            m_rows = n;
+            endInsertRows();
+        } else if (n < m_rows) {
+            beginRemoveRows({}, n, m_rows - 1);
+            m_rows = n;
+            m_sourceRows = qMin(m_sourceRows, n);
+            m_written.removeIf([n](const auto &cell) { return cell.key() >> 32 >= quint64(n); });
+            endRemoveRows();
+        }
+    }
+    void setColumnCount(int n)
+    {
+        n = qMax(0, n);
+        const int had = columnCount();
+        if (n > had) {
+            beginInsertColumns({}, had, n - 1);
+            m_headers.resize(n);
+            m_align.resize(n, LeftCenter);
+            endInsertColumns();
+        } else if (n < had) {
+            beginRemoveColumns({}, n, had - 1);
+            m_headers.resize(n);
+            m_align.resize(n);
+            m_written.removeIf([n](const auto &cell) { return (cell.key() & 0xffffffffu) >= quint64(n); });
+            endRemoveColumns();
+        }
+    }
+
+    // The records of the set become the data rows, the written texts go.
+    void show(const RecordSet *source)
+    {
+        m_written.clear();
+        m_source = source;
+        m_sourceRows = 0;
+        setColumnCount(source->fieldCount());
+        setRowCount(source->recordCount());
+        m_sourceRows = source->recordCount();
+        for (int c = 0; c < source->fieldCount(); ++c)
+            m_headers[c] = source->fieldNames().at(c);
+        if (m_rows > 0 && columnCount() > 0)
+            Q_EMIT dataChanged(index(0, 0), index(m_rows - 1, columnCount() - 1));
+        if (columnCount() > 0)
+            Q_EMIT headerDataChanged(Qt::Horizontal, 0, columnCount() - 1);
+    }
+
+private:
+    static quint64 key(int r, int c) { return (quint64(quint32(r)) << 32) | quint32(c); }
+
+    QPointer<const RecordSet> m_source;
+    int m_sourceRows = 0;
+    int m_rows = 0;
+    QVector<QString> m_headers;
+    QVector<int> m_align;
+    QHash<quint64, QString> m_written;
+};
+
+FlexGrid::FlexGrid(QWidget *parent)
+    : QTableView(parent)
+    , m_cells(new Cells(this))
+{
+    setModel(m_cells);
     setEditTriggers(QAbstractItemView::NoEditTriggers);
     setSelectionBehavior(QAbstractItemView::SelectRows);
     setSelectionMode(QAbstractItemView::SingleSelection);
@@ -38,17 +173,19 @@ FlexGrid::FlexGrid(QWidget *parent)
     // carry trailing blanks that would otherwise always end in one.
     setTextElideMode(Qt::ElideNone);
 
-    connect(this, &QTableWidget::currentCellChanged, this,
-            [this](int r, int c, int, int) { onCurrentChanged(r, c); });
-    connect(this, &QTableWidget::cellClicked, this, [this](int r, int c) {
+    connect(selectionModel(), &QItemSelectionModel::currentChanged, this,
+            [this](const QModelIndex &current) { onCurrentChanged(current.row(), current.column()); });
+    connect(this, &QAbstractItemView::clicked, this, [this](const QModelIndex &index) {
+        const int r = index.row();
+        const int c = index.column();
         m_mouseRow = r + 1;
         m_row = m_rowSel = r + 1;
         m_col = c;
         m_colSel = cols() - 1;
         Q_EMIT click();
     });
-    connect(this, &QTableWidget::cellDoubleClicked, this, [this](int r, int) {
-        m_mouseRow = r + 1;
+    connect(this, &QAbstractItemView::doubleClicked, this, [this](const QModelIndex &index) {
+        m_mouseRow = index.row() + 1;
         Q_EMIT dblClick();
     });
     connect(horizontalHeader(), &QHeaderView::sectionClicked, this, [this](int) {
@@ -65,7 +202,7 @@ void FlexGrid::mouseDoubleClickEvent(QMouseEvent *e)
 {
     const QPoint at = e->position().toPoint();
     const bool onCell = indexAt(at).isValid();
-    QTableWidget::mouseDoubleClickEvent(e); // on a cell: cellDoubleClicked, hence dblClick()
+    QTableView::mouseDoubleClickEvent(e); // on a cell: doubleClicked, hence dblClick()
     if (!onCell) {
         m_mouseRow = rowAt(at.y()) + 1;
         Q_EMIT dblClick();
@@ -94,10 +231,25 @@ void FlexGrid::resetSelection()
     m_col = m_colSel = 0;
 }
 
+void FlexGrid::setCurrentCell(int r, int c)
+{
+    setCurrentIndex(m_cells->index(r, c));
+}
+
+int FlexGrid::rows() const
+{
+    return m_cells->rowCount() + 1;
+}
+
+int FlexGrid::cols() const
+{
+    return m_cells->columnCount();
+}
+
 void FlexGrid::setRows(int n)
 {
     m_updating = true;
-    setRowCount(qMax(0, n - 1));
+    m_cells->setRowCount(n - 1);
     m_updating = false;
     if (m_row >= rows())
         resetSelection();
@@ -105,8 +257,7 @@ void FlexGrid::setRows(int n)
 
 void FlexGrid::setCols(int n)
 {
-    setColumnCount(qMax(0, n));
-    m_align.resize(columnCount());
+    m_cells->setColumnCount(n);
 }
 
 void FlexGrid::setRow(int r)
@@ -130,38 +281,21 @@ void FlexGrid::setCol(int c)
         m_col = c;
 }
 
-QTableWidgetItem *FlexGrid::itemAt(int r, int c)
-{
-    if (r == 0) {
-        QTableWidgetItem *h = horizontalHeaderItem(c);
-        if (!h) {
-            h = new QTableWidgetItem;
-            setHorizontalHeaderItem(c, h);
-        }
-        return h;
-    }
-    QTableWidgetItem *it = item(r - 1, c);
-    if (!it) {
-        it = new QTableWidgetItem;
-        it->setTextAlignment(toQt(c < m_align.size() ? m_align[c] : LeftCenter));
-        setItem(r - 1, c, it);
-    }
-    return it;
-}
-
 QString FlexGrid::textMatrix(int r, int c) const
 {
     if (r < 0 || r >= rows() || c < 0 || c >= cols())
         return {};
-    const QTableWidgetItem *it = r == 0 ? horizontalHeaderItem(c) : item(r - 1, c);
-    return it ? it->text() : QString();
+    return r == 0 ? m_cells->header(c) : m_cells->text(r - 1, c);
 }
 
 void FlexGrid::setTextMatrix(int r, int c, const QString &text)
 {
     if (r < 0 || r >= rows() || c < 0 || c >= cols())
         return;
-    itemAt(r, c)->setText(text);
+    if (r == 0)
+        m_cells->setHeader(c, text);
+    else
+        m_cells->setText(r - 1, c, text);
 }
 
 void FlexGrid::setColWidthTwips(int c, int w)
@@ -185,16 +319,12 @@ void FlexGrid::setColAlignment(int c, int alignment)
 {
     if (c < 0 || c >= cols())
         return;
-    m_align.resize(cols());
-    m_align[c] = alignment;
-    for (int r = 0; r < rowCount(); ++r)
-        if (QTableWidgetItem *it = item(r, c))
-            it->setTextAlignment(toQt(alignment));
+    m_cells->setAlignment(c, alignment);
 }
 
 int FlexGrid::colAlignment(int c) const
 {
-    return c >= 0 && c < m_align.size() ? m_align[c] : LeftCenter;
+    return m_cells->alignment(c);
 }
 
 void FlexGrid::fitRowsToHeight()
@@ -259,15 +389,7 @@ void FlexGrid::reload()
     if (!m_rs)
         return;
     m_updating = true;
-    clearContents();
-    setColumnCount(m_rs->fieldCount());
-    m_align.resize(columnCount());
-    setRowCount(m_rs->recordCount());
-    for (int c = 0; c < m_rs->fieldCount(); ++c)
-        itemAt(0, c)->setText(m_rs->fieldNames().at(c));
-    for (int r = 0; r < m_rs->recordCount(); ++r)
-        for (int c = 0; c < m_rs->fieldCount(); ++c)
-            itemAt(r + 1, c)->setText(displayText(m_rs->value(r, c)));
+    m_cells->show(m_rs);
     m_updating = false;
     resetSelection();
     applyLayout();

@@ -1,5 +1,5 @@
 #pragma once
-#include <QTableWidget>
+#include <QTableView>
 #include <QVector>
 
 class RecordSet;
@@ -10,8 +10,10 @@ class RecordSet;
 // the last column; a refresh leaves nothing selected, ColSel 0); widths are
 // in twips, and width 0 hides a column. Bound to a RecordSet it shows the
 // records in their order, column c being field c, and re-applies its layout
-// after every refresh.
-class FlexGrid : public QTableWidget
+// after every refresh. A bound grid reads its cells from the record set as
+// they are drawn or asked for, so a hundred thousand records cost no more
+// than the record set itself.
+class FlexGrid : public QTableView
 {
     Q_OBJECT
 public:
@@ -36,9 +38,9 @@ public:
 
     explicit FlexGrid(QWidget *parent = nullptr);
 
-    int rows() const { return rowCount() + 1; }
+    int rows() const;
     void setRows(int n);
-    int cols() const { return columnCount(); }
+    int cols() const;
     void setCols(int n);
 
     int row() const { return m_row; }
@@ -92,13 +94,15 @@ protected:
     void mouseDoubleClickEvent(QMouseEvent *e) override;
 
 private:
+    class Cells;
+
     void onCurrentChanged(int r, int c);
-    QTableWidgetItem *itemAt(int r, int c);
+    void setCurrentCell(int r, int c);
     void resetSelection();
 
+    Cells *m_cells;
     RecordSet *m_rs = nullptr;
     QVector<Column> m_layout;
-    QVector<int> m_align;
     int m_row = 0;
     int m_col = 0;
     int m_rowSel = 0;

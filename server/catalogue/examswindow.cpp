@@ -15,11 +15,9 @@
 #include "platform/gui/flexgrid.h"
 #include "platform/gui/hintline.h"
 
-#include <QApplication>
 #include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
-#include <QStyle>
 
 namespace {
 
@@ -48,15 +46,6 @@ QVector<Check> bounds(QLineEdit *box, int min, int max, const QString &tooBig, c
                     return n && *n >= min;
                 },
                 tooSmall)};
-}
-
-QPushButton *pictureButton(QWidget *form, QAnyStringView name, QStyle::StandardPixmap picture, const QString &tip,
-                           int left, int top)
-{
-    QPushButton *b = makeButton(form, name, QString(), left, top, 495, 495);
-    b->setIcon(QApplication::style()->standardIcon(picture));
-    setTip(b, tip);
-    return b;
 }
 
 } // namespace
@@ -126,12 +115,12 @@ void ExamsWindow::makeControls()
     addButton = makeButton(this, "addButton", QStringLiteral("Добавить"), 8280, 120, 1455);
     changeButton = makeButton(this, "changeButton", QStringLiteral("Изменить"), 8280, 540, 1455);
     deleteButton = makeButton(this, "deleteButton", QStringLiteral("Удалить"), 8280, 960, 1455);
-    searchButton = pictureButton(this, "searchButton", QStyle::SP_FileDialogContentsView, QStringLiteral("Найти"),
-                                 10080, 120);
-    clearButton = pictureButton(this, "clearButton", QStyle::SP_DialogResetButton, QStringLiteral("Очистить поля"),
-                                10680, 120);
-    showAllButton = pictureButton(this, "showAllButton", QStyle::SP_BrowserReload,
-                                  QStringLiteral("Показать все записи"), 11280, 120);
+    searchButton = makePictureButton(this, "searchButton", QStyle::SP_FileDialogContentsView,
+                                     QStringLiteral("Найти"), 10080, 120);
+    clearButton = makePictureButton(this, "clearButton", QStyle::SP_DialogResetButton,
+                                    QStringLiteral("Очистить поля"), 10680, 120);
+    showAllButton = makePictureButton(this, "showAllButton", QStyle::SP_BrowserReload,
+                                      QStringLiteral("Показать все записи"), 11280, 120);
     helpButton = makeButton(this, "helpButton", QStringLiteral("?"), 11280, 720, 495);
     // The caption is only a sign; assistive tools read out what it does.
     helpButton->setAccessibleName(QStringLiteral("Справка"));

@@ -3,6 +3,7 @@
 #include "platform/gui/flexgrid.h"
 #include "platform/gui/vbform.h"
 
+#include <QApplication>
 #include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
@@ -30,6 +31,15 @@ QPushButton *makeButton(QWidget *form, QAnyStringView name, const QString &capti
                         int height)
 {
     return placed(new QPushButton(caption, form), name, left, top, width, height);
+}
+
+QPushButton *makePictureButton(QWidget *form, QAnyStringView name, QStyle::StandardPixmap picture, const QString &tip,
+                               int left, int top, int width, int height)
+{
+    QPushButton *b = makeButton(form, name, QString(), left, top, width, height);
+    b->setIcon(QApplication::style()->standardIcon(picture));
+    setTip(b, tip);
+    return b;
 }
 
 QLineEdit *makeBox(QWidget *form, QAnyStringView name, const QString &caption, int left, int top, int width,

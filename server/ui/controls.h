@@ -1,6 +1,7 @@
 #pragma once
 #include <QAnyStringView>
 #include <QString>
+#include <QStyle>
 #include <QtGlobal>
 
 #include <optional>
@@ -26,6 +27,10 @@ QLabel *makeLabel(QWidget *form, QAnyStringView name, const QString &text, int l
                   int height = LabelHeight);
 QPushButton *makeButton(QWidget *form, QAnyStringView name, const QString &caption, int left, int top, int width,
                         int height = ButtonHeight);
+// A button showing one of the style's standard pictures instead of a
+// caption; its tip names it.
+QPushButton *makePictureButton(QWidget *form, QAnyStringView name, QStyle::StandardPixmap picture, const QString &tip,
+                               int left, int top, int width = 495, int height = 495);
 // A one-line box; `caption` is the text of the label that names it (empty
 // when it has none: its tip then names it, see setTip).
 QLineEdit *makeBox(QWidget *form, QAnyStringView name, const QString &caption, int left, int top, int width,

@@ -3,9 +3,11 @@
 #include "server/ui/operatorbuttons.h"
 #include "server/ui/cataloguetexts.h"
 #include "platform/core/database.h"
+#include "platform/core/vb.h"
 #include "platform/gui/messageservice.h"
 
 #include <QAbstractButton>
+#include <QDate>
 #include <QLineEdit>
 #include <QRegularExpression>
 
@@ -31,6 +33,18 @@ std::optional<QVariant> readNumber(const QString &text)
     if (!ok)
         return std::nullopt;
     return QVariant(d);
+}
+
+// A date as the lists show it, day first; the stored form is also taken.
+std::optional<QVariant> readDate(const QString &text)
+{
+    const QString t = text.trimmed();
+    for (const QString &format : {QStringLiteral("d.M.yyyy"), QStringLiteral("yyyy-MM-dd")}) {
+        const QDate d = QDate::fromString(t, format);
+        if (d.isValid())
+            return QVariant(vb::isoDate(d));
+    }
+    return std::nullopt;
 }
 
 } // namespace
@@ -80,6 +94,15 @@ CriteriaSearch::Criterion CriteriaSearch::Criterion::number(QLineEdit *box, cons
     return c;
 }
 
+CriteriaSearch::Criterion CriteriaSearch::Criterion::date(QLineEdit *box, const QString &field,
+                                                         const OperatorButtons *signs, int signButtonIndex,
+                                                         const QString &notDate)
+{
+    Criterion c = number(box, field, signs, signButtonIndex, notDate);
+    c.kind = Date;
+    return c;
+}
+
 CriteriaSearch::CriteriaSearch(const Config &config, QObject *parent)
     : QObject(parent ? parent : config.data)
     , m_config(config)
@@ -116,8 +139,9 @@ CriteriaSearch::Query CriteriaSearch::build() const
             conditions << c.idField + QStringLiteral("=?");
             binds << QVariant(c.id ? c.id() : 0);
             break;
-        case Criterion::Number: {
-            const auto value = readNumber(text);
+        case Criterion::Number:
+        case Criterion::Date: {
+            const auto value = c.kind == Criterion::Date ? readDate(text) : readNumber(text);
             if (!value) {
                 q.refusal = c.notNumber;
                 return q;

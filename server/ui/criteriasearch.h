@@ -21,7 +21,7 @@ class CriteriaSearch : public QObject
 public:
     struct Criterion
     {
-        enum Kind { Text, Picked, TextOrPicked, Number };
+        enum Kind { Text, Picked, TextOrPicked, Number, Date };
         Kind kind = Text;
         QLineEdit *box = nullptr;
         QString field{};   // compared with the text (Text, TextOrPicked with "*", Number)
@@ -47,6 +47,11 @@ public:
         // notNumber (a default text when empty).
         static Criterion number(QLineEdit *box, const QString &field, const OperatorButtons *signs,
                                 int signButtonIndex, const QString &notNumber = QString());
+        // A date, typed day first as the lists show it ("14.03.2026"),
+        // compared with the chosen sign; a box that holds no date is
+        // refused with notDate.
+        static Criterion date(QLineEdit *box, const QString &field, const OperatorButtons *signs,
+                              int signButtonIndex, const QString &notDate);
     };
 
     struct Config

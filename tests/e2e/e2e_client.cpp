@@ -26,7 +26,7 @@ int fail(const char *why)
 
 void clickRow(FlexGrid *g, int row, bool twice)
 {
-    const QPoint at = g->visualItemRect(g->item(row - 1, 0)).center();
+    const QPoint at = g->visualRect(g->model()->index(row - 1, 0)).center();
     QTest::mouseClick(g->viewport(), Qt::LeftButton, {}, at);
     if (twice)
         QTest::mouseDClick(g->viewport(), Qt::LeftButton, {}, at);

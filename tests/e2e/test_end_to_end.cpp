@@ -23,7 +23,7 @@ namespace {
 
 void clickRow(FlexGrid *g, int row)
 {
-    QTest::mouseClick(g->viewport(), Qt::LeftButton, {}, g->visualItemRect(g->item(row - 1, 1)).center());
+    QTest::mouseClick(g->viewport(), Qt::LeftButton, {}, g->visualRect(g->model()->index(row - 1, 1)).center());
 }
 
 } // namespace

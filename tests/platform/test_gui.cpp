@@ -77,7 +77,7 @@ TEST(FlexGrid, ABoundGridShowsItsRecordsAndKeepsItsLayoutAfterARefresh)
         EXPECT_EQ(g.colSel(), 0);
         g.show();
         QSignalSpy clicks(&g, &FlexGrid::click);
-        const QRect cell = g.visualItemRect(g.item(2, 1));
+        const QRect cell = g.visualRect(g.model()->index(2, 1));
         QTest::mouseClick(g.viewport(), Qt::LeftButton, {}, cell.center());
         EXPECT_EQ(clicks.count(), 1);
         EXPECT_EQ(g.row(), 3);

@@ -100,7 +100,7 @@ QByteArray document(int n, int size)
 
 void clickRow(FlexGrid *g, int row, bool twice = false)
 {
-    const QPoint at = g->visualItemRect(g->item(row - 1, 0)).center();
+    const QPoint at = g->visualRect(g->model()->index(row - 1, 0)).center();
     QTest::mouseClick(g->viewport(), Qt::LeftButton, {}, at);
     if (twice)
         QTest::mouseDClick(g->viewport(), Qt::LeftButton, {}, at);

@@ -24,7 +24,7 @@ namespace {
 
 void clickRow(FlexGrid *g, int row)
 {
-    const QRect cell = g->visualItemRect(g->item(row - 1, 1));
+    const QRect cell = g->visualRect(g->model()->index(row - 1, 1));
     QTest::mouseClick(g->viewport(), Qt::LeftButton, {}, cell.center());
 }
 
