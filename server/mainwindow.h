@@ -6,6 +6,7 @@
 #include <array>
 
 class CatalogueWindows;
+class GradesWindow;
 class ModularTablesWindow;
 class ServiceWindow;
 class SheetHeaderEditor;
@@ -71,6 +72,7 @@ private:
     FormInstance<ExamSetupWindow> m_examSetup;
     FormInstance<ExamScreenWindow> m_examScreen;
     FormInstance<ServiceWindow> m_service;
+    FormInstance<GradesWindow> m_grades;
     FormInstance<SheetHeaderEditor> m_sheetHeaderEditor;
     FormInstance<ModularTablesWindow> m_modularTables;
 };

@@ -2,6 +2,7 @@
 #include "server/core/servercontext.h"
 #include "server/exam/openexamsgrid.h"
 #include "server/mainwindow.h"
+#include "server/results/gradeswindow.h"
 #include "server/results/modulartableswindow.h"
 #include "server/results/sheetheadereditor.h"
 #include "server/service/servicewindow.h"
@@ -220,6 +221,17 @@ TEST_F(MainWindowTest, ServiceOpensModallyAndOpensTheHeaderEditorAndTheModularTa
     tables->close();
     service->close();
     EXPECT_EQ(shownWindow<ServiceWindow>(), nullptr);
+}
+
+TEST_F(MainWindowTest, GradesOpenModally)
+{
+    open();
+    ASSERT_TRUE(window->gradesButton->isEnabled());
+    clickButton(window->gradesButton);
+    GradesWindow *grades = shownWindow<GradesWindow>();
+    ASSERT_NE(grades, nullptr);
+    EXPECT_EQ(grades->windowModality(), Qt::ApplicationModal);
+    grades->close();
 }
 
 TEST_F(MainWindowTest, TheWindowCannotBeClosedExceptThroughExit)
