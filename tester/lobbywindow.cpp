@@ -309,19 +309,33 @@ void LobbyWindow::openDownloadedTest(const QByteArray &reply)
     }
 
     // The questions become pages once, now, so that moving between them
-    // during the test takes no time.
+    // during the test takes no time; the lobby keeps running meanwhile.
     hintLabel->setText(QStringLiteral("Подготовка вопросов..."));
-    hintLabel->repaint();
     QStringList documents;
     for (int i = 1; i <= m_drawnTest->questionCount(); ++i)
         documents << questionDocument(m_drawnTest->questions[i]);
-    QuestionPages::prepare(documents);
+    const int written = downloadProgressBar->value();
+    downloadProgressBar->setMaximum(written + static_cast<int>(documents.size()));
+    m_preparedTest = std::move(m_drawnTest);
+    m_drawnTest.reset();
+    m_pagePreparation = new PagePreparation(documents, PagePreparation::DefaultTestLimitMs,
+                                            PagePreparation::DefaultDocumentLimitMs, this);
+    connect(m_pagePreparation, &PagePreparation::documentDone, this,
+            [this, written](int done) { downloadProgressBar->setValue(written + done); });
+    connect(m_pagePreparation, &PagePreparation::finished, this, &LobbyWindow::openPreparedTest);
+    m_pagePreparation->start();
+}
+
+void LobbyWindow::openPreparedTest()
+{
+    m_pagePreparation->deleteLater();
+    m_pagePreparation = nullptr;
     downloadProgressBar->setValue(downloadProgressBar->maximum());
     hintLabel->clear();
 
     hide();
-    m_testWindow = new TestWindow(std::move(*m_drawnTest), this);
-    m_drawnTest.reset();
+    m_testWindow = new TestWindow(std::move(*m_preparedTest), this);
+    m_preparedTest.reset();
     m_testWindow->showModeless();
 }
 

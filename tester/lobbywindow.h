@@ -9,6 +9,7 @@
 class FlexGrid;
 class StudentHelpWindow;
 class HintLine;
+class PagePreparation;
 class QLabel;
 class QProgressBar;
 class QPushButton;
@@ -80,6 +81,8 @@ private:
     // Writes the downloaded documents to "Temp"; the path that could not be
     // written, or nothing.
     std::optional<QString> writeQuestionDocuments(const QByteArray &reply);
+    // Its documents have been turned into pages (or given up): the test begins.
+    void openPreparedTest();
     void refreshExamList();
     void dropGarbledReply();
     void endOnConnectionClosed();
@@ -97,6 +100,10 @@ private:
     int m_chosenExam = 0;
     // Drawn, its documents on the way.
     std::optional<TestSession> m_drawnTest;
+    // Downloaded, its documents being turned into pages; a list dropped
+    // meanwhile does not take it away.
+    std::optional<TestSession> m_preparedTest;
+    PagePreparation *m_pagePreparation = nullptr;
     bool m_connected = false;
     bool m_connecting = false;
     QPointer<TestWindow> m_testWindow;

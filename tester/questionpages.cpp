@@ -3,31 +3,15 @@
 #include "platform/core/workfolder.h"
 #include "platform/office/office.h"
 
+#include <QDeadlineTimer>
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
+#include <QThread>
+
+#include <algorithm>
 
 namespace QuestionPages {
-
-void prepare(const QStringList &documents)
-{
-    try {
-        Office office;
-        for (const QString &doc : documents) {
-            const QString pdf = pagesOf(doc);
-            QFile::remove(pdf);
-            try {
-                office.exportPdf(doc, pdf);
-            } catch (const OfficeError &) {
-                QFile::remove(pdf);
-                if (!office.isRunning())
-                    return;
-            }
-        }
-    } catch (const OfficeError &) {
-        // No office: the questions are shown without pages.
-    }
-}
 
 QString pagesOf(const QString &document)
 {
@@ -44,3 +28,61 @@ void removeAll()
 }
 
 } // namespace QuestionPages
+
+PagePreparation::PagePreparation(QStringList documents, int testLimitMs, int documentLimitMs, QObject *parent)
+    : QObject(parent)
+    , m_documents(std::move(documents))
+    , m_testLimitMs(testLimitMs)
+    , m_documentLimitMs(documentLimitMs)
+{
+}
+
+PagePreparation::~PagePreparation()
+{
+    m_stop = true;
+    if (m_thread) {
+        m_thread->wait();
+        delete m_thread;
+    }
+}
+
+void PagePreparation::start()
+{
+    if (m_thread)
+        return;
+    // The office is made, driven and ended in this one thread: its process
+    // and its watchdog belong to the thread that started them.
+    m_thread = QThread::create([this] { run(); });
+    connect(m_thread, &QThread::finished, this, &PagePreparation::finished);
+    m_thread->start();
+}
+
+void PagePreparation::run()
+{
+    const QDeadlineTimer testDeadline(m_testLimitMs);
+    for (const QString &doc : m_documents)
+        QFile::remove(QuestionPages::pagesOf(doc));
+    int done = 0;
+    try {
+        Office office;
+        for (const QString &doc : m_documents) {
+            // A call cut short by the watchdog kills the office, so the last
+            // document gets no more than the test has left.
+            const qint64 left = testDeadline.remainingTime();
+            if (m_stop || left <= 0)
+                return;
+            office.setTimeLimit(static_cast<int>(std::min<qint64>(m_documentLimitMs, left)));
+            const QString pdf = QuestionPages::pagesOf(doc);
+            try {
+                office.exportPdf(doc, pdf);
+            } catch (const OfficeError &) {
+                QFile::remove(pdf);
+                if (!office.isRunning())
+                    return;
+            }
+            emit documentDone(++done);
+        }
+    } catch (const OfficeError &) {
+        // No office: the questions are shown without pages.
+    }
+}

@@ -1,6 +1,11 @@
 #pragma once
+#include <QObject>
 #include <QString>
 #include <QStringList>
+
+#include <atomic>
+
+class QThread;
 
 // The downloaded question documents of a test and their pages: each
 // "Temp/<n>.doc" is turned into "Temp/<n>.pdf" once, right after the
@@ -8,9 +13,6 @@
 // a question without waiting for the office.
 namespace QuestionPages {
 
-// Converts the documents; those that cannot be converted are left without
-// pages (the test window says so when it comes to them).
-void prepare(const QStringList &documents);
 // The pages of a document: its ".pdf" beside it, or the document itself when
 // it has none.
 QString pagesOf(const QString &document);
@@ -18,3 +20,42 @@ QString pagesOf(const QString &document);
 void removeAll();
 
 } // namespace QuestionPages
+
+// Turns a test's documents into pages in a thread of its own, with its own
+// office, so that the window waiting for them keeps drawing and its timers
+// keep firing. A document that cannot be converted within its own time limit,
+// or before the whole test's time is up, is left without pages (the test
+// window says so when it comes to it).
+class PagePreparation : public QObject
+{
+    Q_OBJECT
+public:
+    // A damaged document is given up after documentLimitMs; the whole test
+    // after testLimitMs, however many documents it has.
+    static constexpr int DefaultDocumentLimitMs = 15000;
+    static constexpr int DefaultTestLimitMs = 120000;
+
+    explicit PagePreparation(QStringList documents, int testLimitMs = DefaultTestLimitMs,
+                             int documentLimitMs = DefaultDocumentLimitMs, QObject *parent = nullptr);
+    // Stops after the document in hand and waits for it.
+    ~PagePreparation() override;
+
+    void start();
+    int documentCount() const { return static_cast<int>(m_documents.size()); }
+
+signals:
+    // One more document has been dealt with, pages or not.
+    void documentDone(int done);
+    // Every document has been dealt with, or the time is up; the office has
+    // ended.
+    void finished();
+
+private:
+    void run();
+
+    const QStringList m_documents;
+    const int m_testLimitMs;
+    const int m_documentLimitMs;
+    std::atomic<bool> m_stop {false};
+    QThread *m_thread = nullptr;
+};

@@ -1,5 +1,6 @@
 #include "platform/gui/splashwindow.h"
 #include "tester/lobbywindow.h"
+#include "tester/questionpages.h"
 #include "tester/startup.h"
 #include "tester/core/terminalclient.h"
 #include "tester/core/testercontext.h"
@@ -15,6 +16,7 @@
 #include <QLabel>
 #include <QProgressBar>
 #include <QPushButton>
+#include <QSignalSpy>
 #include <QTimer>
 #include <gtest/gtest.h>
 
@@ -140,7 +142,22 @@ protected:
         ASSERT_TRUE(QTest::qWaitFor([&] { return lobby->hasExamList(); }, 5000));
         clickRow(lobby->examGrid, 1);
         clickRow(lobby->studentGrid, 1, true);
-        ASSERT_EQ(server.take(205).left(5), QByteArray("Files"));
+        const QByteArray request = server.take(205);
+        ASSERT_EQ(request.left(5), QByteArray("Files"));
+        drawn = QuestionRequest::decode(request.mid(5));
+        ASSERT_TRUE(drawn);
+    }
+    // The server's reply to the last "Files": the drawn documents in their
+    // order, question `damaged` as a broken package that no office opens.
+    QByteArray download(const QVector<qint32> &sizes, int damaged = 0) const
+    {
+        QByteArray reply = "10";
+        for (int i = 1; i <= sizes.size(); ++i) {
+            const int n = drawn->questionNumbers[i];
+            reply += n == damaged ? QByteArray("PK\x03\x04", 4).leftJustified(sizes[n - 1], '\0')
+                                  : document(n, sizes[n - 1]);
+        }
+        return reply;
     }
     // The lobby has given up on a silent server and will connect again.
     bool gaveUpOnSilence(LobbyWindow *lobby)
@@ -153,6 +170,8 @@ protected:
     }
 
     ScratchFolder folder{false};
+    // The questions of the last test asked for.
+    std::optional<QuestionRequest> drawn;
     FakeExamServer server{WorkFolder::examPort()};
     ScriptedMessages boxes;
     TesterContext context;
@@ -232,16 +251,8 @@ TEST_F(LobbyWindowTest, TheDownloadIsCutIntoItsDocumentsAndTheTestBegins)
 {
     const QVector<qint32> sizes = {500, 1024, 5000, 3000, 1};
     LobbyWindow *lobby = asked();
-    server.send(inform(slot(5, sizes), 2));
-    ASSERT_TRUE(QTest::qWaitFor([&] { return lobby->hasExamList(); }, 5000));
-    clickRow(lobby->examGrid, 1);
-    clickRow(lobby->studentGrid, 1, true);
-    const auto q = QuestionRequest::decode(server.take(205).mid(5));
-    ASSERT_TRUE(q);
-    QByteArray reply = "10";
-    for (int i = 1; i <= 5; ++i)
-        reply += document(q->questionNumbers[i], sizes[q->questionNumbers[i] - 1]);
-    server.send(reply, 1000);
+    ASSERT_NO_FATAL_FAILURE(requestTest(lobby, slot(5, sizes)));
+    server.send(download(sizes), 1000);
     ASSERT_TRUE(QTest::qWaitFor([&] { return lobby->testWindow() != nullptr; }, 60000));
     for (int n = 1; n <= 5; ++n)
         EXPECT_EQ(folder.read(QStringLiteral("Temp/%1.doc").arg(n)), document(n, sizes[n - 1])) << n;
@@ -252,6 +263,27 @@ TEST_F(LobbyWindowTest, TheDownloadIsCutIntoItsDocumentsAndTheTestBegins)
     EXPECT_EQ(test.result.examId, 77);
     EXPECT_EQ(test.keys[3], 1 + 3 % 5);
     EXPECT_EQ(test.keys[6], 0);
+    EXPECT_EQ(lobby->downloadProgressBar->value(), lobby->downloadProgressBar->maximum());
+}
+
+TEST_F(LobbyWindowTest, TheQuestionsBecomePagesWhileTheLobbyKeepsRunning)
+{
+    const QVector<qint32> sizes = {300, 300, 300, 300, 300};
+    LobbyWindow *lobby = asked();
+    ASSERT_NO_FATAL_FAILURE(requestTest(lobby, slot(5, sizes)));
+    int ticksWhilePreparing = 0;
+    QTimer ticker;
+    QObject::connect(&ticker, &QTimer::timeout, [&] {
+        if (lobby->hintLabel->text() == QStringLiteral("Подготовка вопросов..."))
+            ++ticksWhilePreparing;
+    });
+    ticker.start(10);
+    const int damaged = 5;
+    server.send(download(sizes, damaged));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return lobby->testWindow() != nullptr; }, 60000));
+    EXPECT_GT(ticksWhilePreparing, 5);
+    for (int n = 1; n <= 5; ++n)
+        EXPECT_EQ(folder.exists(QStringLiteral("Temp/%1.pdf").arg(n)), n != damaged) << n;
     EXPECT_EQ(lobby->downloadProgressBar->value(), lobby->downloadProgressBar->maximum());
 }
 
@@ -377,4 +409,24 @@ TEST_F(LobbyWindowTest, AReadOnlyAddressFileIsRead)
     a.start();
     EXPECT_EQ(context.serverAddress.trimmed(), QStringLiteral("10.1.2.3"));
     EXPECT_EQ(folder.read(QStringLiteral("set.tst")), QByteArray("10.1.2.3        "));
+}
+
+TEST(PagePreparationTest, TheWholeTestsTimeLimitEndsThePreparation)
+{
+    ScratchFolder folder{false};
+    QDir().mkpath(folder.path(QStringLiteral("Temp")));
+    QStringList documents;
+    for (int n = 1; n <= 20; ++n) {
+        const QString doc = QStringLiteral("Temp/%1.doc").arg(n);
+        folder.write(doc, QByteArray("Question ") + QByteArray::number(n));
+        documents << folder.path(doc);
+    }
+    // The test's time is up before the office has started: not one document
+    // is converted, whatever each one's own limit.
+    PagePreparation preparation(documents, 1, 60000);
+    QSignalSpy finished(&preparation, &PagePreparation::finished);
+    preparation.start();
+    ASSERT_TRUE(finished.wait(60000));
+    for (int n = 1; n <= 20; ++n)
+        EXPECT_FALSE(folder.exists(QStringLiteral("Temp/%1.pdf").arg(n))) << n;
 }
