@@ -17,6 +17,7 @@
 #include <QProgressBar>
 #include <QPushButton>
 #include <QTimer>
+#include <utility>
 
 namespace {
 
@@ -130,10 +131,7 @@ void LobbyWindow::addServerLink()
     connect(contactTimer, &QTimer::timeout, this, &LobbyWindow::contactServer);
 
     tcpClient = new TerminalClient(this);
-    connect(tcpClient, &TerminalClient::connected, this, [this] {
-        m_connected = true;
-        m_connecting = false;
-    });
+    connect(tcpClient, &TerminalClient::connected, this, &LobbyWindow::takeConnection);
     connect(tcpClient, &TerminalClient::closed, this, &LobbyWindow::endOnConnectionClosed);
     connect(tcpClient, &TerminalClient::nonnet, this, &LobbyWindow::retryLater);
     connect(tcpClient, &TerminalClient::informReceived, this, &LobbyWindow::takeExamList);
@@ -158,6 +156,15 @@ void LobbyWindow::contactServer()
         const QString host = m_context.serverAddress.trimmed();
         // The attempt of the previous tick has not come up in its half second,
         // or there is no address to try.
+        if (m_connecting && m_unsentResult && !host.isEmpty()) {
+            // A test's result is waiting: the server is tried until it is
+            // back, however long the network takes.
+            tcpClient->abandon();
+            m_connecting = false;
+            hintLabel->setText(QStringLiteral("Сервер не отвечает. Повторю соединение позже..."));
+            contactTimer->start(kNoSessionRetryMs);
+            return;
+        }
         if (m_connecting || host.isEmpty()) {
             contactTimer->stop();
             msgBox(QStringLiteral("Сервер Сантора не запущен"), Msg::Critical, kConnectionError);
@@ -319,15 +326,35 @@ void LobbyWindow::openDownloadedTest(const QByteArray &reply)
     downloadProgressBar->setValue(downloadProgressBar->maximum());
     hintLabel->clear();
 
-    hide();
-    m_testWindow = new TestWindow(std::move(*m_drawnTest), this);
+    TestSession test = std::move(*m_drawnTest);
     m_drawnTest.reset();
+    beginTest(std::move(test));
+}
+
+TestWindow *LobbyWindow::beginTest(TestSession session)
+{
+    hide();
+    m_testWindow = new TestWindow(std::move(session), this);
     m_testWindow->showModeless();
+    return m_testWindow;
+}
+
+void LobbyWindow::takeConnection()
+{
+    m_connected = true;
+    m_connecting = false;
+    if (m_unsentResult) {
+        tcpClient->sendResult(*std::exchange(m_unsentResult, std::nullopt));
+        hintLabel->clear();
+    }
 }
 
 void LobbyWindow::sendResult(const TestResult &result)
 {
-    tcpClient->sendResult(result);
+    if (m_connected && tcpClient->isConnected())
+        tcpClient->sendResult(result);
+    else
+        m_unsentResult = result;
 }
 
 StudentHelpWindow *LobbyWindow::showHelp()
@@ -396,6 +423,11 @@ void LobbyWindow::refreshExamList()
 void LobbyWindow::endOnConnectionClosed()
 {
     m_connected = false;
+    m_connecting = false;
+    // A test under way goes on to its end: its result is sent when the
+    // lobby has connected again after it.
+    if (m_testWindow)
+        return;
     contactTimer->stop();
     msgBox(QStringLiteral("Соединение было закрыто сервером"), Msg::Critical, kConnectionError);
     m_context.endProgram(1);

@@ -30,8 +30,13 @@ public:
 
     // Back from a finished test: lists cleared, the server asked again.
     void returnFromTest();
-    // Sends a finished test's result.
+    // Hides the lobby and hands the test to a test window of its own.
+    TestWindow *beginTest(TestSession session);
+    // Sends a finished test's result; while there is no connection, it is
+    // kept and sent as soon as the server is connected again.
     void sendResult(const TestResult &result);
+    // A finished test's result waits for the connection.
+    bool holdsUnsentResult() const { return m_unsentResult.has_value(); }
     // Shows the student's help window (one for the whole run).
     StudentHelpWindow *showHelp();
 
@@ -83,6 +88,7 @@ private:
     void refreshExamList();
     void dropGarbledReply();
     void endOnConnectionClosed();
+    void takeConnection();
     // The list is out of date: it is asked for again before a test is drawn.
     void forgetExamList();
     void clearGrids();
@@ -100,5 +106,6 @@ private:
     bool m_connected = false;
     bool m_connecting = false;
     QPointer<TestWindow> m_testWindow;
+    std::optional<TestResult> m_unsentResult;
     QPointer<StudentHelpWindow> m_helpWindow;
 };
