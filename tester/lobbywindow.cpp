@@ -156,7 +156,7 @@ void LobbyWindow::contactServer()
         const QString host = m_context.serverAddress.trimmed();
         // The attempt of the previous tick has not come up in its half second,
         // or there is no address to try.
-        if (m_connecting && m_unsentResult && !host.isEmpty()) {
+        if (m_connecting && m_unconfirmedResult && !host.isEmpty()) {
             // A test's result is waiting: the server is tried until it is
             // back, however long the network takes.
             tcpClient->abandon();
@@ -185,6 +185,7 @@ void LobbyWindow::contactServer()
 
 void LobbyWindow::retryLater()
 {
+    confirmResult();
     hintLabel->setText(QStringLiteral("Сервер не настроен. Повторю соединение позже..."));
     downloadProgressBar->setValue(0);
     // The answer to "Files": the session was closed or the list is out of
@@ -207,6 +208,7 @@ void LobbyWindow::reconnectLater()
 
 void LobbyWindow::takeExamList(const QByteArray &reply)
 {
+    confirmResult();
     contactTimer->stop();
     binfile::writeAfresh(WorkFolder::path(QStringLiteral("infot.tst")), QByteArrayView(reply).sliced(7));
 
@@ -343,18 +345,22 @@ void LobbyWindow::takeConnection()
 {
     m_connected = true;
     m_connecting = false;
-    if (m_unsentResult) {
-        tcpClient->sendResult(*std::exchange(m_unsentResult, std::nullopt));
+    if (m_unconfirmedResult) {
+        tcpClient->sendResult(*m_unconfirmedResult);
         hintLabel->clear();
     }
 }
 
 void LobbyWindow::sendResult(const TestResult &result)
 {
+    m_unconfirmedResult = result;
     if (m_connected && tcpClient->isConnected())
         tcpClient->sendResult(result);
-    else
-        m_unsentResult = result;
+}
+
+void LobbyWindow::confirmResult()
+{
+    m_unconfirmedResult.reset();
 }
 
 StudentHelpWindow *LobbyWindow::showHelp()
@@ -424,10 +430,14 @@ void LobbyWindow::endOnConnectionClosed()
 {
     m_connected = false;
     m_connecting = false;
-    // A test under way goes on to its end: its result is sent when the
-    // lobby has connected again after it.
+    // A test under way goes on to its end, and a result the server may not
+    // have read is sent again: the lobby connects again after the test.
     if (m_testWindow)
         return;
+    if (m_unconfirmedResult) {
+        reconnectLater();
+        return;
+    }
     contactTimer->stop();
     msgBox(QStringLiteral("Соединение было закрыто сервером"), Msg::Critical, kConnectionError);
     m_context.endProgram(1);
@@ -435,6 +445,7 @@ void LobbyWindow::endOnConnectionClosed()
 
 void LobbyWindow::dropGarbledReply()
 {
+    confirmResult();
     dropExamList();
     boxWithTimerHeld(contactTimer, QStringLiteral("Сервер прислал неверные данные.\r\nНажмите «Обновить»."),
                      Msg::Critical, kConnectionError);

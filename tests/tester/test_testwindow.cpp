@@ -263,9 +263,20 @@ TEST_F(TestWindowTest, ATestWhoseConnectionClosedIsFinishedAndItsResultSentOnceC
     ASSERT_TRUE(back.accepted());
     const QByteArray result = "Result" + written->encode();
     ASSERT_TRUE(QTest::qWaitFor([&] { return back.received(0, 0).contains(result); }, 5000));
-    QTest::qWait(100);
+    EXPECT_TRUE(lobby->holdsUnconfirmedResult());
+    // Closed again before the server answered anything: the result goes once more on the next connection.
+    back.peer->close();
+    ASSERT_TRUE(QTest::qWaitFor(
+        [&] { return lobby->hintLabel->text() == QStringLiteral("Сервер не отвечает. Повторю соединение позже..."); },
+        5000));
+    lobby->contactTimer->start(1);
+    ASSERT_TRUE(back.acceptedAgain());
+    ASSERT_TRUE(QTest::qWaitFor([&] { return back.received(0, 0).startsWith(result); }, 5000));
+    // The next request comes after the result: its answer says the result was read.
+    ASSERT_TRUE(QTest::qWaitFor([&] { return back.received(0, 0).endsWith("Inform"); }, 5000));
+    back.send("Nonnet");
+    ASSERT_TRUE(QTest::qWaitFor([&] { return !lobby->holdsUnconfirmedResult(); }, 5000));
     EXPECT_EQ(back.received(0, 0).count(QByteArrayView("Result")), 1);
-    EXPECT_FALSE(lobby->holdsUnsentResult());
     EXPECT_EQ(ended, -1);
     for (const auto &b : boxes.shown())
         EXPECT_NE(b.text, QStringLiteral("Соединение было закрыто сервером"));
