@@ -17,6 +17,7 @@
 #include <QProgressBar>
 #include <QPushButton>
 #include <QTimer>
+#include <utility>
 
 namespace {
 
@@ -130,10 +131,7 @@ void LobbyWindow::addServerLink()
     connect(contactTimer, &QTimer::timeout, this, &LobbyWindow::contactServer);
 
     tcpClient = new TerminalClient(this);
-    connect(tcpClient, &TerminalClient::connected, this, [this] {
-        m_connected = true;
-        m_connecting = false;
-    });
+    connect(tcpClient, &TerminalClient::connected, this, &LobbyWindow::takeConnection);
     connect(tcpClient, &TerminalClient::closed, this, &LobbyWindow::endOnConnectionClosed);
     connect(tcpClient, &TerminalClient::nonnet, this, &LobbyWindow::retryLater);
     connect(tcpClient, &TerminalClient::informReceived, this, &LobbyWindow::takeExamList);
@@ -158,6 +156,15 @@ void LobbyWindow::contactServer()
         const QString host = m_context.serverAddress.trimmed();
         // The attempt of the previous tick has not come up in its half second,
         // or there is no address to try.
+        if (m_connecting && m_unconfirmedResult && !host.isEmpty()) {
+            // A test's result is waiting: the server is tried until it is
+            // back, however long the network takes.
+            tcpClient->abandon();
+            m_connecting = false;
+            hintLabel->setText(QStringLiteral("Сервер не отвечает. Повторю соединение позже..."));
+            contactTimer->start(kNoSessionRetryMs);
+            return;
+        }
         if (m_connecting || host.isEmpty()) {
             contactTimer->stop();
             msgBox(QStringLiteral("Сервер Сантора не запущен"), Msg::Critical, kConnectionError);
@@ -178,6 +185,7 @@ void LobbyWindow::contactServer()
 
 void LobbyWindow::retryLater()
 {
+    confirmResult();
     hintLabel->setText(QStringLiteral("Сервер не настроен. Повторю соединение позже..."));
     downloadProgressBar->setValue(0);
     // The answer to "Files": the session was closed or the list is out of
@@ -200,6 +208,7 @@ void LobbyWindow::reconnectLater()
 
 void LobbyWindow::takeExamList(const QByteArray &reply)
 {
+    confirmResult();
     contactTimer->stop();
     binfile::writeAfresh(WorkFolder::path(QStringLiteral("infot.tst")), QByteArrayView(reply).sliced(7));
 
@@ -333,15 +342,39 @@ void LobbyWindow::openPreparedTest()
     downloadProgressBar->setValue(downloadProgressBar->maximum());
     hintLabel->clear();
 
-    hide();
-    m_testWindow = new TestWindow(std::move(*m_preparedTest), this);
+    TestSession test = std::move(*m_preparedTest);
     m_preparedTest.reset();
+    beginTest(std::move(test));
+}
+
+TestWindow *LobbyWindow::beginTest(TestSession session)
+{
+    hide();
+    m_testWindow = new TestWindow(std::move(session), this);
     m_testWindow->showModeless();
+    return m_testWindow;
+}
+
+void LobbyWindow::takeConnection()
+{
+    m_connected = true;
+    m_connecting = false;
+    if (m_unconfirmedResult) {
+        tcpClient->sendResult(*m_unconfirmedResult);
+        hintLabel->clear();
+    }
 }
 
 void LobbyWindow::sendResult(const TestResult &result)
 {
-    tcpClient->sendResult(result);
+    m_unconfirmedResult = result;
+    if (m_connected && tcpClient->isConnected())
+        tcpClient->sendResult(result);
+}
+
+void LobbyWindow::confirmResult()
+{
+    m_unconfirmedResult.reset();
 }
 
 StudentHelpWindow *LobbyWindow::showHelp()
@@ -410,6 +443,15 @@ void LobbyWindow::refreshExamList()
 void LobbyWindow::endOnConnectionClosed()
 {
     m_connected = false;
+    m_connecting = false;
+    // A test under way goes on to its end, and a result the server may not
+    // have read is sent again: the lobby connects again after the test.
+    if (m_testWindow)
+        return;
+    if (m_unconfirmedResult) {
+        reconnectLater();
+        return;
+    }
     contactTimer->stop();
     msgBox(QStringLiteral("Соединение было закрыто сервером"), Msg::Critical, kConnectionError);
     m_context.endProgram(1);
@@ -417,6 +459,7 @@ void LobbyWindow::endOnConnectionClosed()
 
 void LobbyWindow::dropGarbledReply()
 {
+    confirmResult();
     dropExamList();
     boxWithTimerHeld(contactTimer, QStringLiteral("Сервер прислал неверные данные.\r\nНажмите «Обновить»."),
                      Msg::Critical, kConnectionError);

@@ -31,8 +31,15 @@ public:
 
     // Back from a finished test: lists cleared, the server asked again.
     void returnFromTest();
-    // Sends a finished test's result.
+    // Hides the lobby and hands the test to a test window of its own.
+    TestWindow *beginTest(TestSession session);
+    // Sends a finished test's result. It is kept until the server has
+    // answered a later request, which it reads only after the result, and
+    // sent again each time the server is connected anew meanwhile: the
+    // server takes it once whatever the number of copies.
     void sendResult(const TestResult &result);
+    // A finished test's result is not known to have reached the server.
+    bool holdsUnconfirmedResult() const { return m_unconfirmedResult.has_value(); }
     // Shows the student's help window (one for the whole run).
     StudentHelpWindow *showHelp();
 
@@ -86,6 +93,9 @@ private:
     void refreshExamList();
     void dropGarbledReply();
     void endOnConnectionClosed();
+    void takeConnection();
+    // The server has answered after the result: it has read it.
+    void confirmResult();
     // The list is out of date: it is asked for again before a test is drawn.
     void forgetExamList();
     void clearGrids();
@@ -107,5 +117,6 @@ private:
     bool m_connected = false;
     bool m_connecting = false;
     QPointer<TestWindow> m_testWindow;
+    std::optional<TestResult> m_unconfirmedResult;
     QPointer<StudentHelpWindow> m_helpWindow;
 };

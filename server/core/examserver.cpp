@@ -35,6 +35,10 @@ constexpr qint64 kWriteBacklog = 1024 * 1024;
 constexpr int kMaxResultNumber = 32767;
 
 constexpr int kTestGradeType = 2; // GradeType 2: a test result
+// How long after the exam's own time a result is still taken from a
+// computer whose connection dropped during the test: time to get the
+// network back after the clock has run out.
+constexpr int kLateResultMinutes = 15;
 
 enum class Kind { NeedMore, Drop, Inform, Files, Result };
 
@@ -125,6 +129,23 @@ bool ExamServer::SlotFiles::holds(qint32 studentId) const
             return true;
     }
     return false;
+}
+
+bool ExamServer::Admission::accepts(const TestResult &r) const
+{
+    const int count = slot.questionCount;
+    if (r.studentId != studentId || r.examId != examId || r.correctCount < 0 || r.correctCount > count
+        || r.correctPercent < 0 || r.correctPercent > 100 || r.grade == 1 || r.grade > 5)
+        return false;
+    for (int k = 1; k <= count; ++k)
+        if (r.questionNumbers[k] != questionNumbers[k] || r.answers[k] < 0 || r.answers[k] > 5)
+            return false;
+    return true;
+}
+
+qint64 ExamServer::awaitedKey(qint32 studentId, qint32 examId)
+{
+    return (qint64(studentId) << 32) | quint32(examId);
 }
 
 ExamServer::ExamServer(ServerContext &context, QObject *parent)
@@ -246,6 +267,10 @@ void ExamServer::attach(int i, QTcpSocket *s)
 void ExamServer::closeTerminal(int i)
 {
     Terminal &t = m_terminals[i];
+    // A student in the middle of a test goes on with it: his result is
+    // still taken when his computer is back.
+    if (t.admission && !t.admission->resultDue.hasExpired())
+        m_awaitedResults.insert(awaitedKey(t.admission->studentId, t.admission->examId), *t.admission);
     if (QTcpSocket *s = t.socket) {
         s->disconnect(this);
         s->abort();
@@ -521,6 +546,11 @@ void ExamServer::serveFiles(int i, QByteArrayView request)
     a.slot = slot;
     a.scale = *GradeScale::decode(*scale);
     a.questionNumbers = firstPositions(req->questionNumbers, slot.questionCount);
+    a.terminal = s->peerAddress();
+    a.resultDue.setRemainingTime(std::chrono::minutes(std::max<int>(slot.testMinutes, 0) + kLateResultMinutes));
+    // A new admission of the student to the exam replaces one whose
+    // connection dropped: only one result of his is taken.
+    m_awaitedResults.remove(awaitedKey(a.studentId, a.examId));
     const QString tooltip = a.studentName + QStringLiteral(" - ") + a.examName;
     t.admission = std::move(a);
     emit terminalChanged(i, TerminalState::Testing, tooltip);
@@ -532,25 +562,37 @@ int ExamServer::nextResultNumber()
     return m_resultCounter;
 }
 
+std::optional<ExamServer::Admission> ExamServer::takeAwaitedAdmission(int i, const TestResult &r)
+{
+    for (auto it = m_awaitedResults.begin(); it != m_awaitedResults.end();)
+        it = it->resultDue.hasExpired() ? m_awaitedResults.erase(it) : std::next(it);
+    const auto it = m_awaitedResults.find(awaitedKey(r.studentId, r.examId));
+    const QTcpSocket *s = m_terminals[i].socket;
+    if (it == m_awaitedResults.end() || !s || it->terminal != s->peerAddress() || !it->accepts(r))
+        return std::nullopt;
+    Admission a = std::move(*it);
+    m_awaitedResults.erase(it);
+    return a;
+}
+
 void ExamServer::storeResult(int i, QByteArrayView request)
 {
     Terminal &t = m_terminals[i];
     const QByteArrayView payload = request.sliced(Protocol::Result.size());
     const auto r = TestResult::decode(payload);
     // Only the result of the test this connection's student was let into,
+    // or of a test whose connection dropped on the computer it was taken on,
     // once, with what a testing program can send. Anything else is dropped:
     // the protocol has no reply to a result.
-    if (!r || !t.admission)
+    if (!r)
         return;
-    const Admission &a = *t.admission;
-    const int count = a.slot.questionCount;
-    if (r->studentId != a.studentId || r->examId != a.examId || r->correctCount < 0 || r->correctCount > count
-        || r->correctPercent < 0 || r->correctPercent > 100 || r->grade == 1 || r->grade > 5)
+    const bool onThisConnection = t.admission && t.admission->accepts(*r);
+    const std::optional<Admission> taken =
+        onThisConnection ? std::exchange(t.admission, std::nullopt) : takeAwaitedAdmission(i, *r);
+    if (!taken)
         return;
-    for (int k = 1; k <= count; ++k)
-        if (r->questionNumbers[k] != a.questionNumbers[k] || r->answers[k] < 0 || r->answers[k] > 5)
-            return;
-    const Admission admission = *std::exchange(t.admission, std::nullopt);
+    const Admission &admission = *taken;
+    const int count = admission.slot.questionCount;
 
     // The figures that arrived are not trusted: the grade is worked out again
     // from the answers, the slot's keys and the scale of the admission.
@@ -577,7 +619,8 @@ void ExamServer::storeResult(int i, QByteArrayView request)
                                   &dbWhy)
                            .has_value();
 
-    emit terminalChanged(i, TerminalState::Idle, QString());
+    if (onThisConnection)
+        emit terminalChanged(i, TerminalState::Idle, QString());
     if (fileOk && rowOk)
         return;
 

@@ -2,7 +2,9 @@
 #include "common/examrecords.h"
 
 #include <QByteArray>
+#include <QDeadlineTimer>
 #include <QHash>
+#include <QHostAddress>
 #include <QList>
 #include <QObject>
 #include <QPointer>
@@ -81,6 +83,12 @@ private:
         ExamSlot slot;
         GradeScale scale;
         std::array<qint16, 51> questionNumbers{};
+        // The computer the student was let in on, and when his result can
+        // no longer be taken on a connection of its own.
+        QHostAddress terminal;
+        QDeadlineTimer resultDue;
+        // The result is the one this admission asked for.
+        bool accepts(const TestResult &r) const;
     };
 
     struct Terminal
@@ -145,12 +153,20 @@ private:
     std::optional<SlotFiles> slotFiles(int n) const;
     std::optional<QList<QByteArray>> documents(int n, const ExamSlot &slot, const std::array<qint16, 51> &numbers);
     int nextResultNumber();
+    // The admission of a closed connection that a result arriving on
+    // connection i answers, taken out of the table; nothing when none does.
+    std::optional<Admission> takeAwaitedAdmission(int i, const TestResult &r);
+    static qint64 awaitedKey(qint32 studentId, qint32 examId);
 
     ServerContext &m_context;
     QTcpServer *m_listener;
     std::array<bool, MaxTerminals + 1> m_terminalUsed{};
     std::array<Terminal, MaxTerminals + 1> m_terminals;
     std::array<SlotDocuments, 5> m_documents;
+    // Admissions whose connection closed before their result came, by
+    // student and exam: the classroom computer finishes the test on its own
+    // and sends the result once it has connected again.
+    QHash<qint64, Admission> m_awaitedResults;
     // The exchange files read, by path: eleven in a work folder.
     mutable QHash<QString, KeptFile> m_exchangeFiles;
     QString m_error;

@@ -64,7 +64,7 @@ void TerminalClient::watchForSilence()
         m_silenceTimer->start();
 }
 
-void TerminalClient::dropStalledConnection()
+void TerminalClient::abandon()
 {
     {
         // The connection is ours to drop: it is not the server closing it.
@@ -73,6 +73,12 @@ void TerminalClient::dropStalledConnection()
     }
     m_pending.clear();
     m_buffer.clear();
+    m_silenceTimer->stop();
+}
+
+void TerminalClient::dropStalledConnection()
+{
+    abandon();
     Q_EMIT stalled();
 }
 

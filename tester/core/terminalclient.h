@@ -28,6 +28,9 @@ public:
     void connectToServer(const QString &host, quint16 port);
     bool isConnected() const;
     void close();
+    // Drops the connection or the attempt to make one, with every reply
+    // awaited on it, without a signal: connectToServer() starts afresh.
+    void abandon();
 
     // "Inform"; the answer is informReceived() or nonnet().
     void requestInform();

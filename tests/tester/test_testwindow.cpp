@@ -67,6 +67,12 @@ protected:
     // question 10k is 1 + k % 5.
     TestWindow *begin(int count, int minutes = 20, bool showRight = false)
     {
+        window = new TestWindow(drawn(count, minutes, showRight), lobby.get());
+        window->showModeless();
+        return window;
+    }
+    TestSession drawn(int count, int minutes = 20, bool showRight = false)
+    {
         TestSession test;
         test.exam.examId = 5;
         test.exam.questionCount = static_cast<qint16>(count);
@@ -81,9 +87,7 @@ protected:
         }
         test.result.studentId = 42;
         test.result.examId = 5;
-        window = new TestWindow(test, lobby.get());
-        window->showModeless();
-        return window;
+        return test;
     }
     static int right(int position) { return 1 + position % 5; }
     int position() const { return window->session().position; }
@@ -236,6 +240,46 @@ TEST_F(TestWindowTest, TimeRunningOutEndsTheTestWithTheAnswersGiven)
     EXPECT_EQ(boxes.shown()[0].text, QStringLiteral("Время тестирования истекло"));
     EXPECT_EQ(boxes.shown()[0].title, QStringLiteral("Время!"));
     EXPECT_EQ(boxes.shown()[0].style, Msg::OkOnly);
+}
+
+TEST_F(TestWindowTest, ATestWhoseConnectionClosedIsFinishedAndItsResultSentOnceConnectedAgain)
+{
+    FakeExamServer back{WorkFolder::examPort()}; // the server, reached anew at its address
+    context.serverAddress.host = QStringLiteral("127.0.0.1");
+    window = lobby->beginTest(drawn(2));
+
+    server.peer->close();
+    ASSERT_TRUE(QTest::qWaitFor([&] { return !lobby->tcpClient->isConnected(); }, 5000));
+    QTest::qWait(50);
+    ASSERT_FALSE(testGone());
+    answer(true);
+    answer(false);
+    ASSERT_TRUE(testGone());
+    const auto written = TestResult::decode(folder.read(QStringLiteral("tst.rez")));
+    ASSERT_TRUE(written);
+    EXPECT_EQ(written->correctCount, 1);
+    EXPECT_EQ(written->answers[1], right(1));
+
+    ASSERT_TRUE(back.accepted());
+    const QByteArray result = "Result" + written->encode();
+    ASSERT_TRUE(QTest::qWaitFor([&] { return back.received(0, 0).contains(result); }, 5000));
+    EXPECT_TRUE(lobby->holdsUnconfirmedResult());
+    // Closed again before the server answered anything: the result goes once more on the next connection.
+    back.peer->close();
+    ASSERT_TRUE(QTest::qWaitFor(
+        [&] { return lobby->hintLabel->text() == QStringLiteral("Сервер не отвечает. Повторю соединение позже..."); },
+        5000));
+    lobby->contactTimer->start(1);
+    ASSERT_TRUE(back.acceptedAgain());
+    ASSERT_TRUE(QTest::qWaitFor([&] { return back.received(0, 0).startsWith(result); }, 5000));
+    // The next request comes after the result: its answer says the result was read.
+    ASSERT_TRUE(QTest::qWaitFor([&] { return back.received(0, 0).endsWith("Inform"); }, 5000));
+    back.send("Nonnet");
+    ASSERT_TRUE(QTest::qWaitFor([&] { return !lobby->holdsUnconfirmedResult(); }, 5000));
+    EXPECT_EQ(back.received(0, 0).count(QByteArrayView("Result")), 1);
+    EXPECT_EQ(ended, -1);
+    for (const auto &b : boxes.shown())
+        EXPECT_NE(b.text, QStringLiteral("Соединение было закрыто сервером"));
 }
 
 TEST_F(TestWindowTest, TimeRunningOutDuringTheRightOrWrongBoxEndsTheTestOnce)

@@ -280,6 +280,18 @@ protected:
         ASSERT_EQ(reply.left(1), "1");
     }
 
+    // Lets the student in on a connection that then closes, as a network
+    // that drops during the test leaves it.
+    void admitThenDrop(qint32 student, const QList<int> &numbers)
+    {
+        {
+            Client c(server->serverPort());
+            c.askList();
+            admit(c, student, numbers);
+        }
+        ASSERT_TRUE(QTest::qWaitFor([&] { return !server->someoneTesting(); }));
+    }
+
     TestResult resultFor(qint32 student, const QList<int> &numbers, const QList<int> &answers)
     {
         TestResult r;
@@ -609,6 +621,67 @@ TEST_F(ExamServerTest, AForgedResultIsNotStored)
     expectOnlyAnInformReply(admitted);
     EXPECT_EQ(storedRows(), 1);
     EXPECT_FALSE(folder.exists(QStringLiteral("2.rez")));
+}
+
+TEST_F(ExamServerTest, AResultIsTakenOnceOnANewConnectionAfterTheTestsConnectionClosed)
+{
+    ASSERT_NO_FATAL_FAILURE(admitThenDrop(ivanovId, kDrawn));
+
+    Client again(server->serverPort());
+    ASSERT_TRUE(again.connected());
+    struct Case
+    {
+        const char *what;
+        std::function<void(TestResult &)> forge;
+    };
+    const Case cases[] = {
+        {"for questions that were not drawn", [](TestResult &r) { r.questionNumbers[2] = 7; }},
+        {"for a student who was not admitted", [&](TestResult &r) { r.studentId = petrovId; }},
+        {"for another exam", [&](TestResult &r) { r.examId = otherExamId; }},
+    };
+    for (const Case &c : cases) {
+        TestResult r = resultFor(ivanovId, kDrawn, {1, 3, 1, 2, 0});
+        c.forge(r);
+        again.send(Protocol::resultRequest(r));
+        expectOnlyAnInformReply(again);
+        EXPECT_EQ(storedRows(), 0) << c.what;
+    }
+
+    const TestResult r = resultFor(ivanovId, kDrawn, {1, 3, 1, 2, 0});
+    again.send(Protocol::resultRequest(r));
+    again.send(Protocol::resultRequest(r));
+    expectOnlyAnInformReply(again);
+    ASSERT_EQ(storedRows(), 1);
+    QSqlQuery q(m.db);
+    ASSERT_TRUE(q.exec(QStringLiteral("SELECT student, ocenka, kolpravotv FROM ocenki")));
+    ASSERT_TRUE(q.next());
+    EXPECT_EQ(q.value(0).toInt(), ivanovId);
+    EXPECT_EQ(q.value(1).toInt(), 3); // graded by the server, not as claimed
+    EXPECT_EQ(q.value(2).toInt(), 3);
+    EXPECT_EQ(folder.read(QStringLiteral("1.rez")), r.encode());
+    EXPECT_FALSE(folder.exists(QStringLiteral("2.rez")));
+
+    // Nor is it taken again on yet another connection.
+    Client third(server->serverPort());
+    third.send(Protocol::resultRequest(r));
+    expectOnlyAnInformReply(third);
+    EXPECT_EQ(storedRows(), 1);
+}
+
+TEST_F(ExamServerTest, ANewAdmissionReplacesOneWhoseConnectionClosed)
+{
+    ASSERT_NO_FATAL_FAILURE(admitThenDrop(ivanovId, kDrawn));
+    Client second(server->serverPort());
+    second.askList();
+    admit(second, ivanovId, {1, 2, 3, 4, 5});
+
+    Client late(server->serverPort());
+    late.send(Protocol::resultRequest(resultFor(ivanovId, kDrawn, {1, 3, 1, 2, 0})));
+    expectOnlyAnInformReply(late);
+    EXPECT_EQ(storedRows(), 0);
+    second.send(Protocol::resultRequest(resultFor(ivanovId, {1, 2, 3, 4, 5}, {2, 3, 4, 5, 1})));
+    expectOnlyAnInformReply(second);
+    EXPECT_EQ(storedRows(), 1);
 }
 
 TEST_F(ExamServerTest, RequestsAreTakenWholeHoweverTheyArrive)
