@@ -1,5 +1,8 @@
 #include "tests/support/scratchfolder.h"
 
+#include "server/core/databasefile.h"
+#include "platform/core/database.h"
+
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
@@ -96,4 +99,21 @@ QByteArray ScratchFolder::read(const QString &relative) const
 bool ScratchFolder::exists(const QString &relative) const
 {
     return QFileInfo::exists(path(relative));
+}
+
+QSqlDatabase openScratchDatabase(const ScratchFolder &folder)
+{
+    QString why;
+    const auto db = Db::open(folder.path(QStringLiteral("bdtester.mdb")), DatabaseFile::ConnectionName, &why);
+    if (!db) {
+        ADD_FAILURE() << "the scratch database did not open: " << why.toStdString();
+        return {};
+    }
+    return *db;
+}
+
+void closeScratchDatabase(QSqlDatabase &db)
+{
+    db = QSqlDatabase();
+    Db::close(DatabaseFile::ConnectionName);
 }

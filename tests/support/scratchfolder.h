@@ -1,5 +1,6 @@
 #pragma once
 #include <QByteArray>
+#include <QSqlDatabase>
 #include <QString>
 #include <QTemporaryDir>
 
@@ -30,3 +31,9 @@ private:
 
 // A file of the source tree (test data, install files).
 QString sourcePath(const QString &relative);
+
+// The scratch work folder's database, opened as the program's one connection;
+// an invalid handle (and a failed test) when it cannot be opened.
+QSqlDatabase openScratchDatabase(const ScratchFolder &folder);
+// Lets go of the handle and closes the program's connection.
+void closeScratchDatabase(QSqlDatabase &db);

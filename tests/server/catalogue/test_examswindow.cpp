@@ -40,10 +40,8 @@ class ExamsWindowTest : public ::testing::Test
 protected:
     void SetUp() override
     {
-        QString why;
-        auto db = Db::open(folder.path(QStringLiteral("bdtester.mdb")), DatabaseFile::ConnectionName, &why);
-        ASSERT_TRUE(db) << why.toStdString();
-        m.db = *db;
+        m.db = openScratchDatabase(folder);
+        ASSERT_TRUE(m.db.isOpen());
         m.settings.showHints = true;
         m.today = [] { return kToday; };
         physics = insert("disciplines", {{QStringLiteral("disciplina"), QStringLiteral("Физика")},
@@ -61,8 +59,7 @@ protected:
     void TearDown() override
     {
         window.reset();
-        m.db = QSqlDatabase();
-        Db::close(DatabaseFile::ConnectionName);
+        closeScratchDatabase(m.db);
     }
 
     ExamsWindow *open()

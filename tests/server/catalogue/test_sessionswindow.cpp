@@ -70,17 +70,14 @@ class SessionsWindowTest : public ::testing::Test
 protected:
     void SetUp() override
     {
-        QString why;
-        auto opened = Db::open(folder.path(QStringLiteral("bdtester.mdb")), QStringLiteral("sessions"), &why);
-        ASSERT_TRUE(opened) << why.toStdString();
-        m.db = *opened;
+        m.db = openScratchDatabase(folder);
+        ASSERT_TRUE(m.db.isOpen());
         m.settings.showHints = true;
     }
     void TearDown() override
     {
         delete window.data();
-        m.db = QSqlDatabase();
-        Db::close(QStringLiteral("sessions"));
+        closeScratchDatabase(m.db);
     }
 
     SessionsWindow *open()

@@ -25,16 +25,13 @@ class CatalogueWindowTest : public ::testing::Test
 protected:
     void SetUp() override
     {
-        QString why;
-        auto opened = Db::open(folder.path(QStringLiteral("bdtester.mdb")), QStringLiteral("cataloguewindow"), &why);
-        ASSERT_TRUE(opened) << why.toStdString();
-        context.db = *opened;
+        context.db = openScratchDatabase(folder);
+        ASSERT_TRUE(context.db.isOpen());
         context.settings.showHints = true;
     }
     void TearDown() override
     {
-        context.db = QSqlDatabase();
-        Db::close(QStringLiteral("cataloguewindow"));
+        closeScratchDatabase(context.db);
     }
 
     qint64 insert(const QString &table, const Db::Fields &fields)

@@ -14,16 +14,13 @@ class CatalogueQueriesTest : public ::testing::Test
 protected:
     void SetUp() override
     {
-        QString error;
-        auto opened = Db::open(folder.path(QStringLiteral("bdtester.mdb")), DatabaseFile::ConnectionName, &error);
-        ASSERT_TRUE(opened) << error.toStdString();
-        db = *opened;
+        db = openScratchDatabase(folder);
+        ASSERT_TRUE(db.isOpen());
         seeded = seedExam(db, folder, SeedOptions{.questions = 7, .minutes = 35});
     }
     void TearDown() override
     {
-        db = QSqlDatabase();
-        Db::close(DatabaseFile::ConnectionName);
+        closeScratchDatabase(db);
     }
 
     ScratchFolder folder;

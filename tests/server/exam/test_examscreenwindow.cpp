@@ -21,10 +21,8 @@ class ExamScreenTest : public ::testing::Test
 protected:
     void SetUp() override
     {
-        QString error;
-        auto db = Db::open(folder.path(QStringLiteral("bdtester.mdb")), DatabaseFile::ConnectionName, &error);
-        ASSERT_TRUE(db) << error.toStdString();
-        m.db = *db;
+        m.db = openScratchDatabase(folder);
+        ASSERT_TRUE(m.db.isOpen());
         m.startDate = QDate(2026, 12, 13);
         seeded = seedExam(m.db, folder);
         other = seedExam(m.db, folder, SeedOptions{.group = QStringLiteral("ЭК-11"), .students = {QStringLiteral("Орлов")},
@@ -33,8 +31,7 @@ protected:
     void TearDown() override
     {
         delete screen.data();
-        m.db = QSqlDatabase();
-        Db::close(DatabaseFile::ConnectionName);
+        closeScratchDatabase(m.db);
     }
 
     void grade(qint64 student, qint64 exam, int type, const QString &date, int ocenka = 4)

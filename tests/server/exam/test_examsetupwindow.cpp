@@ -33,10 +33,8 @@ class ExamSetupTest : public ::testing::Test
 protected:
     void SetUp() override
     {
-        QString error;
-        auto db = Db::open(folder.path(QStringLiteral("bdtester.mdb")), DatabaseFile::ConnectionName, &error);
-        ASSERT_TRUE(db) << error.toStdString();
-        m.db = *db;
+        m.db = openScratchDatabase(folder);
+        ASSERT_TRUE(m.db.isOpen());
         m.settings = *ServerSettings::decode(folder.read(QStringLiteral("server.set")));
         m.settings.showAnswerResult = true;
     }
@@ -44,8 +42,7 @@ protected:
     {
         delete window.data();
         delete main.data();
-        m.db = QSqlDatabase();
-        Db::close(DatabaseFile::ConnectionName);
+        closeScratchDatabase(m.db);
     }
 
     // The set-up as the examiner opens it: from the main window.

@@ -45,10 +45,8 @@ class ServiceWindowTest : public ::testing::Test
 protected:
     void SetUp() override
     {
-        QString error;
-        auto db = Db::open(folder.path(QStringLiteral("bdtester.mdb")), DatabaseFile::ConnectionName, &error);
-        ASSERT_TRUE(db) << error.toStdString();
-        m.db = *db;
+        m.db = openScratchDatabase(folder);
+        ASSERT_TRUE(m.db.isOpen());
         original = stored();
         m.settings = *ServerSettings::decode(original);
         m.today = [] { return QDate(2026, 12, 1); };
@@ -56,8 +54,7 @@ protected:
     void TearDown() override
     {
         delete window.data();
-        m.db = QSqlDatabase();
-        Db::close(DatabaseFile::ConnectionName);
+        closeScratchDatabase(m.db);
     }
 
     ServiceWindow *open()

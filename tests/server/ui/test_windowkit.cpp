@@ -156,10 +156,8 @@ class WindowKit : public ::testing::Test
 protected:
     void SetUp() override
     {
-        QString why;
-        auto opened = Db::open(folder.path(QStringLiteral("bdtester.mdb")), QStringLiteral("windowkit"), &why);
-        ASSERT_TRUE(opened) << why.toStdString();
-        db = *opened;
+        db = openScratchDatabase(folder);
+        ASSERT_TRUE(db.isOpen());
         context.db = db;
         context.settings.showHints = true;
     }
@@ -170,9 +168,8 @@ protected:
         disciplinesWindow.reset();
         studentsWindow.reset();
         pickedGroupForm.reset();
-        db = QSqlDatabase();
         context.db = QSqlDatabase();
-        Db::close(QStringLiteral("windowkit"));
+        closeScratchDatabase(db);
     }
 
     GroupsWindow *openGroupsWindow()
