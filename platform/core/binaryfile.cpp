@@ -3,6 +3,7 @@
 #include "platform/core/workfolder.h"
 
 #include <QFile>
+#include <QFileInfo>
 #include <QSaveFile>
 
 namespace binfile {
@@ -57,6 +58,15 @@ bool writeAfresh(const QString &path, QByteArrayView data, QString *error)
 
 bool writeAt(const QString &path, qint64 offset, QByteArrayView data, QString *error)
 {
+    // A file marked read-only is left as it is even when the program runs
+    // with rights that could write it anyway: whoever marked it meant to keep
+    // it from changing.
+    const QFileInfo info(path);
+    if (info.exists() && !(info.permissions() & QFileDevice::WriteOwner)) {
+        if (error)
+            *error = QStringLiteral("Файл доступен только для чтения.");
+        return false;
+    }
     QFile f(path);
     if (!f.open(QIODevice::ReadWrite) || !f.seek(offset) || f.write(data.data(), data.size()) != data.size()
         || !f.flush()) {

@@ -30,7 +30,8 @@ std::optional<QByteArray> readRecordFile(const QString &path, qsizetype size, co
 bool writeAfresh(const QString &path, QByteArrayView data, QString *error = nullptr);
 
 // Writes `data` at `offset` of an existing file (or a new one), keeping every
-// other byte: the binary access without truncation of the settings files.
+// other byte: the binary access without truncation of the settings files. A
+// file marked read-only is refused.
 bool writeAt(const QString &path, qint64 offset, QByteArrayView data, QString *error = nullptr);
 
 } // namespace binfile

@@ -4,7 +4,6 @@
 #include "platform/core/fixedrecord.h"
 #include "platform/core/workfolder.h"
 
-#include <QFileInfo>
 
 SheetHeader::SheetHeader()
 {
@@ -63,15 +62,6 @@ std::optional<SheetHeader> load(const QString &file, QString *message)
 
 bool save(const QString &file, const SheetHeader &h, QString *error)
 {
-    // A file marked read-only is left as it is even when the program runs
-    // with rights that could write it anyway: the examiner marked it so to
-    // keep the header from changing.
-    const QFileInfo info(file);
-    if (info.exists() && !(info.permissions() & QFileDevice::WriteOwner)) {
-        if (error)
-            *error = QStringLiteral("Файл доступен только для чтения.");
-        return false;
-    }
     return binfile::writeAt(file, 0, h.encode(), error);
 }
 
