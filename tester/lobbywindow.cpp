@@ -337,6 +337,8 @@ void LobbyWindow::openDownloadedTest(const QByteArray &reply)
 
 void LobbyWindow::openPreparedTest()
 {
+    if (!m_pagePreparation || !m_preparedTest)
+        return;
     m_pagePreparation->deleteLater();
     m_pagePreparation = nullptr;
     downloadProgressBar->setValue(downloadProgressBar->maximum());
@@ -469,6 +471,12 @@ bool LobbyWindow::queryUnload()
 {
     contactTimer->stop();
     tcpClient->close();
+    // Questions still being turned into pages are given up now, before
+    // their documents go: deleting the preparation kills its office and
+    // drops its end, so no test opens after the lobby has closed.
+    delete m_pagePreparation;
+    m_pagePreparation = nullptr;
+    m_preparedTest.reset();
     QuestionPages::removeAll();
     m_context.endProgram(0);
     return true;

@@ -39,7 +39,12 @@ PagePreparation::PagePreparation(QStringList documents, int testLimitMs, int doc
 
 PagePreparation::~PagePreparation()
 {
-    m_stop = true;
+    {
+        std::lock_guard lock(m_officeLock);
+        m_stop = true;
+        if (m_office)
+            m_office->interrupt();
+    }
     if (m_thread) {
         m_thread->wait();
         delete m_thread;
@@ -62,27 +67,54 @@ void PagePreparation::run()
     const QDeadlineTimer testDeadline(m_testLimitMs);
     for (const QString &doc : m_documents)
         QFile::remove(QuestionPages::pagesOf(doc));
-    int done = 0;
     try {
         Office office;
-        for (const QString &doc : m_documents) {
-            // A call cut short by the watchdog kills the office, so the last
-            // document gets no more than the test has left.
-            const qint64 left = testDeadline.remainingTime();
-            if (m_stop || left <= 0)
-                return;
-            office.setTimeLimit(static_cast<int>(std::min<qint64>(m_documentLimitMs, left)));
-            const QString pdf = QuestionPages::pagesOf(doc);
-            try {
-                office.exportPdf(doc, pdf);
-            } catch (const OfficeError &) {
-                QFile::remove(pdf);
-                if (!office.isRunning())
-                    return;
+        // The office is known to a stop only while it lives.
+        struct Reachable
+        {
+            PagePreparation &preparation;
+            ~Reachable()
+            {
+                std::lock_guard lock(preparation.m_officeLock);
+                preparation.m_office = nullptr;
             }
-            emit documentDone(++done);
+        } reachable {*this};
+        {
+            std::lock_guard lock(m_officeLock);
+            if (m_stop)
+                return;
+            m_office = &office;
         }
+        convert(office, testDeadline);
     } catch (const OfficeError &) {
         // No office: the questions are shown without pages.
+    }
+}
+
+bool PagePreparation::stopped()
+{
+    std::lock_guard lock(m_officeLock);
+    return m_stop;
+}
+
+void PagePreparation::convert(Office &office, const QDeadlineTimer &testDeadline)
+{
+    int done = 0;
+    for (const QString &doc : m_documents) {
+        // A call cut short by the watchdog kills the office, so the last
+        // document gets no more than the test has left.
+        const qint64 left = testDeadline.remainingTime();
+        if (left <= 0 || stopped())
+            return;
+        office.setTimeLimit(static_cast<int>(std::min<qint64>(m_documentLimitMs, left)));
+        const QString pdf = QuestionPages::pagesOf(doc);
+        try {
+            office.exportPdf(doc, pdf);
+        } catch (const OfficeError &) {
+            QFile::remove(pdf);
+            if (!office.isRunning())
+                return;
+        }
+        emit documentDone(++done);
     }
 }

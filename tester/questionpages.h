@@ -4,7 +4,10 @@
 #include <QStringList>
 
 #include <atomic>
+#include <mutex>
 
+class Office;
+class QDeadlineTimer;
 class QThread;
 
 // The downloaded question documents of a test and their pages: each
@@ -37,7 +40,8 @@ public:
 
     explicit PagePreparation(QStringList documents, int testLimitMs = DefaultTestLimitMs,
                              int documentLimitMs = DefaultDocumentLimitMs, QObject *parent = nullptr);
-    // Stops after the document in hand and waits for it.
+    // Stops at once: the document in hand is given up and its office
+    // killed (an office still starting is given up when its start ends).
     ~PagePreparation() override;
 
     void start();
@@ -52,10 +56,16 @@ signals:
 
 private:
     void run();
+    void convert(Office &office, const QDeadlineTimer &testDeadline);
+    bool stopped();
 
     const QStringList m_documents;
     const int m_testLimitMs;
     const int m_documentLimitMs;
-    std::atomic<bool> m_stop {false};
+    // The stop and the worker's office, under one lock: a stop either finds
+    // the office and kills it, or comes before it and keeps it from working.
+    std::mutex m_officeLock;
+    bool m_stop = false;
+    Office *m_office = nullptr;
     QThread *m_thread = nullptr;
 };

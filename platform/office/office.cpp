@@ -377,7 +377,10 @@ void Office::Impl::watch()
     while (!stopWatching) {
         wake.wait_for(lock, watchInterval);
         const qint64 due = deadline;
-        if (!stopWatching && due != 0 && steadyMs() >= due) {
+        if (!stopWatching && interrupted) {
+            if (pid > 0)
+                ::kill(static_cast<pid_t>(pid.load()), SIGKILL);
+        } else if (!stopWatching && due != 0 && steadyMs() >= due) {
             // A call that hangs (a stopped or looping office) ends here: the
             // pipe closes and the waiting call returns with an exception.
             timedOut = true;
@@ -414,6 +417,14 @@ qint64 Office::processId() const
 void Office::end()
 {
     d->end();
+}
+
+void Office::interrupt()
+{
+    // Only atomics are touched here: the watchdog does the killing, in its
+    // own thread, within one of its rounds.
+    d->interrupted = true;
+    d->wake.notify_all();
 }
 
 void Office::setTimeLimit(int ms)

@@ -44,6 +44,11 @@ public:
     // Ends the office now; later calls fail. Never throws.
     void end();
 
+    // Kills the office from any thread: the call in progress, and every later
+    // one, fails at once. For an office working for a thread whose work is no
+    // longer wanted, which must not make its owner wait for the call's limit.
+    void interrupt();
+
     // Milliseconds one call into the office may take before it is killed.
     void setTimeLimit(int ms);
     int timeLimit() const;

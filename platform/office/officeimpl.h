@@ -97,11 +97,12 @@ struct Office::Impl
     std::atomic<qint64> deadline {0}; // steady-clock ms; 0 while no call is out
     std::atomic<qint64> pid {0};
     std::atomic<bool> timedOut {false};
+    std::atomic<bool> interrupted {false};
 };
 
 template<class F> auto Office::Impl::call(F &&work) -> decltype(work())
 {
-    if (ended)
+    if (ended || interrupted)
         throw OfficeError(QStringLiteral("LibreOffice уже завершён"));
     struct Watch
     {

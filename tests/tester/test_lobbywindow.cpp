@@ -9,10 +9,12 @@
 #include "platform/core/workfolder.h"
 #include "platform/gui/flexgrid.h"
 #include "platform/gui/messageservice.h"
+#include "tests/platform/officeprobe.h"
 #include "tests/support/fakeexamserver.h"
 #include "tests/support/scratchfolder.h"
 
 #include <QDir>
+#include <QElapsedTimer>
 #include <QLabel>
 #include <QProgressBar>
 #include <QPushButton>
@@ -23,6 +25,7 @@
 #include <fcntl.h>
 #include <linux/fs.h>
 #include <sys/ioctl.h>
+#include <csignal>
 #include <unistd.h>
 
 namespace {
@@ -287,6 +290,28 @@ TEST_F(LobbyWindowTest, TheQuestionsBecomePagesWhileTheLobbyKeepsRunning)
     EXPECT_EQ(lobby->downloadProgressBar->value(), lobby->downloadProgressBar->maximum());
 }
 
+TEST_F(LobbyWindowTest, ClosingTheLobbyWhileTheQuestionsBecomePagesGivesTheTestUp)
+{
+    const QVector<qint32> sizes = {300, 300, 300};
+    LobbyWindow *lobby = asked();
+    ASSERT_NO_FATAL_FAILURE(requestTest(lobby, slot(3, sizes)));
+    server.send(download(sizes));
+    ASSERT_TRUE(QTest::qWaitFor(
+        [&] { return lobby->hintLabel->text() == QStringLiteral("Подготовка вопросов..."); }, 10000));
+    ASSERT_TRUE(QTest::qWaitFor([] { return !officeChildren().isEmpty(); }, 30000));
+    lobby->close();
+    EXPECT_EQ(ended, 0);
+    EXPECT_TRUE(officeChildren().isEmpty());
+    // Whatever the preparation had queued before it was given up is
+    // delivered now, and must not open a test behind the closed lobby.
+    QCoreApplication::sendPostedEvents();
+    QCoreApplication::processEvents();
+    EXPECT_EQ(lobby->testWindow(), nullptr);
+    EXPECT_TRUE(QDir(folder.path(QStringLiteral("Temp")))
+                    .entryList({QStringLiteral("*.doc"), QStringLiteral("*.pdf")}, QDir::Files)
+                    .isEmpty());
+}
+
 TEST_F(LobbyWindowTest, AnExamListOutOfRangeIsRefused)
 {
     LobbyWindow *lobby = asked();
@@ -429,4 +454,31 @@ TEST(PagePreparationTest, TheWholeTestsTimeLimitEndsThePreparation)
     ASSERT_TRUE(finished.wait(60000));
     for (int n = 1; n <= 20; ++n)
         EXPECT_FALSE(folder.exists(QStringLiteral("Temp/%1.pdf").arg(n))) << n;
+}
+
+TEST(PagePreparationTest, GivingUpDoesNotWaitForAnOfficeThatHangs)
+{
+    ScratchFolder folder{false};
+    QDir().mkpath(folder.path(QStringLiteral("Temp")));
+    QStringList documents;
+    for (int n = 1; n <= 50; ++n) {
+        const QString doc = QStringLiteral("Temp/%1.doc").arg(n);
+        folder.write(doc, QByteArray("Question ") + QByteArray::number(n));
+        documents << folder.path(doc);
+    }
+    // Each document may take two minutes: only killing the office lets the
+    // preparation end sooner once its work is not wanted.
+    auto preparation = std::make_unique<PagePreparation>(documents, 120000, 120000);
+    QSignalSpy converting(preparation.get(), &PagePreparation::documentDone);
+    preparation->start();
+    ASSERT_TRUE(converting.wait(60000));
+    const QList<qint64> office = officeChildren();
+    ASSERT_FALSE(office.isEmpty());
+    for (qint64 pid : office)
+        ::kill(static_cast<pid_t>(pid), SIGSTOP);
+    QElapsedTimer giving;
+    giving.start();
+    preparation.reset();
+    EXPECT_LT(giving.elapsed(), 60000);
+    EXPECT_TRUE(officeChildren().isEmpty());
 }
