@@ -436,16 +436,23 @@ TEST_F(LobbyWindowTest, AReadOnlyAddressFileIsRead)
     EXPECT_EQ(folder.read(QStringLiteral("set.tst")), QByteArray("10.1.2.3        "));
 }
 
-TEST(PagePreparationTest, TheWholeTestsTimeLimitEndsThePreparation)
+// count small text documents "Temp/<n>.doc" that any office converts.
+QStringList plainQuestions(ScratchFolder &folder, int count)
 {
-    ScratchFolder folder{false};
     QDir().mkpath(folder.path(QStringLiteral("Temp")));
     QStringList documents;
-    for (int n = 1; n <= 20; ++n) {
+    for (int n = 1; n <= count; ++n) {
         const QString doc = QStringLiteral("Temp/%1.doc").arg(n);
         folder.write(doc, QByteArray("Question ") + QByteArray::number(n));
         documents << folder.path(doc);
     }
+    return documents;
+}
+
+TEST(PagePreparationTest, TheWholeTestsTimeLimitEndsThePreparation)
+{
+    ScratchFolder folder{false};
+    const QStringList documents = plainQuestions(folder, 20);
     // The test's time is up before the office has started: not one document
     // is converted, whatever each one's own limit.
     PagePreparation preparation(documents, 1, 60000);
@@ -459,13 +466,7 @@ TEST(PagePreparationTest, TheWholeTestsTimeLimitEndsThePreparation)
 TEST(PagePreparationTest, GivingUpDoesNotWaitForAnOfficeThatHangs)
 {
     ScratchFolder folder{false};
-    QDir().mkpath(folder.path(QStringLiteral("Temp")));
-    QStringList documents;
-    for (int n = 1; n <= 50; ++n) {
-        const QString doc = QStringLiteral("Temp/%1.doc").arg(n);
-        folder.write(doc, QByteArray("Question ") + QByteArray::number(n));
-        documents << folder.path(doc);
-    }
+    const QStringList documents = plainQuestions(folder, 50);
     // Each document may take two minutes: only killing the office lets the
     // preparation end sooner once its work is not wanted.
     auto preparation = std::make_unique<PagePreparation>(documents, 120000, 120000);
