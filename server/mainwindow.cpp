@@ -1,6 +1,7 @@
 #include "server/mainwindow.h"
 
 #include "server/catalogue/cataloguewindows.h"
+#include "server/results/analysiswindow.h"
 #include "server/results/gradeswindow.h"
 #include "server/results/modulartableswindow.h"
 #include "server/results/sheetheadereditor.h"
@@ -74,7 +75,7 @@ MainWindow::MainWindow(ServerContext &context, QWidget *parent)
     createComputerIcons();
 
     // The windows behind these buttons are not part of the program yet.
-    for (QPushButton *b : {answerKeysButton, matrixGeneratorButton, gradeSheetsButton, detailedAnalysisButton})
+    for (QPushButton *b : {answerKeysButton, matrixGeneratorButton, gradeSheetsButton})
         b->setEnabled(false);
     connect(examSetupButton, &QPushButton::clicked, this, &MainWindow::openExamSetup);
     connect(sessionsButton, &QPushButton::clicked, this,
@@ -87,6 +88,7 @@ MainWindow::MainWindow(ServerContext &context, QWidget *parent)
     connect(examScreenButton, &QPushButton::clicked, this, &MainWindow::openExamScreen);
     connect(serviceButton, &QPushButton::clicked, this, &MainWindow::openService);
     connect(gradesButton, &QPushButton::clicked, this, [this] { m_grades.get(m_context)->showModal(); });
+    connect(detailedAnalysisButton, &QPushButton::clicked, this, [this] { m_analysis.get(m_context)->showModal(); });
     // The help file itself, without a topic page.
     helpTopic(helpButton, QString());
     connect(exitButton, &QPushButton::clicked, this, &MainWindow::exitProgram);

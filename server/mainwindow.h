@@ -5,6 +5,7 @@
 #include <QStringList>
 #include <array>
 
+class AnalysisWindow;
 class CatalogueWindows;
 class GradesWindow;
 class ModularTablesWindow;
@@ -75,4 +76,5 @@ private:
     FormInstance<GradesWindow> m_grades;
     FormInstance<SheetHeaderEditor> m_sheetHeaderEditor;
     FormInstance<ModularTablesWindow> m_modularTables;
+    FormInstance<AnalysisWindow> m_analysis;
 };

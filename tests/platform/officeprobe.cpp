@@ -25,6 +25,8 @@
 #include <QCoreApplication>
 #include <QDir>
 #include <QFile>
+#include <gtest/gtest.h>
+#include <memory>
 
 using css::uno::Any;
 using rtl::OUString;
@@ -184,5 +186,37 @@ QList<qint64> officeChildren()
         if (parent == me && name == QStringLiteral("soffice.bin"))
             found << pid.toLongLong();
     }
+    return found;
+}
+
+namespace {
+
+class ProbeOfficeEnvironment : public ::testing::Environment
+{
+public:
+    static Office &get()
+    {
+        s_office = Office::shared();
+        return *s_office;
+    }
+    void TearDown() override { s_office.reset(); }
+
+private:
+    static inline std::shared_ptr<Office> s_office;
+};
+
+const auto *const probeEnvironment = ::testing::AddGlobalTestEnvironment(new ProbeOfficeEnvironment);
+
+} // namespace
+
+Office &probeOffice()
+{
+    return ProbeOfficeEnvironment::get();
+}
+
+QList<qint64> buildOffices()
+{
+    QList<qint64> found = officeChildren();
+    found.removeAll(probeOffice().processId());
     return found;
 }

@@ -43,3 +43,10 @@ ProbedDocument probeDocument(Office &office, const QString &path);
 
 // soffice.bin processes that are children of this program.
 QList<qint64> officeChildren();
+
+// The one office that reads documents back for the whole test program,
+// shared with its document views; it ends before the program does.
+Office &probeOffice();
+
+// soffice.bin children other than the probing office: those a build started.
+QList<qint64> buildOffices();

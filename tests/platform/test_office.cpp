@@ -21,23 +21,11 @@
 
 namespace {
 
-// One office, shared with the document views, reads built documents back for
-// the whole program; it ends before the program does.
-class SharedOffice : public ::testing::Environment
+// The office that reads built documents back (see officeprobe.h).
+struct SharedOffice
 {
-public:
-    static Office &get()
-    {
-        s_office = Office::shared();
-        return *s_office;
-    }
-    void TearDown() override { s_office.reset(); }
-
-private:
-    static inline std::shared_ptr<Office> s_office;
+    static Office &get() { return probeOffice(); }
 };
-
-const auto *const sharedOffice = ::testing::AddGlobalTestEnvironment(new SharedOffice);
 
 QString question(const QString &name)
 {
@@ -48,14 +36,6 @@ QByteArray bytes(const QString &path)
 {
     QFile f(path);
     return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray();
-}
-
-// Offices other than the shared reader: those a build started.
-QList<qint64> buildOffices()
-{
-    QList<qint64> found = officeChildren();
-    found.removeAll(SharedOffice::get().processId());
-    return found;
 }
 
 // Records, with each box, how many build offices were still running.

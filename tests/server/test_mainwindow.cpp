@@ -2,6 +2,7 @@
 #include "server/core/servercontext.h"
 #include "server/exam/openexamsgrid.h"
 #include "server/mainwindow.h"
+#include "server/results/analysiswindow.h"
 #include "server/results/gradeswindow.h"
 #include "server/results/modulartableswindow.h"
 #include "server/results/sheetheadereditor.h"
@@ -232,6 +233,17 @@ TEST_F(MainWindowTest, GradesOpenModally)
     ASSERT_NE(grades, nullptr);
     EXPECT_EQ(grades->windowModality(), Qt::ApplicationModal);
     grades->close();
+}
+
+TEST_F(MainWindowTest, DetailedAnalysisOpensModally)
+{
+    open();
+    ASSERT_TRUE(window->detailedAnalysisButton->isEnabled());
+    clickButton(window->detailedAnalysisButton);
+    AnalysisWindow *analysis = shownWindow<AnalysisWindow>();
+    ASSERT_NE(analysis, nullptr);
+    EXPECT_EQ(analysis->windowModality(), Qt::ApplicationModal);
+    analysis->close();
 }
 
 TEST_F(MainWindowTest, TheWindowCannotBeClosedExceptThroughExit)

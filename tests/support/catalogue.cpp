@@ -1,5 +1,6 @@
 #include "tests/support/catalogue.h"
 
+#include "common/examrecords.h"
 #include "platform/core/database.h"
 #include "platform/core/workfolder.h"
 #include "tests/support/scratchfolder.h"
@@ -25,6 +26,15 @@ KeyArray questionDocumentKeys()
             keys[parts[0].toInt()] = static_cast<quint8>(parts[1].at(0) - 'A' + 1);
     }
     return keys;
+}
+
+QString storedList(std::initializer_list<int> values)
+{
+    std::array<qint16, 51> items{};
+    int i = 1;
+    for (int v : values)
+        items[i++] = static_cast<qint16>(v);
+    return underscoreList(items);
 }
 
 SeededExam seedExam(QSqlDatabase &db, const ScratchFolder &folder, const SeedOptions &o)

@@ -4,6 +4,7 @@
 #include <QList>
 #include <QSqlDatabase>
 #include <QString>
+#include <initializer_list>
 
 class ScratchFolder;
 
@@ -38,6 +39,10 @@ struct SeedOptions
 // The real question documents and their keys shipped with the tests.
 QString questionDocument(int n);
 KeyArray questionDocumentKeys();
+
+// A list as a stored test result holds it: the values first, then zeros up
+// to its 50 items, each followed by "_".
+QString storedList(std::initializer_list<int> values);
 
 // Fills the database (an open connection) and the work folder.
 SeededExam seedExam(QSqlDatabase &db, const ScratchFolder &folder, const SeedOptions &options = {});
