@@ -75,7 +75,7 @@ MainWindow::MainWindow(ServerContext &context, QWidget *parent)
     createComputerIcons();
 
     // The windows behind these buttons are not part of the program yet.
-    for (QPushButton *b : {answerKeysButton, matrixGeneratorButton, gradeSheetsButton})
+    for (QPushButton *b : {gradeSheetsButton})
         b->setEnabled(false);
     connect(examSetupButton, &QPushButton::clicked, this, &MainWindow::openExamSetup);
     connect(sessionsButton, &QPushButton::clicked, this,
@@ -85,6 +85,8 @@ MainWindow::MainWindow(ServerContext &context, QWidget *parent)
     connect(disciplinesButton, &QPushButton::clicked, this,
             [this] { catalogueWindows->showDisciplines(CatalogueWindows::Shown::Modal); });
     connect(groupsButton, &QPushButton::clicked, this, [this] { catalogueWindows->showGroups(); });
+    connect(answerKeysButton, &QPushButton::clicked, this, [this] { catalogueWindows->showAnswerKeys(); });
+    connect(matrixGeneratorButton, &QPushButton::clicked, this, [this] { catalogueWindows->showTicketGenerator(); });
     connect(examScreenButton, &QPushButton::clicked, this, &MainWindow::openExamScreen);
     connect(serviceButton, &QPushButton::clicked, this, &MainWindow::openService);
     connect(gradesButton, &QPushButton::clicked, this, [this] { m_grades.get(m_context)->showModal(); });

@@ -1,9 +1,11 @@
 #include "server/catalogue/cataloguewindows.h"
 
+#include "server/catalogue/answerkeyeditorwindow.h"
 #include "server/catalogue/disciplineswindow.h"
 #include "server/catalogue/examswindow.h"
 #include "server/catalogue/groupswindow.h"
 #include "server/catalogue/sessionswindow.h"
+#include "server/catalogue/ticketgeneratorwindow.h"
 
 CatalogueWindows::CatalogueWindows(ServerContext &context, QObject *parent)
     : QObject(parent)
@@ -18,6 +20,8 @@ CatalogueWindows::~CatalogueWindows()
     delete m_exams.existing();
     delete m_disciplines.existing();
     delete m_groups.existing();
+    delete m_answerKeys.existing();
+    delete m_ticketGenerator.existing();
 }
 
 template <class T>
@@ -56,4 +60,14 @@ DisciplinesWindow *CatalogueWindows::showDisciplines(Shown how)
 GroupsWindow *CatalogueWindows::showGroups()
 {
     return show(m_groups, Shown::Modal);
+}
+
+AnswerKeyEditorWindow *CatalogueWindows::showAnswerKeys()
+{
+    return show(m_answerKeys, Shown::Modeless);
+}
+
+TicketGeneratorWindow *CatalogueWindows::showTicketGenerator()
+{
+    return show(m_ticketGenerator, Shown::Modal);
 }

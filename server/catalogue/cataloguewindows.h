@@ -3,10 +3,12 @@
 
 #include <QObject>
 
+class AnswerKeyEditorWindow;
 class DisciplinesWindow;
 class ExamsWindow;
 class GroupsWindow;
 class SessionsWindow;
+class TicketGeneratorWindow;
 struct ServerContext;
 
 // The catalogue windows, one instance each whoever asks for them: the main
@@ -27,6 +29,10 @@ public:
     // The groups window, and through it the students of a group: only the
     // main window shows it, modally.
     GroupsWindow *showGroups();
+    // The answer-key editor, beside the other windows (modeless).
+    AnswerKeyEditorWindow *showAnswerKeys();
+    // The ticket generator, modal.
+    TicketGeneratorWindow *showTicketGenerator();
 
 private:
     template <class T>
@@ -37,4 +43,6 @@ private:
     FormInstance<ExamsWindow> m_exams;
     FormInstance<DisciplinesWindow> m_disciplines;
     FormInstance<GroupsWindow> m_groups;
+    FormInstance<AnswerKeyEditorWindow> m_answerKeys;
+    FormInstance<TicketGeneratorWindow> m_ticketGenerator;
 };

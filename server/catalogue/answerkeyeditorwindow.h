@@ -1,0 +1,84 @@
+#pragma once
+#include "server/core/keyfolder.h"
+#include "platform/gui/vbform.h"
+
+#include <array>
+
+class DocumentView;
+class FolderPickerDialog;
+struct FolderPick;
+class HintLine;
+class QCheckBox;
+class QLabel;
+class QListWidget;
+class QPushButton;
+class QRadioButton;
+struct ServerContext;
+
+// "Настройка ключей к вопросам": the right answer of every question of one
+// question folder, set while looking at the question; the folder's key file
+// is written before another folder is chosen or created and when the window
+// closes. Also creates question folders and empty question documents, and
+// writes the folder's key table as a document.
+class AnswerKeyEditorWindow : public VbForm
+{
+    Q_OBJECT
+public:
+    explicit AnswerKeyEditorWindow(ServerContext &context, QWidget *parent = nullptr);
+    ~AnswerKeyEditorWindow() override;
+
+    QListWidget *questionList;
+    DocumentView *questionView;
+    // Answers a to e, shown only while an answer is awaited.
+    std::array<QRadioButton *, 5> answerOptions{};
+    QCheckBox *autoPreviewCheck;
+    QPushButton *chooseFolderButton, *openFileButton, *createFolderButton, *keyTableButton, *helpButton;
+    QLabel *hintLabel;
+    HintLine *hints;
+
+    const KeyEditorState &state() const { return m_state; }
+    bool answerEntry() const { return m_answerEntry; }
+
+protected:
+    bool queryUnload() override;
+    bool eventFilter(QObject *watched, QEvent *event) override;
+    void keyReleaseEvent(QKeyEvent *event) override;
+
+private:
+    void createControls();
+    void createHints();
+
+    // Writes the key file when it is due; false (told to the user) when it
+    // could not be written: the keys stay in the window, to be saved later.
+    bool saveKeys();
+    QString saveFailureText(const QString &reason) const;
+
+    FolderPickerDialog *keyFolderPicker();
+    void chooseFolder();
+    void showFolder(const KeyFolderView &folder);
+
+    void createFolder();
+    void createFolderIn(const QString &name);
+
+    void previewSelected();
+    void showQuestion(int n);
+    void createQuestion(int n);
+    void editShownQuestion();
+    void switchAutoPreview();
+
+    void startAnswerEntry();
+    void giveAnswer(int key);
+
+    void writeKeyTable();
+
+    ServerContext &m_context;
+    KeyEditorState m_state;
+    bool m_answerEntry = false;
+    bool m_autoPreview = true;
+    // The path of the document shown or written last.
+    QString m_workPath;
+    FormInstance<FolderPickerDialog> m_folderPicker;
+    FormInstance<FolderPickerDialog> m_parentPicker;
+    // The name typed for a new folder while its parent is being picked.
+    QString m_newFolderName;
+};
