@@ -402,6 +402,9 @@ struct WordApp::Impl
             return hundredthsMm * 72.0 / 2540.0;
         });
     }
+
+    // The page copyPage() copied (an XTransferable of the view), empty before.
+    Any copiedPage;
 };
 
 // ---- WordApp
@@ -791,4 +794,168 @@ void WordApp::Document::printOut(const QString &toFile)
         else
             printable->print(uno::props({{"Wait", Any(true)}, {"FileName", Any(uno::fileUrl(toFile))}}));
     });
+}
+
+// ---- Pages and page breaks
+
+#include <com/sun/star/awt/FontSlant.hpp>
+#include <com/sun/star/awt/FontWeight.hpp>
+#include <com/sun/star/container/XEnumeration.hpp>
+#include <com/sun/star/container/XEnumerationAccess.hpp>
+#include <com/sun/star/datatransfer/XTransferable.hpp>
+#include <com/sun/star/datatransfer/XTransferableSupplier.hpp>
+#include <com/sun/star/frame/XController.hpp>
+#include <com/sun/star/style/BreakType.hpp>
+#include <com/sun/star/text/XPageCursor.hpp>
+#include <com/sun/star/text/XTextViewCursor.hpp>
+#include <com/sun/star/text/XTextViewCursorSupplier.hpp>
+
+namespace {
+
+// Pages exist only in a document's view: its controller and view cursor.
+struct PageView
+{
+    Reference<css::frame::XController> controller;
+    Reference<css::text::XTextViewCursor> cursor;
+    Reference<css::text::XPageCursor> pages;
+
+    explicit PageView(const Reference<css::lang::XComponent> &component)
+    {
+        controller = Reference<css::frame::XModel>(component, UNO_QUERY_THROW)->getCurrentController();
+        if (!controller.is())
+            throw OfficeError(QStringLiteral("У документа нет представления"));
+        cursor = Reference<css::text::XTextViewCursorSupplier>(controller, UNO_QUERY_THROW)->getViewCursor();
+        pages.set(cursor, UNO_QUERY_THROW);
+    }
+    Reference<css::datatransfer::XTransferableSupplier> transfers() const
+    {
+        return Reference<css::datatransfer::XTransferableSupplier>(controller, UNO_QUERY_THROW);
+    }
+};
+
+bool isPageBreak(css::style::BreakType type)
+{
+    return type == css::style::BreakType_PAGE_BEFORE || type == css::style::BreakType_PAGE_AFTER
+        || type == css::style::BreakType_PAGE_BOTH;
+}
+
+} // namespace
+
+void WordApp::Selection::setPlainFontToLineStart(const QString &name, double points)
+{
+    d->call([&] {
+        Doc &doc = d->doc();
+        doc.wholeStory = false;
+        Place &p = d->place(doc);
+        Reference<css::text::XTextCursor> line = p.text->createTextCursorByRange(p.cursor->getStart());
+        Reference<css::text::XParagraphCursor>(line, UNO_QUERY_THROW)->gotoStartOfParagraph(true);
+        Reference<css::beans::XPropertySet> font(line, UNO_QUERY_THROW);
+        font->setPropertyValue("CharFontName", Any(uno::str(name)));
+        font->setPropertyValue("CharHeight", Any(static_cast<float>(points)));
+        font->setPropertyValue("CharWeight", Any(css::awt::FontWeight::NORMAL));
+        font->setPropertyValue("CharPosture", Any(css::awt::FontSlant_NONE));
+        for (const char *off : {"CharStrikeout", "CharUnderline", "CharRelief", "CharCaseMap", "CharEscapement",
+                                "CharKerning"})
+            font->setPropertyValue(OUString::createFromAscii(off), Any(sal_Int16(0)));
+        for (const char *off : {"CharContoured", "CharShadowed", "CharHidden", "CharAutoKerning", "CharFlash"})
+            font->setPropertyValue(OUString::createFromAscii(off), Any(false));
+        font->setPropertyValue("CharEscapementHeight", Any(sal_Int8(100)));
+        font->setPropertyValue("CharScaleWidth", Any(sal_Int16(100)));
+    });
+}
+
+void WordApp::Selection::insertPageBreak()
+{
+    d->call([&] {
+        Doc &doc = d->doc();
+        if (doc.at.table >= 0)
+            throw OfficeError(QStringLiteral("Разрыв страницы в таблице не поддерживается"));
+        doc.wholeStory = false;
+        Place &p = d->place(doc);
+        // Writer keeps a page break on the paragraph that starts the new
+        // page: the insertion point's paragraph, or a new one split off at it.
+        if (!Reference<css::text::XParagraphCursor>(p.cursor, UNO_QUERY_THROW)->isStartOfParagraph())
+            p.text->insertControlCharacter(d->range(p), css::text::ControlCharacter::PARAGRAPH_BREAK, false);
+        d->cursorProps(p)->setPropertyValue("BreakType", Any(css::style::BreakType_PAGE_BEFORE));
+        p.tableAbove = -1;
+    });
+}
+
+void WordApp::Selection::copyPage(int page)
+{
+    d->call([&] {
+        Doc &doc = d->doc();
+        d->flush(doc);
+        PageView view(doc.component);
+        if (page < 1 || page > 0x7fff || !view.pages->jumpToPage(static_cast<sal_Int16>(page))
+            || view.pages->getPage() != page)
+            throw OfficeError(QStringLiteral("В документе нет страницы %1").arg(page));
+        view.pages->jumpToStartOfPage();
+        const Reference<css::text::XTextRange> start = view.cursor->getStart();
+        view.pages->jumpToEndOfPage();
+        const Reference<css::text::XTextRange> end = view.cursor->getEnd();
+        view.cursor->gotoRange(start, false);
+        view.cursor->gotoRange(end, true);
+        d->copiedPage <<= view.transfers()->getTransferable();
+    });
+}
+
+void WordApp::Selection::pastePage()
+{
+    d->call([&] {
+        Doc &doc = d->doc();
+        Reference<css::datatransfer::XTransferable> page(d->copiedPage, UNO_QUERY);
+        if (!page.is())
+            throw OfficeError(QStringLiteral("Нечего вставлять"));
+        if (doc.at.table >= 0)
+            throw OfficeError(QStringLiteral("Вставка страницы в таблицу не поддерживается"));
+        d->flush(doc);
+        doc.wholeStory = false;
+        Place &p = d->place(doc);
+        PageView view(doc.component);
+        view.cursor->gotoRange(p.cursor->getStart(), false);
+        view.transfers()->insertTransferable(page);
+        p.cursor->gotoRange(view.cursor->getEnd(), false);
+        p.tableAbove = -1;
+    });
+}
+
+int WordApp::Document::pageCount()
+{
+    return d->call([&] {
+        Doc &doc = d->doc();
+        d->flush(doc);
+        PageView view(doc.component);
+        view.pages->jumpToLastPage();
+        return static_cast<int>(view.pages->getPage());
+    });
+}
+
+int WordApp::Document::removeManualPageBreaks()
+{
+    return d->call([&] {
+        Doc &doc = d->doc();
+        d->flush(doc);
+        int removed = 0;
+        // Writer keeps a manual page break as a property of the paragraph (or
+        // table) that starts the new page.
+        Reference<css::container::XEnumeration> parts
+            = Reference<css::container::XEnumerationAccess>(doc.body, UNO_QUERY_THROW)->createEnumeration();
+        while (parts->hasMoreElements()) {
+            Reference<css::beans::XPropertySet> part(parts->nextElement(), UNO_QUERY);
+            css::style::BreakType type = css::style::BreakType_NONE;
+            if (!part.is() || !(part->getPropertyValue("BreakType") >>= type) || !isPageBreak(type))
+                continue;
+            part->setPropertyValue("BreakType", Any(css::style::BreakType_NONE));
+            ++removed;
+        }
+        return removed;
+    });
+}
+
+void WordApp::exportPdf(const QString &documentPath, const QString &pdfPath)
+{
+    if (d->quit)
+        throw OfficeError(QStringLiteral("LibreOffice уже завершён"));
+    d->office.exportPdf(documentPath, pdfPath);
 }

@@ -65,6 +65,22 @@ public:
         // paragraph right below a table, new rows at the bottom of that
         // table. The insertion point goes to the first new cell.
         void insertRows(int count);
+        // The text from the start of the line to the insertion point (what
+        // was just typed there) in a plain font of that name and size: not
+        // bold, italic, struck through, outlined, embossed, engraved,
+        // shadowed, hidden, in capitals, raised or lowered; normal spacing
+        // and width, no kerning.
+        void setPlainFontToLineStart(const QString &name, double points);
+        // InsertBreak with type 7: a manual page break at the insertion point,
+        // which then stands at the start of the new page.
+        void insertPageBreak();
+        // GoTo page n, then the selection extended over that one page (one
+        // screen at whole-page zoom), then Copy: the page as laid out, which
+        // pastePage() inserts. Throws OfficeError when there is no page n.
+        void copyPage(int page);
+        // Paste of the page copyPage() copied, at the insertion point, which
+        // ends after it.
+        void pastePage();
 
     private:
         friend class WordApp;
@@ -116,6 +132,11 @@ public:
         void close();
         // PrintOut to the default printer, or to the file toFile when given.
         void printOut(const QString &toFile = QString());
+        // The number of pages as the document is laid out.
+        int pageCount();
+        // Replace all of "^m" with nothing: every manual page break of the
+        // body removed. Returns how many there were.
+        int removeManualPageBreaks();
 
     private:
         friend class WordApp;
@@ -166,6 +187,9 @@ public:
     bool isRunning() const;
     // The office's process (0 once it has ended).
     qint64 processId() const;
+    // The document at documentPath written as PDF to pdfPath by this
+    // application's office (as it would show the file).
+    void exportPdf(const QString &documentPath, const QString &pdfPath);
 
     static double centimetersToPoints(double cm) { return cm * 72.0 / 2.54; }
 

@@ -1,0 +1,53 @@
+#pragma once
+#include <QString>
+#include <functional>
+#include <optional>
+
+// The three operations of docprep over an office of their own. Each starts
+// its office, does its work and ends the office before it returns, whatever
+// happened; a failure ends the operation with a sentence that names the file,
+// and what was written before it stays. None shows a box: the window is told
+// what happened.
+namespace DocumentOperations {
+
+struct Outcome
+{
+    enum Kind { Done, Stopped, Failed };
+    Kind kind = Done;
+    QString file; // the document saved (merge, removal)
+    int written = 0; // question documents the split wrote
+    int pages = 0; // pages the split found in its document
+    QString error; // Failed: what the examiner is told
+};
+
+// Merges "1.doc" .. "<count>.doc" of folder into "Тесты_<count>.doc" there:
+// each question, with "<i>) " in plain 14-point "Times New Roman" before it
+// when numbered, and a page break between questions when pageBreaks. Every
+// file must be there (QuestionFiles::firstMissing) before it is called.
+// progress gets the percentage after each question.
+Outcome merge(const QString &folder, int count, bool numbered, bool pageBreaks,
+              const std::function<void(int percent)> &progress);
+
+struct SplitEvents
+{
+    // "Стоп": asked before each page.
+    std::function<bool()> stopRequested;
+    // The percentage after each page.
+    std::function<void(int percent)> progress;
+    // Whether the page just written is to be shown: it is then also written
+    // as PDF into the preview folder, and written() names that file.
+    std::function<bool()> previewWanted;
+    std::function<void(int n, const QString &file, const QString &preview)> written;
+};
+
+// Writes page i of the document at path, its manual page break removed, as
+// "<i>.doc" beside it, for i = 1 .. count. A document with fewer pages gives
+// one file per page (Outcome::pages and written say so).
+Outcome split(const QString &path, int count, const QString &previewFolder, const SplitEvents &events);
+
+// Removes every manual page break of the document at path and saves it at
+// the path saveAs() gives once the breaks are gone; when saveAs() gives
+// nothing the operation ends without saving (Stopped).
+Outcome removePageBreaks(const QString &path, const std::function<std::optional<QString>()> &saveAs);
+
+} // namespace DocumentOperations

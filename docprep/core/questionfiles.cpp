@@ -1,0 +1,72 @@
+#include "docprep/core/questionfiles.h"
+
+#include "platform/core/vb.h"
+#include "platform/core/workfolder.h"
+
+#include <QDir>
+#include <QFileInfo>
+
+#include <algorithm>
+#include <cmath>
+
+namespace QuestionFiles {
+
+QString mergedName(int count)
+{
+    return QStringLiteral("Тесты_") + QString::number(count) + QStringLiteral(".doc");
+}
+
+QString questionName(int n)
+{
+    return QString::number(n) + QStringLiteral(".doc");
+}
+
+QString withoutBreaksName(const QString &fileName)
+{
+    return QStringLiteral("Без разделителей_") + fileName;
+}
+
+int typedCount(const QString &typed)
+{
+    const double v = vb::val(typed);
+    if (std::isnan(v))
+        return 0;
+    const double n = std::nearbyint(std::min(v, double(MaxCount)));
+    return n < 1 ? 0 : static_cast<int>(n);
+}
+
+int firstMissing(const QString &folder, int count)
+{
+    for (int i = 1; i <= count; ++i)
+        if (!WorkFolder::existsExactly(QDir(folder).filePath(questionName(i))))
+            return i;
+    return 0;
+}
+
+int nextPercent(int done, double step)
+{
+    return static_cast<int>(vb::roundHalfEven(done + step));
+}
+
+std::optional<QString> withoutBreaksPath(const QString &folder, const QString &fileName, const QString &typed)
+{
+    QString name = typed.trimmed();
+    if (name.isEmpty())
+        name = withoutBreaksName(fileName);
+    if (name.contains(QLatin1Char('/')) || name.contains(QLatin1Char('\\')) || name.contains(QStringLiteral("..")))
+        return std::nullopt;
+    if (QFileInfo(name).suffix().isEmpty())
+        name += QStringLiteral(".doc");
+    return QDir(folder).filePath(name);
+}
+
+bool splitOverwritesSource(const QString &fileName, int count)
+{
+    if (!fileName.endsWith(QStringLiteral(".doc")))
+        return false;
+    bool number = false;
+    const int n = fileName.chopped(4).toInt(&number);
+    return number && n >= 1 && n <= count && questionName(n) == fileName;
+}
+
+} // namespace QuestionFiles
