@@ -2,7 +2,9 @@
 // has read the exam list as the classroom program does, fetch a 50-question
 // test of 60 KB documents at once, timed against the same bytes sent over a
 // plain loopback socket in the same run; and what building an Inform reply
-// for five exams of 51 students costs the server.
+// for five exams of 51 students costs the server; the round trip of a small
+// test (10 documents of 4 KB); and the Inform round trip of a computer
+// while another one floods the server with tests and their results.
 //
 //   bench_examserver [--short] [rounds]
 //
@@ -25,6 +27,7 @@
 #include <QHostAddress>
 #include <QEventLoop>
 #include <QProcess>
+#include <QSqlQuery>
 #include <QTcpServer>
 #include <QTcpSocket>
 #include <QTemporaryDir>
@@ -32,6 +35,7 @@
 #include <QTimer>
 #include <algorithm>
 #include <atomic>
+#include <functional>
 #include <cstdio>
 #include <utility>
 #include <vector>
@@ -44,6 +48,9 @@ constexpr int kDocuments = 60;
 constexpr int kDocumentSize = 60 * 1024;
 constexpr int kExams = 5;
 constexpr int kStudents = 51;
+// The exam of the last slot: a small test.
+constexpr int kSmallQuestions = 10;
+constexpr int kSmallDocumentSize = 4 * 1024;
 
 [[noreturn]] void fail(const QString &why)
 {
@@ -103,16 +110,28 @@ struct Classroom
         scale.gradeCriteria = {85, 100, 70, 85, 50, 70, 0, 50};
         binfile::writeAfresh(dir.path() + QStringLiteral("/sinf.tst"), scale.encode());
 
+        QDir(dir.path()).mkpath(QStringLiteral("Small"));
+        for (int q = 1; q <= kSmallQuestions; ++q)
+            binfile::writeAfresh(dir.path() + QStringLiteral("/Small/%1.doc").arg(q),
+                                 QByteArray(kSmallDocumentSize, char('a' + q)));
+        const qint64 smallDiscipline = insert(m.db, QStringLiteral("disciplines"),
+                                              {{QStringLiteral("disciplina"), QStringLiteral("Химия")},
+                                               {QStringLiteral("papka"), QStringLiteral("Small")},
+                                               {QStringLiteral("obkolvop"), kSmallQuestions}});
+
         QList<ExamSlot> openSlots;
         for (int n = 0; n < kExams; ++n) {
+            const bool small = n == kExams - 1;
+            const int questions = small ? kSmallQuestions : kQuestions;
+            const int documents = small ? kSmallQuestions : kDocuments;
             const QString group = QStringLiteral("ГР-%1").arg(n);
             const qint64 groupId = insert(m.db, QStringLiteral("groups"), {{QStringLiteral("gruppa"), group}});
             const QString name = QStringLiteral("Экзамен %1").arg(n);
             const qint32 exam = static_cast<qint32>(insert(m.db, QStringLiteral("ekzameny"),
                                                            {{QStringLiteral("ekzamen"), name},
-                                                            {QStringLiteral("disciplina"), discipline},
+                                                            {QStringLiteral("disciplina"), small ? smallDiscipline : discipline},
                                                             {QStringLiteral("session"), session},
-                                                            {QStringLiteral("kolvop"), kQuestions},
+                                                            {QStringLiteral("kolvop"), questions},
                                                             {QStringLiteral("timetest"), 60}}));
             QByteArray list;
             for (int s = 0; s < kStudents; ++s) {
@@ -130,17 +149,17 @@ struct Classroom
             slot.slotNo = static_cast<qint16>(n);
             slot.examName = fixedText(name, 200);
             slot.examId = exam;
-            slot.questionCount = kQuestions;
-            slot.fileCount = kDocuments;
+            slot.questionCount = static_cast<qint16>(questions);
+            slot.fileCount = static_cast<qint16>(documents);
             slot.testMinutes = 60;
-            slot.folder = fixedText(QStringLiteral("Bench"), 255);
+            slot.folder = fixedText(small ? QStringLiteral("Small") : QStringLiteral("Bench"), 255);
             slot.groupName = fixedText(group, 15);
             slot.groupId = static_cast<qint16>(groupId);
             slot.studentCount = kStudents;
-            for (int q = 1; q <= kDocuments; ++q) {
+            for (int q = 1; q <= documents; ++q) {
                 slot.keyMask[q] = 3;
                 slot.maskedKeys[q] = static_cast<quint8>(3 + q % 5 + 1);
-                slot.fileSizes[q] = kDocumentSize;
+                slot.fileSizes[q] = small ? kSmallDocumentSize : kDocumentSize;
             }
             binfile::writeAfresh(dir.path() + QStringLiteral("/info%1.tst").arg(n), slot.encode());
             binfile::writeAfresh(dir.path() + QStringLiteral("/spis%1.tst").arg(n), list);
@@ -212,7 +231,7 @@ public:
     // Connects, reads the exam list whole and draws its test from it: the
     // first exam listed, the student of the computer's number, its own 50 of
     // the exam's documents. False when there is no such test to take.
-    bool takeList(quint16 port)
+    bool takeList(quint16 port, int examIndex = 0)
     {
         m_socket.connectToHost(QHostAddress::LocalHost, port);
         if (!m_socket.waitForConnected(kWaitMs))
@@ -224,9 +243,9 @@ public:
             reply += m_socket.readAll();
             list = InformReply::parse(reply);
         }
-        if (!list || list->exams.isEmpty() || list->exams[0].students.size() <= m_number)
+        if (!list || list->exams.size() <= examIndex || list->exams[examIndex].students.size() <= m_number)
             return false;
-        const InformReply::Exam &exam = list->exams[0];
+        const InformReply::Exam &exam = list->exams[examIndex];
         if (exam.slot.fileCount < exam.slot.questionCount || exam.slot.questionCount > 50)
             return false;
         m_request.examId = exam.slot.examId;
@@ -242,6 +261,31 @@ public:
 
     // Asks for the questions drawn; true when the whole reply came, with the
     // student let in.
+    // Asks for the list again and reads it whole; false when it did not come.
+    bool askList()
+    {
+        m_socket.write(Protocol::Inform.toByteArray());
+        QByteArray reply;
+        while (!reply.endsWith("0E0n0d")) {
+            if (m_socket.bytesAvailable() == 0 && !m_socket.waitForReadyRead(kWaitMs))
+                return false;
+            reply += m_socket.readAll();
+        }
+        return true;
+    }
+
+    // The result of the test last taken, as the classroom program sends it.
+    QByteArray resultRequest() const
+    {
+        TestResult r;
+        r.studentId = m_request.studentId;
+        r.examId = m_request.examId;
+        r.questionNumbers = m_request.questionNumbers;
+        for (int k = 1; k <= 50; ++k)
+            r.answers[k] = r.questionNumbers[k] ? 1 : 0;
+        return Protocol::resultRequest(r);
+    }
+
     bool takeFiles()
     {
         m_socket.write(Protocol::filesRequest(m_request));
@@ -260,6 +304,12 @@ public:
             received += n;
         }
         return first == '1';
+    }
+
+    void writeRaw(const QByteArray &bytes)
+    {
+        m_socket.write(bytes);
+        m_socket.flush();
     }
 
 private:
@@ -329,6 +379,39 @@ double fetchAll(quint16 port)
     return seconds;
 }
 
+// Median microseconds of `trips` round trips of `once` on a thread of its own.
+double roundTrips(int trips, const std::function<bool(Computer &)> &prepare, const std::function<bool(Computer &)> &once,
+                  const std::atomic<bool> *stop = nullptr)
+{
+    std::vector<double> times;
+    bool failed = false;
+    QEventLoop done;
+    QThread *thread = QThread::create([&] {
+        Computer computer(1);
+        if (!prepare(computer)) {
+            failed = true;
+            return;
+        }
+        for (int i = 0; i < trips && !(stop && stop->load()); ++i) {
+            QElapsedTimer t;
+            t.start();
+            if (!once(computer)) {
+                failed = true;
+                return;
+            }
+            times.push_back(t.nsecsElapsed() / 1e3);
+        }
+    });
+    QObject::connect(thread, &QThread::finished, &done, &QEventLoop::quit);
+    thread->start();
+    done.exec();
+    thread->wait();
+    delete thread;
+    if (failed || times.empty())
+        fail(QStringLiteral("a round trip did not complete"));
+    return bench::median(times);
+}
+
 } // namespace
 
 int main(int argc, char **argv)
@@ -362,7 +445,7 @@ int main(int argc, char **argv)
                 kQuestions, kDocumentSize / 1024, megabytes, rounds);
     std::printf("  exam server       %8.1f ms  %8.1f MB/s\n", bench::median(served) * 1e3, servedRate);
     std::printf("  plain loopback    %8.1f ms  %8.1f MB/s\n", bench::median(raw) * 1e3, rawRate);
-    std::printf("  ratio %.2f (goal: at least 0.50)\n", servedRate / rawRate);
+    std::printf("  ratio %.2f (goal: at least 0.80)\n", servedRate / rawRate);
 
     // The server's own time for an Inform reply: five exams of 51 students.
     const QByteArray reply = server.informReply();
@@ -408,6 +491,47 @@ int main(int argc, char **argv)
         std::printf("Inform round trip on loopback (server and client on one thread): median %.1f us\n",
                     bench::median(trips));
     }
+
+    const quint16 port = server.serverPort();
+    const int smallTrips = options.quick ? 20 : 1000;
+    const double small = roundTrips(
+        smallTrips, [&](Computer &c) { return c.takeList(port, kExams - 1); }, [](Computer &c) { return c.takeFiles(); });
+    std::printf("Files round trip of a %d x %d KB test on loopback: median %.1f us (goal: under 1000 us)\n",
+                kSmallQuestions, kSmallDocumentSize / 1024, small);
+
+    // One computer sends tests and their results back to back while
+    // another asks for the exam list.
+    std::atomic<bool> stop{false};
+    std::atomic<int> flooded{0};
+    QThread *flood = QThread::create([&] {
+        Computer c(2);
+        if (!c.takeList(port, kExams - 1))
+            return;
+        while (!stop.load() && c.takeFiles()) {
+            c.writeRaw(c.resultRequest());
+            ++flooded;
+        }
+    });
+    flood->start();
+    QElapsedTimer floodTime;
+    floodTime.start();
+    const double bystander = roundTrips(
+        options.quick ? 20 : 2000, [&](Computer &c) { return c.takeList(port, 0) && c.askList(); },
+        [](Computer &c) { return c.askList(); });
+    stop = true;
+    QEventLoop floodEnd;
+    QObject::connect(flood, &QThread::finished, &floodEnd, &QEventLoop::quit);
+    if (!flood->isFinished())
+        floodEnd.exec();
+    flood->wait();
+    delete flood;
+    const double floodSeconds = floodTime.nsecsElapsed() / 1e9;
+    QSqlQuery count(m.db);
+    count.exec(QStringLiteral("SELECT count(*) FROM ocenki"));
+    count.next();
+    std::printf("Inform round trip while one computer floods results (%d results sent, %.0f per second, %d stored): "
+                "median %.1f us (goal: under 5000 us)\n",
+                flooded.load(), flooded.load() / floodSeconds, count.value(0).toInt(), bystander);
 
     m.db = QSqlDatabase();
     Db::close(DatabaseFile::ConnectionName);

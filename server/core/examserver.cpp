@@ -15,8 +15,16 @@
 #include <QTcpServer>
 #include <QTcpSocket>
 #include <QTime>
+#include <QTimer>
 #include <algorithm>
+#include <cerrno>
+#include <fcntl.h>
+#include <functional>
+#include <netinet/in.h>
+#include <netinet/tcp.h>
+#include <sys/socket.h>
 #include <sys/stat.h>
+#include <unistd.h>
 #include <utility>
 
 namespace {
@@ -39,6 +47,91 @@ constexpr int kTestGradeType = 2; // GradeType 2: a test result
 // computer whose connection dropped during the test: time to get the
 // network back after the clock has run out.
 constexpr int kLateResultMinutes = 15;
+
+// Computers accepted from the system and kept waiting for a place, beyond
+// which the system's own queue holds them.
+constexpr size_t kMaxWaiting = ExamServer::MaxTerminals;
+// How long one connection's requests may hold the serving loop in one go
+// before the others get their turn.
+constexpr auto kTurnLimit = std::chrono::milliseconds(2);
+// Results are stored at most this often; those that come meanwhile are
+// stored together, in one transaction.
+constexpr int kStoreIntervalMs = 20;
+// TCP keep-alive: a computer that has gone from the network (its cable
+// pulled, its power cut) is noticed within about two minutes of silence.
+constexpr int kKeepAliveIdleS = 60;
+constexpr int kKeepAliveIntervalS = 10;
+constexpr int kKeepAliveProbes = 6;
+
+// The listening socket: every connection the system accepts is handed over
+// as it is, unread, for the exam server to give a place or keep waiting.
+class TerminalListener : public QTcpServer
+{
+public:
+    using QTcpServer::QTcpServer;
+    std::function<void(qintptr)> arrived;
+
+protected:
+    void incomingConnection(qintptr descriptor) override
+    {
+        if (arrived)
+            arrived(descriptor);
+        else
+            ::close(static_cast<int>(descriptor));
+    }
+};
+
+// A file descriptor closed when it goes out of scope.
+class Descriptor
+{
+public:
+    explicit Descriptor(int fd = -1)
+        : m_fd(fd)
+    {
+    }
+    Descriptor(Descriptor &&other) noexcept
+        : m_fd(std::exchange(other.m_fd, -1))
+    {
+    }
+    Descriptor &operator=(Descriptor &&other) noexcept
+    {
+        std::swap(m_fd, other.m_fd);
+        return *this;
+    }
+    Descriptor(const Descriptor &) = delete;
+    Descriptor &operator=(const Descriptor &) = delete;
+    ~Descriptor()
+    {
+        if (m_fd >= 0)
+            ::close(m_fd);
+    }
+    int get() const { return m_fd; }
+    bool valid() const { return m_fd >= 0; }
+
+private:
+    int m_fd;
+};
+
+// A folder of the work folder, reached one name at a time without following
+// a symbolic link: a link planted inside the work folder cannot lead the
+// server to serve a file from elsewhere. Invalid when any step fails.
+Descriptor openFolderInside(const QString &relative)
+{
+    if (!WorkFolder::inside(relative))
+        return Descriptor();
+    Descriptor folder(::open(QFile::encodeName(WorkFolder::root()).constData(), O_RDONLY | O_DIRECTORY | O_CLOEXEC));
+    QString rel = relative;
+    rel.replace(QLatin1Char('\\'), QLatin1Char('/'));
+    for (const QString &part : rel.split(QLatin1Char('/'), Qt::SkipEmptyParts)) {
+        if (!folder.valid())
+            break;
+        if (part == QLatin1String("."))
+            continue;
+        folder = Descriptor(
+            ::openat(folder.get(), QFile::encodeName(part).constData(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC));
+    }
+    return folder;
+}
 
 enum class Kind { NeedMore, Drop, Inform, Files, Result };
 
@@ -151,21 +244,46 @@ qint64 ExamServer::awaitedKey(qint32 studentId, qint32 examId)
 ExamServer::ExamServer(ServerContext &context, QObject *parent)
     : QObject(parent)
     , m_context(context)
-    , m_listener(new QTcpServer(this))
+    , m_listener(new TerminalListener(this))
+    , m_sweepTimer(new QTimer(this))
+    , m_storeTimer(new QTimer(this))
 {
-    connect(m_listener, &QTcpServer::newConnection, this, &ExamServer::acceptPending);
+    static_cast<TerminalListener *>(m_listener)->arrived = [this](qintptr descriptor) {
+        m_waiting.push_back(descriptor);
+        acceptPending();
+    };
+    m_clock.start();
+    setIdleLimit(DefaultIdleLimit);
+    connect(m_sweepTimer, &QTimer::timeout, this, &ExamServer::sweepIdle);
+    m_sweepTimer->start();
+    m_storeTimer->setSingleShot(true);
+    connect(m_storeTimer, &QTimer::timeout, this, &ExamServer::storeTakenResults);
 }
 
 ExamServer::~ExamServer()
 {
     // The sockets go with this object; none of them may call back into it
-    // while it is being taken apart.
+    // while it is being taken apart, and the windows that listen to it may
+    // be gone already.
+    static_cast<TerminalListener *>(m_listener)->arrived = nullptr;
     m_listener->disconnect(this);
     for (Terminal &t : m_terminals)
-        if (t.socket) {
+        if (t.socket)
             t.socket->disconnect(this);
+    blockSignals(true);
+    // Results taken and not stored yet are stored now.
+    storeTakenResults();
+    for (Terminal &t : m_terminals)
+        if (t.socket)
             t.socket->abort();
-        }
+    for (qintptr d : m_waiting)
+        ::close(static_cast<int>(d));
+}
+
+void ExamServer::setIdleLimit(std::chrono::milliseconds limit)
+{
+    m_idleLimitMs = std::max<qint64>(limit.count(), 1);
+    m_sweepTimer->setInterval(static_cast<int>(std::clamp<qint64>(m_idleLimitMs / 4, 10, 5000)));
 }
 
 bool ExamServer::listen(quint16 port)
@@ -204,38 +322,54 @@ bool ExamServer::someoneTesting() const
 
 void ExamServer::acceptPending()
 {
-    while (m_listener->hasPendingConnections()) {
+    while (!m_waiting.empty()) {
         int i = 1;
         while (i <= MaxTerminals && m_terminalUsed[i])
             ++i;
-        if (i > MaxTerminals)
-            break;
-        QTcpSocket *s = m_listener->nextPendingConnection();
-        if (!s)
-            break;
-        if (s->state() != QAbstractSocket::ConnectedState) {
-            // Gone while it waited for a free element.
-            s->deleteLater();
-            continue;
+        if (i > MaxTerminals) {
+            // Every place is taken: a connection that has kept its place
+            // too long without doing its work gives it up to the newcomer.
+            i = evictable();
+            if (i == 0)
+                break;
+            release(i);
         }
-        attach(i, s);
+        const qintptr descriptor = m_waiting.front();
+        m_waiting.pop_front();
+        attach(i, descriptor);
     }
-    // While all 20 elements are in use a new computer is neither accepted nor
-    // refused: it waits in the system's queue until one is free.
-    if (std::all_of(m_terminalUsed.begin() + 1, m_terminalUsed.end(), [](bool used) { return used; }))
+    // Beyond the computers kept waiting here, a new computer is neither
+    // accepted nor refused: it waits in the system's queue.
+    if (m_waiting.size() >= kMaxWaiting)
         m_listener->pauseAccepting();
     else
         m_listener->resumeAccepting();
 }
 
-void ExamServer::attach(int i, QTcpSocket *s)
+void ExamServer::attach(int i, qintptr descriptor)
 {
+    auto *s = new QTcpSocket(this);
+    // What a connection may hold unread is bounded from its first byte on.
+    s->setReadBufferSize(kSocketReadBuffer);
+    if (!s->setSocketDescriptor(descriptor)) {
+        ::close(static_cast<int>(descriptor));
+        delete s;
+        return;
+    }
+    // A reply leaves as soon as it is written, not after the peer's
+    // acknowledgement of the previous segment.
+    s->setSocketOption(QAbstractSocket::LowDelayOption, 1);
+    s->setSocketOption(QAbstractSocket::KeepAliveOption, 1);
+    const int fd = static_cast<int>(s->socketDescriptor());
+    for (auto [option, value] : {std::pair{TCP_KEEPIDLE, kKeepAliveIdleS}, std::pair{TCP_KEEPINTVL, kKeepAliveIntervalS},
+                                 std::pair{TCP_KEEPCNT, kKeepAliveProbes}})
+        ::setsockopt(fd, IPPROTO_TCP, option, &value, sizeof value);
+
     m_terminalUsed[i] = true;
     Terminal &t = m_terminals[i];
     t = Terminal{};
     t.socket = s;
-    s->setParent(this);
-    s->setReadBufferSize(kSocketReadBuffer);
+    t.acceptedAt = now();
     connect(s, &QTcpSocket::readyRead, this, [this, i] { takeRequests(i); });
     connect(s, &QTcpSocket::bytesWritten, this, [this, i] {
         // The system took part of a reply: give it the rest it will take now.
@@ -252,19 +386,9 @@ void ExamServer::attach(int i, QTcpSocket *s)
             closeTerminal(i);
     });
     emit terminalChanged(i, TerminalState::Idle, QString());
-    // Bytes that came while the connection waited to be taken announced
-    // themselves to nobody.
-    if (s->bytesAvailable() > 0)
-        QMetaObject::invokeMethod(
-            this,
-            [this, i, s] {
-                if (m_terminals[i].socket == s)
-                    takeRequests(i);
-            },
-            Qt::QueuedConnection);
 }
 
-void ExamServer::closeTerminal(int i)
+void ExamServer::release(int i)
 {
     Terminal &t = m_terminals[i];
     // A student in the middle of a test goes on with it: his result is
@@ -279,7 +403,65 @@ void ExamServer::closeTerminal(int i)
     t = Terminal{};
     m_terminalUsed[i] = false;
     emit terminalChanged(i, TerminalState::Free, QString());
+}
+
+void ExamServer::closeTerminal(int i)
+{
+    release(i);
     acceptPending();
+}
+
+void ExamServer::takeRequestsLater(int i)
+{
+    const QPointer<QTcpSocket> s = m_terminals[i].socket;
+    QMetaObject::invokeMethod(
+        this,
+        [this, i, s] {
+            if (s && m_terminals[i].socket == s)
+                takeRequests(i);
+        },
+        Qt::QueuedConnection);
+}
+
+int ExamServer::evictable() const
+{
+    int oldest = 0;
+    qint64 oldestSign = 0;
+    for (int i = 1; i <= MaxTerminals; ++i) {
+        const Terminal &t = m_terminals[i];
+        if (!m_terminalUsed[i] || t.resultsQueued > 0 || (t.admission && !t.admission->resultDue.hasExpired()))
+            continue;
+        const qint64 lastSign = t.spokeAt >= 0 ? t.spokeAt : t.acceptedAt;
+        if (now() - lastSign > m_idleLimitMs && (oldest == 0 || lastSign < oldestSign)) {
+            oldest = i;
+            oldestSign = lastSign;
+        }
+    }
+    return oldest;
+}
+
+void ExamServer::sweepIdle()
+{
+    const qint64 t0 = now();
+    bool freed = false;
+    for (int i = 1; i <= MaxTerminals; ++i) {
+        const Terminal &t = m_terminals[i];
+        if (!m_terminalUsed[i] || t.resultsQueued > 0)
+            continue;
+        const bool testing = t.admission && !t.admission->resultDue.hasExpired();
+        // A request begun and not finished in the idle limit is not going
+        // to be: dripped bytes and half requests do not keep a place.
+        const bool stalled = t.unfinishedSince >= 0 && t0 - t.unfinishedSince > m_idleLimitMs;
+        // A connection that has asked for nothing since it came is no
+        // classroom program: those ask for the exam list at once.
+        const bool mute = !testing && t.spokeAt < 0 && t0 - t.acceptedAt > m_idleLimitMs;
+        if (stalled || mute) {
+            release(i);
+            freed = true;
+        }
+    }
+    if (freed || !m_waiting.empty())
+        acceptPending();
 }
 
 void ExamServer::takeRequests(int i)
@@ -293,20 +475,35 @@ void ExamServer::takeRequests(int i)
         if (t.socket == s)
             t.takingRequests = false;
     });
+    const QDeadlineTimer turn(kTurnLimit);
     while (s && t.socket == s && s->state() == QAbstractSocket::ConnectedState) {
+        // A result of this connection not stored yet is answered for first:
+        // storing it brings us back.
+        if (t.resultsQueued > 0)
+            return;
         if (s->bytesToWrite() >= kWriteBacklog)
             return; // bytesWritten brings us back
+        if (turn.hasExpired()) {
+            // The other computers are served before this one goes on.
+            takeRequestsLater(i);
+            return;
+        }
         const Frame f = nextFrame(t.buffer);
         if (f.kind == Kind::NeedMore) {
             if (s->bytesAvailable() <= 0)
                 return;
             t.buffer += s->read(kReadChunk);
+            if (t.unfinishedSince < 0)
+                t.unfinishedSince = now();
             continue;
         }
         const QByteArray request = t.buffer.first(f.length);
         t.buffer.remove(0, f.length);
         if (f.kind == Kind::Drop)
             continue; // data that is no request gets no reply
+        t.spokeAt = now();
+        ++t.requestsTaken;
+        t.unfinishedSince = t.buffer.isEmpty() ? -1 : t.spokeAt;
         if (!m_context.exams.running()) {
             s->write(Protocol::Nonnet.data(), Protocol::Nonnet.size());
             continue;
@@ -331,13 +528,16 @@ void ExamServer::takeRequests(int i)
     }
 }
 
-std::optional<QByteArray> ExamServer::readKept(KeptFile &kept, const QString &path, qint64 size)
+std::optional<QByteArray> ExamServer::readKept(KeptFile &kept, int folder, const QByteArray &name, qint64 size)
 {
     // The files the server sends are read again only when they have changed
     // since the last read (a look at the file costs a fraction of a read):
-    // the same exchange files and documents go to every computer.
+    // the same exchange files and documents go to every computer. A link in
+    // place of the file is not followed, and a special file (a pipe) is
+    // neither waited on nor read.
+    const Descriptor file(::openat(folder, name.constData(), O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC));
     struct stat st;
-    if (::stat(QFile::encodeName(path).constData(), &st) != 0 || !S_ISREG(st.st_mode))
+    if (!file.valid() || ::fstat(file.get(), &st) != 0 || !S_ISREG(st.st_mode))
         return std::nullopt;
     FileStamp stamp;
     stamp.size = st.st_size;
@@ -348,21 +548,25 @@ std::optional<QByteArray> ExamServer::readKept(KeptFile &kept, const QString &pa
         return std::nullopt;
     if (kept.stamp == stamp)
         return kept.bytes;
-    QFile f(path);
-    if (!f.open(QIODevice::ReadOnly))
-        return std::nullopt;
-    QByteArray bytes = f.readAll();
-    if (f.error() != QFileDevice::NoError || bytes.size() != stamp.size)
-        return std::nullopt;
+    QByteArray bytes(stamp.size, Qt::Uninitialized);
+    qint64 got = 0;
+    while (got < stamp.size) {
+        const ssize_t n = ::pread(file.get(), bytes.data() + got, size_t(stamp.size - got), got);
+        if (n < 0 && errno == EINTR)
+            continue;
+        if (n <= 0)
+            return std::nullopt;
+        got += n;
+    }
     kept = KeptFile{stamp, bytes};
     return bytes;
 }
 
 std::optional<QByteArray> ExamServer::readExchangeFile(const QString &name) const
 {
-    const QString path = WorkFolder::path(name);
-    KeptFile &kept = m_exchangeFiles[path];
-    auto bytes = readKept(kept, path);
+    KeptFile &kept = m_exchangeFiles[name];
+    const Descriptor root = openFolderInside(QString());
+    auto bytes = root.valid() ? readKept(kept, root.get(), QFile::encodeName(name)) : std::nullopt;
     if (!bytes)
         kept = KeptFile{};
     return bytes;
@@ -437,16 +641,15 @@ std::optional<QList<QByteArray>> ExamServer::documents(int n, const ExamSlot &sl
         kept.examId = slot.examId;
         kept.folder = slot.folder;
     }
-    const QString folder = vb::trim(slot.folder);
+    const Descriptor folder = openFolderInside(vb::trim(slot.folder));
+    if (!folder.valid())
+        return std::nullopt;
     QList<QByteArray> out;
     out.reserve(slot.questionCount);
     for (int k = 1; k <= slot.questionCount; ++k) {
         const int q = numbers[k];
-        const auto path = WorkFolder::inside(folder + QLatin1Char('/') + QString::number(q) + QStringLiteral(".doc"));
-        if (!path)
-            return std::nullopt;
         KeptFile &doc = kept.byNumber[q];
-        const auto bytes = readKept(doc, *path, slot.fileSizes[q]);
+        const auto bytes = readKept(doc, folder.get(), QByteArray::number(q) + ".doc", slot.fileSizes[q]);
         if (!bytes) {
             kept.byNumber.remove(q);
             return std::nullopt;
@@ -522,7 +725,8 @@ void ExamServer::serveFiles(int i, QByteArrayView request)
         q.addBindValue(kTestGradeType);
         if (!q.exec())
             return refuse();
-        admitted = !q.next();
+        // A result taken a moment ago and not stored yet counts as well.
+        admitted = !q.next() && !resultWaiting(req->studentId, req->examId, m_context.today());
     }
 
     const auto docs = documents(n, slot, req->questionNumbers);
@@ -553,26 +757,64 @@ void ExamServer::serveFiles(int i, QByteArrayView request)
     m_awaitedResults.remove(awaitedKey(a.studentId, a.examId));
     const QString tooltip = a.studentName + QStringLiteral(" - ") + a.examName;
     t.admission = std::move(a);
+    t.admittedAt = t.spokeAt;
     emit terminalChanged(i, TerminalState::Testing, tooltip);
 }
 
 int ExamServer::nextResultNumber()
 {
-    m_resultCounter = m_resultCounter >= kMaxResultNumber || m_resultCounter < 0 ? 1 : m_resultCounter + 1;
-    return m_resultCounter;
+    // Numbers go round like a 16-bit counter; a file that holds a result
+    // whose row could not be stored is not written over.
+    for (int tries = 0; tries < kMaxResultNumber; ++tries) {
+        m_resultCounter = m_resultCounter >= kMaxResultNumber || m_resultCounter < 0 ? 1 : m_resultCounter + 1;
+        if (!m_unstoredFiles.contains(m_resultCounter))
+            return m_resultCounter;
+    }
+    return -1;
 }
 
-std::optional<ExamServer::Admission> ExamServer::takeAwaitedAdmission(int i, const TestResult &r)
+std::optional<ExamServer::Admission> ExamServer::takeAdmissionElsewhere(int i, const TestResult &r)
 {
+    const QTcpSocket *s = m_terminals[i].socket;
+    if (!s)
+        return std::nullopt;
+    const QHostAddress from = s->peerAddress();
     for (auto it = m_awaitedResults.begin(); it != m_awaitedResults.end();)
         it = it->resultDue.hasExpired() ? m_awaitedResults.erase(it) : std::next(it);
     const auto it = m_awaitedResults.find(awaitedKey(r.studentId, r.examId));
-    const QTcpSocket *s = m_terminals[i].socket;
-    if (it == m_awaitedResults.end() || !s || it->terminal != s->peerAddress() || !it->accepts(r))
+    if (it != m_awaitedResults.end() && it->terminal == from && it->accepts(r)) {
+        Admission a = std::move(*it);
+        m_awaitedResults.erase(it);
+        return a;
+    }
+    // The computer's old connection may still be open on this side: a
+    // cable pulled and plugged back leaves it silent until keep-alive gives
+    // it up. A classroom program that connects again sends the result it
+    // kept before anything else; that result, for exactly the admission of
+    // an older connection of the same computer that has asked for nothing
+    // since, ends the old connection's hold on the test and is taken here,
+    // once. A program that asked for the list first is not resending.
+    const Terminal &t = m_terminals[i];
+    if (t.requestsTaken != 1)
         return std::nullopt;
-    Admission a = std::move(*it);
-    m_awaitedResults.erase(it);
-    return a;
+    for (int j = 1; j <= MaxTerminals; ++j) {
+        Terminal &other = m_terminals[j];
+        if (j == i || !m_terminalUsed[j] || !other.admission || other.admission->resultDue.hasExpired()
+            || other.admission->terminal != from || !other.admission->accepts(r) || other.spokeAt != other.admittedAt
+            || t.acceptedAt < other.admittedAt)
+            continue;
+        Admission a = *std::exchange(other.admission, std::nullopt);
+        emit terminalChanged(j, TerminalState::Idle, QString());
+        return a;
+    }
+    return std::nullopt;
+}
+
+bool ExamServer::resultWaiting(qint32 studentId, qint32 examId, const QDate &day) const
+{
+    return std::any_of(m_takenResults.begin(), m_takenResults.end(), [&](const TakenResult &r) {
+        return r.admission.studentId == studentId && r.admission.examId == examId && r.day == day;
+    });
 }
 
 void ExamServer::storeResult(int i, QByteArrayView request)
@@ -587,57 +829,126 @@ void ExamServer::storeResult(int i, QByteArrayView request)
     if (!r)
         return;
     const bool onThisConnection = t.admission && t.admission->accepts(*r);
-    const std::optional<Admission> taken =
-        onThisConnection ? std::exchange(t.admission, std::nullopt) : takeAwaitedAdmission(i, *r);
+    std::optional<Admission> taken =
+        onThisConnection ? std::exchange(t.admission, std::nullopt) : takeAdmissionElsewhere(i, *r);
     if (!taken)
         return;
-    const Admission &admission = *taken;
-    const int count = admission.slot.questionCount;
 
     // The figures that arrived are not trusted: the grade is worked out again
     // from the answers, the slot's keys and the scale of the admission.
-    const std::array<qint16, 51> answers = firstPositions(r->answers, count);
-    const Grading::Outcome g = Grading::gradeTest(admission.slot, admission.scale, admission.questionNumbers, answers);
+    TakenResult result;
+    result.admission = std::move(*taken);
+    result.payload = payload.toByteArray();
+    result.answers = firstPositions(r->answers, result.admission.slot.questionCount);
+    const Grading::Outcome g = Grading::gradeTest(result.admission.slot, result.admission.scale,
+                                                  result.admission.questionNumbers, result.answers);
+    result.correctCount = g.correctCount;
+    result.correctPercent = g.correctPercent;
+    result.grade = g.grade;
+    result.day = m_context.today();
+    result.time = QTime::currentTime();
+    result.terminal = i;
+    result.socket = t.socket;
+    result.endsOwnTest = onThisConnection;
+    m_takenResults.push_back(std::move(result));
+    ++t.resultsQueued;
 
-    const int k = nextResultNumber();
-    const QString file = WorkFolder::path(QString::number(k) + QStringLiteral(".rez"));
-    QString fileWhy;
-    const bool fileOk = binfile::writeAfresh(file, payload, &fileWhy);
+    if (!m_lastStore.isValid() || m_lastStore.elapsed() >= kStoreIntervalMs)
+        storeTakenResults();
+    else if (!m_storeTimer->isActive())
+        m_storeTimer->start(static_cast<int>(kStoreIntervalMs - m_lastStore.elapsed()));
+}
 
-    QString dbWhy;
-    const bool rowOk = Db::insert(m_context.db, QStringLiteral("ocenki"),
-                                  {{QStringLiteral("student"), admission.studentId},
-                                   {QStringLiteral("ekzamen"), admission.examId},
-                                   {QStringLiteral("ocenka"), g.grade},
-                                   {QStringLiteral("tipoc"), kTestGradeType},
-                                   {QStringLiteral("kolpravotv"), g.correctCount},
-                                   {QStringLiteral("procpravotv"), g.correctPercent},
-                                   {QStringLiteral("datetest"), vb::isoDate(m_context.today())},
-                                   {QStringLiteral("timetest"), vb::formatTime(QTime::currentTime())},
-                                   {QStringLiteral("otvety"), underscoreList(answers)},
-                                   {QStringLiteral("zadvop"), underscoreList(admission.questionNumbers)}},
-                                  &dbWhy)
-                           .has_value();
-
-    if (onThisConnection)
-        emit terminalChanged(i, TerminalState::Idle, QString());
-    if (fileOk && rowOk)
+void ExamServer::storeTakenResults()
+{
+    m_storeTimer->stop();
+    m_lastStore.start();
+    const std::vector<TakenResult> batch = std::exchange(m_takenResults, {});
+    if (batch.empty())
         return;
 
-    const QString what = QStringLiteral("Студент: %1. Экзамен: %2. Правильных ответов: %3 из %4 (%5 %), оценка: %6.")
-                             .arg(admission.studentName, admission.examName, QString::number(g.correctCount),
-                                  QString::number(count), QString::number(g.correctPercent), QString::number(g.grade));
-    const QString nativeFile = QDir::toNativeSeparators(file);
-    QString message;
-    if (!rowOk && fileOk)
-        message = QStringLiteral("Результат тестирования не записан в базу данных!\r\n") + what
-            + QStringLiteral("\r\nРезультат сохранен в файле ") + nativeFile + QStringLiteral(".\r\nПричина: ") + dbWhy;
-    else if (rowOk)
-        message = QStringLiteral("Не удалось записать файл результата ") + nativeFile + QStringLiteral("!\r\n") + what
-            + QStringLiteral("\r\nРезультат записан в базу данных.\r\nПричина: ") + fileWhy;
-    else
-        message = QStringLiteral("Результат тестирования не сохранен ни в базе данных, ни в файле ") + nativeFile
-            + QStringLiteral("!\r\n") + what + QStringLiteral("\r\nЗапишите результат.\r\nПричина: ") + dbWhy
-            + QStringLiteral("; ") + fileWhy;
-    emit storeFailed(message);
+    // Each result goes to its file "<k>.rez" first, then all the rows in one
+    // transaction: one wait for the disk for the whole batch.
+    struct Outcome
+    {
+        QString file;
+        bool fileOk = false;
+        QString fileWhy;
+        bool rowOk = false;
+        QString dbWhy;
+        int number = -1;
+    };
+    std::vector<Outcome> outcomes(batch.size());
+    for (size_t n = 0; n < batch.size(); ++n) {
+        Outcome &o = outcomes[n];
+        o.number = nextResultNumber();
+        if (o.number < 0) {
+            o.file = WorkFolder::path(QStringLiteral("<k>.rez"));
+            o.fileWhy = QStringLiteral("все номера файлов результатов заняты несохраненными результатами");
+            continue;
+        }
+        o.file = WorkFolder::path(QString::number(o.number) + QStringLiteral(".rez"));
+        o.fileOk = binfile::writeAfresh(o.file, batch[n].payload, &o.fileWhy);
+    }
+    const bool inTransaction = m_context.db.transaction();
+    for (size_t n = 0; n < batch.size(); ++n) {
+        const TakenResult &r = batch[n];
+        outcomes[n].rowOk = Db::insert(m_context.db, QStringLiteral("ocenki"),
+                                       {{QStringLiteral("student"), r.admission.studentId},
+                                        {QStringLiteral("ekzamen"), r.admission.examId},
+                                        {QStringLiteral("ocenka"), r.grade},
+                                        {QStringLiteral("tipoc"), kTestGradeType},
+                                        {QStringLiteral("kolpravotv"), r.correctCount},
+                                        {QStringLiteral("procpravotv"), r.correctPercent},
+                                        {QStringLiteral("datetest"), vb::isoDate(r.day)},
+                                        {QStringLiteral("timetest"), vb::formatTime(r.time)},
+                                        {QStringLiteral("otvety"), underscoreList(r.answers)},
+                                        {QStringLiteral("zadvop"), underscoreList(r.admission.questionNumbers)}},
+                                       &outcomes[n].dbWhy)
+                                .has_value();
+    }
+    if (inTransaction && !m_context.db.commit()) {
+        const QString why = m_context.db.lastError().text();
+        m_context.db.rollback();
+        for (Outcome &o : outcomes)
+            if (o.rowOk) {
+                o.rowOk = false;
+                o.dbWhy = why;
+            }
+    }
+
+    for (size_t n = 0; n < batch.size(); ++n) {
+        const TakenResult &r = batch[n];
+        const Outcome &o = outcomes[n];
+        if (!o.rowOk && o.fileOk)
+            m_unstoredFiles.insert(o.number);
+        Terminal &t = m_terminals[r.terminal];
+        if (r.socket && t.socket == r.socket) {
+            --t.resultsQueued;
+            if (r.endsOwnTest)
+                emit terminalChanged(r.terminal, TerminalState::Idle, QString());
+            takeRequestsLater(r.terminal);
+        }
+        if (o.fileOk && o.rowOk)
+            continue;
+        const int count = r.admission.slot.questionCount;
+        const QString what =
+            QStringLiteral("Студент: %1. Экзамен: %2. Правильных ответов: %3 из %4 (%5 %), оценка: %6.")
+                .arg(r.admission.studentName, r.admission.examName, QString::number(r.correctCount),
+                     QString::number(count), QString::number(r.correctPercent), QString::number(r.grade));
+        const QString nativeFile = QDir::toNativeSeparators(o.file);
+        QString message;
+        if (!o.rowOk && o.fileOk)
+            message = QStringLiteral("Результат тестирования не записан в базу данных!\r\n") + what
+                + QStringLiteral("\r\nРезультат сохранен в файле ") + nativeFile + QStringLiteral(".\r\nПричина: ")
+                + o.dbWhy;
+        else if (o.rowOk)
+            message = QStringLiteral("Не удалось записать файл результата ") + nativeFile + QStringLiteral("!\r\n")
+                + what + QStringLiteral("\r\nРезультат записан в базу данных.\r\nПричина: ") + o.fileWhy;
+        else
+            message = QStringLiteral("Результат тестирования не сохранен ни в базе данных, ни в файле ") + nativeFile
+                + QStringLiteral("!\r\n") + what + QStringLiteral("\r\nЗапишите результат.\r\nПричина: ") + o.dbWhy
+                + QStringLiteral("; ") + o.fileWhy;
+        emit storeFailed(message);
+    }
 }

@@ -12,6 +12,7 @@
 #include <QFile>
 #include <QLabel>
 #include <QRegularExpression>
+#include <QScopeGuard>
 #include <QSignalSpy>
 #include <QSqlQuery>
 #include <QTcpServer>
@@ -810,6 +811,139 @@ TEST_F(ExamServerTest, AResultThatCannotBeStoredIsReportedAndItsFileKept)
         expectOnlyAnInformReply(client); // serving goes on
     }
     EXPECT_TRUE(boxes.shown().isEmpty()); // the server itself opens no box
+}
+
+TEST_F(ExamServerTest, SilentConnectionsGiveUpTheirPlacesToATerminal)
+{
+    server->setIdleLimit(std::chrono::milliseconds(300));
+    std::vector<std::unique_ptr<Client>> silent;
+    for (int i = 1; i <= 20; ++i) {
+        silent.push_back(std::make_unique<Client>(server->serverPort()));
+        ASSERT_TRUE(QTest::qWaitFor([&] { return server->terminalUsed(i); })) << i;
+    }
+    // One of them drips the start of a request that never ends.
+    silent[0]->send("Inf");
+
+    Client terminal(server->serverPort());
+    ASSERT_TRUE(terminal.connected());
+    expectOnlyAnInformReply(terminal);
+    EXPECT_TRUE(QTest::qWaitFor([&] { return silent[0]->socket.state() == QAbstractSocket::UnconnectedState; }));
+}
+
+TEST_F(ExamServerTest, AStudentTestingIsNotCutOffBySilence)
+{
+    server->setIdleLimit(std::chrono::milliseconds(100));
+    Client c(server->serverPort());
+    c.askList();
+    admit(c, ivanovId, kDrawn);
+    QTest::qWait(600); // several idle limits of silence
+    ASSERT_EQ(c.socket.state(), QAbstractSocket::ConnectedState);
+    c.send(Protocol::resultRequest(resultFor(ivanovId, kDrawn, {1, 3, 1, 2, 0})));
+    expectOnlyAnInformReply(c);
+    EXPECT_EQ(storedRows(), 1);
+}
+
+TEST_F(ExamServerTest, AWaitingConnectionIsNotRead)
+{
+    std::vector<std::unique_ptr<Client>> clients;
+    for (int i = 1; i <= 20; ++i) {
+        clients.push_back(std::make_unique<Client>(server->serverPort()));
+        ASSERT_TRUE(QTest::qWaitFor([&] { return server->terminalUsed(i); })) << i;
+    }
+    Client waiting(server->serverPort());
+    ASSERT_TRUE(waiting.connected());
+    const qint64 sent = 32 * 1024 * 1024;
+    waiting.send(QByteArray(sent, 'x'));
+    // The system's buffers take what they can; the rest stays with the
+    // sender, since the server reads nothing of a connection without a place.
+    qint64 left = sent;
+    while (QTest::qWaitFor([&] { return waiting.socket.bytesToWrite() < left; }, 300))
+        left = waiting.socket.bytesToWrite();
+    EXPECT_GT(left, sent / 2) << left;
+}
+
+TEST_F(ExamServerTest, RepliesLeaveWithoutDelayAndDeadPeersAreWatched)
+{
+    Client c(server->serverPort());
+    expectOnlyAnInformReply(c);
+    const auto sockets = server->findChildren<QTcpSocket *>();
+    ASSERT_EQ(sockets.size(), 1);
+    EXPECT_EQ(sockets[0]->socketOption(QAbstractSocket::LowDelayOption).toInt(), 1);
+    EXPECT_EQ(sockets[0]->socketOption(QAbstractSocket::KeepAliveOption).toInt(), 1);
+}
+
+TEST_F(ExamServerTest, ALinkedFileIsNotServed)
+{
+    const QString outside = folder.path(QStringLiteral("../outside-%1.doc").arg(QCoreApplication::applicationPid()));
+    QFile(outside).remove();
+    ASSERT_TRUE(QFile::copy(folder.path(QStringLiteral("Вопросы/Физика/2.doc")), outside));
+    const auto cleanup = qScopeGuard([&] { QFile::remove(outside); });
+    Client c(server->serverPort());
+    c.askList();
+    ASSERT_TRUE(QFile::remove(folder.path(QStringLiteral("Вопросы/Физика/2.doc"))));
+    ASSERT_TRUE(QFile::link(outside, folder.path(QStringLiteral("Вопросы/Физика/2.doc"))));
+    c.send(filesRequest(ivanovId, examId, {1, 2, 3, 4, 5}));
+    EXPECT_EQ(c.take(6), "Nonnet");
+    // A linked exchange file takes its slot out of the list.
+    ASSERT_TRUE(QFile::rename(folder.path(QStringLiteral("spis3.tst")), outside + QStringLiteral(".spis")));
+    ASSERT_TRUE(QFile::link(outside + QStringLiteral(".spis"), folder.path(QStringLiteral("spis3.tst"))));
+    const auto cleanupList = qScopeGuard([&] { QFile::remove(outside + QStringLiteral(".spis")); });
+    c.send("Inform");
+    const QByteArray onlyOne = informFor({1});
+    EXPECT_EQ(c.take(onlyOne.size()), onlyOne);
+}
+
+TEST_F(ExamServerTest, AResultSentFirstOnANewConnectionEndsTheHoldOfASilentOldOne)
+{
+    QSignalSpy spy(server.get(), &ExamServer::terminalChanged);
+    Client old(server->serverPort());
+    old.askList();
+    admit(old, ivanovId, kDrawn);
+    ASSERT_TRUE(server->someoneTesting());
+
+    // The old connection stays open and silent, as a pulled cable leaves it.
+    const TestResult r = resultFor(ivanovId, kDrawn, {1, 3, 1, 2, 0});
+    Client again(server->serverPort());
+    ASSERT_TRUE(again.connected());
+    again.send(Protocol::resultRequest(r));
+    expectOnlyAnInformReply(again);
+    EXPECT_EQ(storedRows(), 1);
+    EXPECT_EQ(folder.read(QStringLiteral("1.rez")), r.encode());
+    EXPECT_FALSE(server->someoneTesting());
+    EXPECT_EQ(old.socket.state(), QAbstractSocket::ConnectedState);
+
+    // A second copy is refused, on the old connection or on yet another.
+    old.send(Protocol::resultRequest(r));
+    expectOnlyAnInformReply(old);
+    Client third(server->serverPort());
+    ASSERT_TRUE(third.connected());
+    third.send(Protocol::resultRequest(r));
+    expectOnlyAnInformReply(third);
+    EXPECT_EQ(storedRows(), 1);
+    EXPECT_FALSE(folder.exists(QStringLiteral("2.rez")));
+}
+
+TEST_F(ExamServerTest, AResultFileNotStoredInTheDatabaseIsNotWrittenOver)
+{
+    Client c(server->serverPort());
+    c.askList();
+    admit(c, ivanovId, kDrawn);
+    exec(QStringLiteral("DELETE FROM students WHERE id=?"), {ivanovId});
+    QSignalSpy failures(server.get(), &ExamServer::storeFailed);
+    const TestResult lost = resultFor(ivanovId, kDrawn, {1, 3, 1, 2, 0});
+    c.send(Protocol::resultRequest(lost));
+    ASSERT_TRUE(failures.wait(5000));
+
+    // The counter comes round to 1 again: that file still holds the only
+    // copy of a result, so the next one is numbered 2.
+    server->setLastResultNumber(32767);
+    admit(c, petrovId, {1, 2, 3, 4, 5});
+    const TestResult next = resultFor(petrovId, {1, 2, 3, 4, 5}, {2, 3, 4, 5, 1});
+    c.send(Protocol::resultRequest(next));
+    expectOnlyAnInformReply(c);
+    EXPECT_EQ(folder.read(QStringLiteral("1.rez")), lost.encode());
+    EXPECT_EQ(folder.read(QStringLiteral("2.rez")), next.encode());
+    EXPECT_EQ(storedRows(), 1);
 }
 
 namespace {
