@@ -751,7 +751,7 @@ void ExamServer::serveFiles(int i, QByteArrayView request)
     a.scale = *GradeScale::decode(*scale);
     a.questionNumbers = firstPositions(req->questionNumbers, slot.questionCount);
     a.terminal = s->peerAddress();
-    a.resultDue.setRemainingTime(std::chrono::minutes(std::max<int>(slot.testMinutes, 0) + kLateResultMinutes));
+    a.resultDue.setRemainingTime((std::max<int>(slot.testMinutes, 0) + kLateResultMinutes) * m_examMinute);
     // A new admission of the student to the exam replaces one whose
     // connection dropped: only one result of his is taken.
     m_awaitedResults.remove(awaitedKey(a.studentId, a.examId));

@@ -70,6 +70,10 @@ public:
     void setLastResultNumber(qint32 k) { m_resultCounter = k; }
     // The time a connection may stay without doing its work (tests shorten it).
     void setIdleLimit(std::chrono::milliseconds limit);
+    // How long a minute of an exam's time lasts on the server's clock: a
+    // student's result is awaited for the exam's minutes plus 15 of them
+    // (tests shorten it).
+    void setExamMinute(std::chrono::milliseconds minute) { m_examMinute = minute; }
 
     // The reply an "Inform" gets now: the open slots whose exchange files are
     // whole, the grade scale and the terminator; "Nonnet" while no session is
@@ -228,6 +232,7 @@ private:
     // not read at all until one of them is given a place.
     std::deque<qintptr> m_waiting;
     QElapsedTimer m_clock;
+    std::chrono::milliseconds m_examMinute = std::chrono::minutes(1);
     qint64 m_idleLimitMs = DefaultIdleLimit.count();
     QTimer *m_sweepTimer;
     // Results are stored in batches, at most one batch per interval, so that

@@ -13,6 +13,7 @@
 #include <QLabel>
 #include <QRegularExpression>
 #include <QScopeGuard>
+#include <QElapsedTimer>
 #include <QSignalSpy>
 #include <QSqlQuery>
 #include <QTcpServer>
@@ -667,6 +668,38 @@ TEST_F(ExamServerTest, AResultIsTakenOnceOnANewConnectionAfterTheTestsConnection
     third.send(Protocol::resultRequest(r));
     expectOnlyAnInformReply(third);
     EXPECT_EQ(storedRows(), 1);
+}
+
+TEST_F(ExamServerTest, AResultOnANewConnectionIsTakenUntilTheExamsTimeAndMarginArePast)
+{
+    // The exam lasts 30 of these minutes, and the margin 15 more.
+    const auto minute = std::chrono::milliseconds(50);
+    server->setExamMinute(minute);
+    QElapsedTimer sinceAdmissions;
+    sinceAdmissions.start();
+    ASSERT_NO_FATAL_FAILURE(admitThenDrop(ivanovId, kDrawn));
+    ASSERT_NO_FATAL_FAILURE(admitThenDrop(petrovId, {1, 2, 3, 4, 5}));
+    const qint64 lastAdmission = sinceAdmissions.elapsed();
+    // Nothing to wait on but time itself: the admissions run out unseen.
+    const auto waitUntilMinute = [&](int m) {
+        QTest::qWait(std::max<int>(0, static_cast<int>(m * minute.count() - sinceAdmissions.elapsed())));
+    };
+    Client again(server->serverPort());
+    ASSERT_TRUE(again.connected());
+
+    waitUntilMinute(37); // the exam's time is over, the margin is not
+    ASSERT_LT(sinceAdmissions.elapsed(), 44 * minute.count()) << "the machine was too slow to tell";
+    again.send(Protocol::resultRequest(resultFor(ivanovId, kDrawn, {1, 3, 1, 2, 0})));
+    expectOnlyAnInformReply(again);
+    EXPECT_EQ(storedRows(), 1);
+
+    QTest::qWait(static_cast<int>(lastAdmission + 47 * minute.count() - sinceAdmissions.elapsed())); // both are over
+    Client late(server->serverPort());
+    ASSERT_TRUE(late.connected());
+    late.send(Protocol::resultRequest(resultFor(petrovId, {1, 2, 3, 4, 5}, {2, 3, 4, 5, 1})));
+    expectOnlyAnInformReply(late);
+    EXPECT_EQ(storedRows(), 1);
+    EXPECT_FALSE(folder.exists(QStringLiteral("2.rez")));
 }
 
 TEST_F(ExamServerTest, ANewAdmissionReplacesOneWhoseConnectionClosed)
