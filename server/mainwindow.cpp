@@ -1,6 +1,7 @@
 #include "server/mainwindow.h"
 
 #include "server/catalogue/cataloguewindows.h"
+#include "server/results/gradesheetwindow.h"
 #include "server/results/gradeswindow.h"
 #include "server/results/modulartableswindow.h"
 #include "server/results/sheetheadereditor.h"
@@ -74,7 +75,7 @@ MainWindow::MainWindow(ServerContext &context, QWidget *parent)
     createComputerIcons();
 
     // The windows behind these buttons are not part of the program yet.
-    for (QPushButton *b : {answerKeysButton, matrixGeneratorButton, gradeSheetsButton, detailedAnalysisButton})
+    for (QPushButton *b : {answerKeysButton, matrixGeneratorButton, detailedAnalysisButton})
         b->setEnabled(false);
     connect(examSetupButton, &QPushButton::clicked, this, &MainWindow::openExamSetup);
     connect(sessionsButton, &QPushButton::clicked, this,
@@ -87,6 +88,7 @@ MainWindow::MainWindow(ServerContext &context, QWidget *parent)
     connect(examScreenButton, &QPushButton::clicked, this, &MainWindow::openExamScreen);
     connect(serviceButton, &QPushButton::clicked, this, &MainWindow::openService);
     connect(gradesButton, &QPushButton::clicked, this, [this] { m_grades.get(m_context)->showModal(); });
+    connect(gradeSheetsButton, &QPushButton::clicked, this, [this] { m_gradeSheets.get(m_context)->showModal(); });
     // The help file itself, without a topic page.
     helpTopic(helpButton, QString());
     connect(exitButton, &QPushButton::clicked, this, &MainWindow::exitProgram);
@@ -248,6 +250,7 @@ MainWindow::~MainWindow()
     delete m_modularTables.existing();
     delete m_service.existing();
     delete m_grades.existing();
+    delete m_gradeSheets.existing();
 }
 
 void MainWindow::formActivate()

@@ -6,6 +6,7 @@
 #include <array>
 
 class CatalogueWindows;
+class GradeSheetWindow;
 class GradesWindow;
 class ModularTablesWindow;
 class ServiceWindow;
@@ -75,4 +76,5 @@ private:
     FormInstance<GradesWindow> m_grades;
     FormInstance<SheetHeaderEditor> m_sheetHeaderEditor;
     FormInstance<ModularTablesWindow> m_modularTables;
+    FormInstance<GradeSheetWindow> m_gradeSheets;
 };

@@ -65,6 +65,21 @@ public:
         // paragraph right below a table, new rows at the bottom of that
         // table. The insertion point goes to the first new cell.
         void insertRows(int count);
+        // Font.Name: text typed from here on has this font.
+        void setFontName(const QString &name);
+        // MoveDown with Unit 4 (paragraphs). In the body, to the start of the
+        // next paragraph (in the last one, to its end). In a table the
+        // paragraphs run cell after cell, row after row: from a cell to the
+        // next one, from the last cell of the last row to the paragraph
+        // below the table.
+        void moveDown(int unit, int count);
+        // Cells.SetWidth with RulerStyle 0: the column of the insertion point
+        // gets this width; the other columns keep theirs, so the table grows
+        // or shrinks by the difference and stands at the left margin.
+        void setCellWidth(double points);
+        // Cells.VerticalAlignment of the insertion point's cell (Word's
+        // numbers: 0 top, 1 centre, 3 bottom).
+        void setCellVerticalAlignment(int alignment);
 
     private:
         friend class WordApp;
@@ -116,6 +131,9 @@ public:
         void close();
         // PrintOut to the default printer, or to the file toFile when given.
         void printOut(const QString &toFile = QString());
+        // The printer printOut() would use; empty when the computer has none
+        // (the office would then print nothing, and say nothing).
+        QString printerName();
 
     private:
         friend class WordApp;
@@ -175,3 +193,13 @@ private:
     Selection m_selection;
     Document m_document;
 };
+
+// More numbers of Word's object model.
+namespace Word {
+enum : int {
+    Paragraph = 4, // Unit of MoveDown
+    CellAlignVerticalTop = 0, // Cells.VerticalAlignment
+    CellAlignVerticalCenter = 1,
+    CellAlignVerticalBottom = 3,
+};
+} // namespace Word
