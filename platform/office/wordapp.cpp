@@ -925,6 +925,10 @@ QString WordApp::Document::printerName()
         for (const auto &property : printer)
             if (property.Name == "Name")
                 property.Value >>= name;
+        // The office's stand-in when the print system offers no printer: its
+        // jobs go nowhere.
+        if (name == "Generic Printer")
+            return QString();
         return uno::qstr(name);
     });
 }

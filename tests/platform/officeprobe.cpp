@@ -186,3 +186,24 @@ QList<qint64> officeChildren()
     }
     return found;
 }
+
+namespace {
+
+std::shared_ptr<Office> &sharedReader()
+{
+    static std::shared_ptr<Office> office;
+    return office;
+}
+
+} // namespace
+
+Office &SharedOffice::get()
+{
+    sharedReader() = Office::shared();
+    return *sharedReader();
+}
+
+void SharedOffice::TearDown()
+{
+    sharedReader().reset();
+}

@@ -1,5 +1,7 @@
 #pragma once
 #include <QString>
+#include <gtest/gtest.h>
+#include <memory>
 #include <QStringList>
 #include <vector>
 
@@ -43,3 +45,13 @@ ProbedDocument probeDocument(Office &office, const QString &path);
 
 // soffice.bin processes that are children of this program.
 QList<qint64> officeChildren();
+
+// One office, shared with the document views, that reads built documents
+// back for a whole test program and ends before the program does. A program
+// registers it once: ::testing::AddGlobalTestEnvironment(new SharedOffice).
+class SharedOffice : public ::testing::Environment
+{
+public:
+    static Office &get();
+    void TearDown() override;
+};

@@ -21,22 +21,6 @@
 
 namespace {
 
-// One office, shared with the document views, reads built documents back for
-// the whole program; it ends before the program does.
-class SharedOffice : public ::testing::Environment
-{
-public:
-    static Office &get()
-    {
-        s_office = Office::shared();
-        return *s_office;
-    }
-    void TearDown() override { s_office.reset(); }
-
-private:
-    static inline std::shared_ptr<Office> s_office;
-};
-
 const auto *const sharedOffice = ::testing::AddGlobalTestEnvironment(new SharedOffice);
 
 QString question(const QString &name)

@@ -7,6 +7,7 @@
 #include "platform/gui/flexgrid.h"
 #include "platform/office/documentview.h"
 #include "platform/office/office.h"
+#include "platform/office/wordapp.h"
 #include "tests/platform/officeprobe.h"
 #include "tests/server/catalogue/windowtest.h"
 #include "tests/support/guidrivers.h"
@@ -22,21 +23,6 @@
 
 namespace {
 
-// One office reads the built sheets back for the whole program.
-class SharedOffice : public ::testing::Environment
-{
-public:
-    static Office &get()
-    {
-        s_office = Office::shared();
-        return *s_office;
-    }
-    void TearDown() override { s_office.reset(); }
-
-private:
-    static inline std::shared_ptr<Office> s_office;
-};
-
 const auto *const sharedOffice = ::testing::AddGlobalTestEnvironment(new SharedOffice);
 
 // Offices a build started: all but the reader.
@@ -50,6 +36,14 @@ QList<qint64> buildOffices()
 const QDate kToday(2026, 1, 22);
 const QString kExam = QStringLiteral("Физика, зачёт");
 const QString kFailure = QStringLiteral("Ошибка обращения к базе данных");
+
+// Whether the office would send a print of the document to a printer.
+bool hasPrinter(const QString &document)
+{
+    WordApp wordApp;
+    wordApp.documents().open(document);
+    return !wordApp.activeDocument().printerName().isEmpty();
+}
 
 QByteArray bytes(const QString &path)
 {
@@ -364,6 +358,16 @@ TEST_F(GradeSheetWindowTest, TheBuiltSheetIsViewedAndAPrintThatCannotBeDoneIsTol
     EXPECT_GE(viewer->documentView->pageCount(), 1);
     EXPECT_EQ(window->workPath(), sheet(QStringLiteral("ИС-21")));
     viewer->close();
+
+    // Without a printer the office would print nowhere and say nothing; the
+    // window says so. (Where a printer is set up, nothing is sent to it.)
+    if (!hasPrinter(sheet(QStringLiteral("ИС-21")))) {
+        msgs.clear();
+        clickButton(window->printButton);
+        expectBoxes({{QStringLiteral("Не удалось напечатать ведомость:\r\nНе найден принтер"), Msg::Critical,
+                      QStringLiteral("Ошибка")}});
+        EXPECT_TRUE(buildOffices().isEmpty());
+    }
 
     // The sheet is gone by the time the examiner prints it.
     msgs.clear();
