@@ -88,7 +88,7 @@ void GradeSheetWindow::createControls()
          12360, 360, 1455, 2655, {QStringLiteral("SELECT id, kolmod FROM moduli"), {}});
     // Nothing is listed until a group and an exam have been chosen.
     list(resultList, resultRecords, resultListLabel, "resultList", "resultListLabel",
-         QStringLiteral("Оценки по выбранному экзамену:"), 360, 3360, 11655, 2895, GradeSheet::latestResults(0, 0));
+         QStringLiteral("Оценки по выбранному экзамену:"), 360, 3360, 10695, 2895, GradeSheet::latestResults(0, 0));
     setupGrids();
     for (RecordSet *rs : {groupRecords, examRecords, moduleRecords, resultRecords})
         rs->refresh();
@@ -99,10 +99,10 @@ void GradeSheetWindow::createControls()
     moduleMarker->label()->setVisible(m_context.settings.modularSystem);
 
     buildSheetButton =
-        makeButton(this, "buildSheetButton", QStringLiteral("Сгенерировать ведомость"), 12180, 3360, 1620, 615);
-    viewButton = makeButton(this, "viewButton", QStringLiteral("Просмотр"), 12180, 4080, 1620);
-    printButton = makeButton(this, "printButton", QStringLiteral("Печать"), 12180, 4560, 1620);
-    helpButton = makeButton(this, "helpButton", QStringLiteral("Справка"), 12180, 5880, 1620);
+        makeButton(this, "buildSheetButton", QStringLiteral("Сгенерировать ведомость"), 11280, 3360, 2520);
+    viewButton = makeButton(this, "viewButton", QStringLiteral("Просмотр"), 11280, 3840, 2520);
+    printButton = makeButton(this, "printButton", QStringLiteral("Печать"), 11280, 4320, 2520);
+    helpButton = makeButton(this, "helpButton", QStringLiteral("Справка"), 11280, 5880, 2520);
     viewButton->setEnabled(false);
     printButton->setEnabled(false);
 
@@ -112,7 +112,7 @@ void GradeSheetWindow::createControls()
     progressBar->setRange(0, 100);
     progressBar->setValue(0);
     progressBar->setTextVisible(false);
-    placeTwips(progressBar, 360, 6420, 11655, 255);
+    placeTwips(progressBar, 360, 6420, 10695, 255);
 
     hintLabel = makeHintLabel(this, 120, 6840, 13680, 855);
 }

@@ -255,6 +255,50 @@ TEST_F(GradeSheetWindowTest, ModularSheetConvertsRatingsAndStoresTheDerivedGrade
                            QStringLiteral("3   ")}));
 }
 
+TEST_F(GradeSheetWindowTest, ChecksAndStopsWriteNoSheet)
+{
+    const qint64 table = insert(QStringLiteral("moduli"), {{QStringLiteral("kolmod"), 4}, {QStringLiteral("kolvar"), 0}});
+    grade(ivanov, 4, 2, 20, 80);
+    grade(ivanov, 40, 1);
+    grade(petrova, 3, 2, 15, 60);
+    open(true);
+    EXPECT_TRUE(window->moduleList->isVisible());
+
+    clickButton(window->buildSheetButton);
+    expectBoxes({{QStringLiteral("Не найдены оценки для выбранной группы и экзамена"), Msg::Exclamation,
+                  QStringLiteral("Предупреждение")}});
+    load(QStringLiteral("ИС-21"));
+    msgs.clear();
+    clickButton(window->buildSheetButton);
+    expectBoxes({{QStringLiteral("Выберите количество модулей"), Msg::Exclamation, QStringLiteral("Предупреждение")}});
+
+    // Yes to storing the grades, No to going on without Петрова's rating:
+    // the rated student's grades are stored, no sheet is written.
+    clickRow(window->moduleList, 1);
+    msgs.clear();
+    msgs.answer(Msg::Yes);
+    msgs.answer(Msg::No);
+    clickButton(window->buildSheetButton);
+    ASSERT_EQ(msgs.shown().size(), 2);
+    expectIdle();
+    EXPECT_FALSE(QFileInfo::exists(sheet(QStringLiteral("ИС-21"))));
+    EXPECT_EQ(names(QStringLiteral("ocenki WHERE tipoc IN (3, 4)"), QStringLiteral("student")),
+              (QStringList{QString::number(ivanov), QString::number(ivanov)}));
+
+    // The table of the chosen number of modules is gone by the build.
+    QSqlQuery q(context.db);
+    ASSERT_TRUE(q.exec(QStringLiteral("UPDATE moduli SET kolmod=5 WHERE id=%1").arg(table)));
+    msgs.clear();
+    msgs.answer(Msg::No);
+    clickButton(window->buildSheetButton);
+    expectBox({QStringLiteral("Не заполнена таблица для модульной рейтинговой оценки!\r\nВведите информацию в меню "
+                              "[Сервис] и повторите операцию!"),
+               Msg::Exclamation, QStringLiteral("Предупреждение")});
+    expectIdle();
+    EXPECT_FALSE(QFileInfo::exists(sheet(QStringLiteral("ИС-21"))));
+    EXPECT_FALSE(window->viewButton->isEnabled());
+}
+
 TEST_F(GradeSheetWindowTest, AFailedRebuildKeepsTheEarlierSheetAndEndsItsOffice)
 {
     grade(ivanov, 4, 2, 20, 80);
