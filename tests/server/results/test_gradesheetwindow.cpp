@@ -413,9 +413,16 @@ TEST_F(GradeSheetWindowTest, TheBuiltSheetIsViewedAndAPrintThatCannotBeDoneIsTol
         EXPECT_TRUE(buildOffices().isEmpty());
     }
 
-    // The sheet is gone by the time the examiner prints it.
+    // The sheet is gone by the time the examiner views and prints it.
     msgs.clear();
     QFile::remove(sheet(QStringLiteral("ИС-21")));
+    clickButton(window->viewButton);
+    expectBoxes({{QStringLiteral("Не могу открыть файл"), Msg::Critical, QStringLiteral("Ошибка")}});
+    viewer = shownWindow<DocumentViewerWindow>();
+    ASSERT_NE(viewer, nullptr);
+    EXPECT_TRUE(viewer->documentView->isEmpty());
+    viewer->close();
+    msgs.clear();
     clickButton(window->printButton);
     ASSERT_EQ(msgs.shown().size(), 1);
     EXPECT_TRUE(msgs.last().text.startsWith(QStringLiteral("Не удалось напечатать ведомость"))) << msgs.last().text.toStdString();
