@@ -195,6 +195,18 @@ TEST_F(GradeSheetWindowTest, PlainSheetOfAGroupOfThreeReadsBackFromItsFile)
           QStringLiteral("Экзаменатор _________________________")})
         EXPECT_TRUE(lines.contains(line)) << line.toStdString();
     EXPECT_TRUE(lines.filter(QStringLiteral("Группа   ИС-21")).size() == 1);
+    // The columns' widths in centimetres (a Word 97 file keeps the first
+    // one less the cell's inner margin, a few hundredths), and the totals in
+    // a monospaced font.
+    const QList<double> widthsCm = {0.9, 5.3, 2.11, 1.54, 1.25, 1.14, 1.92};
+    ASSERT_EQ(t.columnWidths.size(), widthsCm.size());
+    for (int c = 0; c < widthsCm.size(); ++c)
+        EXPECT_NEAR(t.columnWidths[c] / 1000.0, widthsCm[c], 0.05) << "column " << c;
+    for (const auto &p : doc.paragraphs) {
+        if (p.text.startsWith(QStringLiteral("Число студентов"))) {
+            EXPECT_EQ(p.fontName, QStringLiteral("Courier New"));
+        }
+    }
 }
 
 TEST_F(GradeSheetWindowTest, ModularSheetConvertsRatingsAndStoresTheDerivedGradesOnce)
@@ -320,15 +332,26 @@ TEST_F(GradeSheetWindowTest, AFailedRebuildKeepsTheEarlierSheetAndEndsItsOffice)
     public:
         int box(const QString &text, int style, const QString &title) override
         {
-            if (text.startsWith(QStringLiteral("Следующие студенты")))
+            if (text.startsWith(QStringLiteral("Следующие студенты"))) {
+                // Meanwhile the lists wait and the bar shows how far it came.
+                listsEnabledAtQuestion = window->groupList->isEnabled() || window->examList->isEnabled()
+                    || window->moduleList->isEnabled();
+                progressAtQuestion = window->progressBar->value();
                 for (qint64 pid : buildOffices())
                     ::kill(static_cast<pid_t>(pid), SIGKILL);
+            }
             return ScriptedMessages::box(text, style, title);
         }
+        GradeSheetWindow *window = nullptr;
+        bool listsEnabledAtQuestion = true;
+        int progressAtQuestion = -1;
     } killing;
+    killing.window = window.get();
     killing.answer(Msg::No);
     clickButton(window->buildSheetButton);
     ASSERT_FALSE(killing.shown().isEmpty());
+    EXPECT_FALSE(killing.listsEnabledAtQuestion);
+    EXPECT_EQ(killing.progressAtQuestion, 30);
     EXPECT_EQ(killing.last().text, kFailure);
     EXPECT_EQ(killing.last().style, Msg::Critical);
     expectIdle();
