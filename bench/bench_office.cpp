@@ -1,11 +1,19 @@
-// Measures the office layer: a build of a 30-row table document against a bare
-// build (office start, empty document saved, office ended) in the same run,
-// and the preview of a one-page question once an office runs.
+// Measures the office layer: a build of a 30-row table document and the real
+// grade-sheet builder on a group of 30 (database, head, table, totals,
+// signatures, saved) against a bare build (office start, empty document
+// saved, office ended) in the same run, and the preview of a one-page
+// question once an office runs.
 //   bench_office [--short] [rounds] [folder to keep the documents in]
 // It prints figures and fails only when the work cannot be done (a document
 // not built, a question not shown), never on a time; --short makes one quick
 // pass of each measure.
 #include "bench/benchkit.h"
+#include "server/core/databasefile.h"
+#include "server/core/gradesheet.h"
+#include "server/results/gradesheetdocument.h"
+#include "platform/core/database.h"
+#include "platform/core/recordset.h"
+#include "platform/office/wordbuild.h"
 #include "platform/office/documentview.h"
 #include "platform/office/wordapp.h"
 #include "platform/office/wordsteps.h"
@@ -15,6 +23,8 @@
 #include <QElapsedTimer>
 #include <QFile>
 #include <QFileInfo>
+#include <QProcess>
+#include <QSqlQuery>
 #include <QTemporaryDir>
 
 #include <algorithm>
@@ -87,6 +97,81 @@ void tableBuild(const QString &file)
     wordApp.quit();
 }
 
+// A work folder of the bench's own with a group of 30 students, each with a
+// test result of an exam: what the grade-sheet builder reads.
+struct SheetFolder
+{
+    QTemporaryDir dir;
+    QSqlDatabase db;
+    GradeSheetDocument::Job job;
+
+    SheetFolder()
+    {
+        qputenv("EXAM_ROOT", dir.path().toUtf8());
+        QProcess prepare;
+        prepare.start(QStringLiteral(EXAM_SOURCE_DIR "/install/prepare-workdir"), {dir.path()});
+        if (!prepare.waitForFinished(60000) || prepare.exitCode() != 0)
+            throw OfficeError(QStringLiteral("install/prepare-workdir failed"));
+        QString why;
+        const auto opened = DatabaseFile::open(&why);
+        if (!opened)
+            throw OfficeError(why);
+        db = *opened;
+        const auto run = [&](const QString &sql, const QVariantList &binds) {
+            QSqlQuery q(db);
+            q.prepare(sql);
+            for (const QVariant &v : binds)
+                q.addBindValue(v);
+            if (!q.exec())
+                throw OfficeError(sql);
+        };
+        run(QStringLiteral("INSERT INTO groups (id, gruppa) VALUES (1, 'ИС-21')"), {});
+        run(QStringLiteral("INSERT INTO disciplines (id, disciplina, papka) VALUES (1, 'Физика', 'Физика')"), {});
+        run(QStringLiteral("INSERT INTO sessions (id, session) VALUES (1, 'Зимняя сессия')"), {});
+        run(QStringLiteral("INSERT INTO ekzameny (id, ekzamen, disciplina, session, kolvop, timetest) "
+                           "VALUES (1, 'Физика, зачёт', 1, 1, 25, 30)"),
+            {});
+        for (int i = 1; i <= 30; ++i) {
+            run(QStringLiteral("INSERT INTO students (id, fio, shifr, gruppa) VALUES (?, ?, ?, 1)"),
+                {i, QStringLiteral("Студентов%1 С.С.").arg(i), QStringLiteral("%1").arg(i, 6, 10, QLatin1Char('0'))});
+            run(QStringLiteral("INSERT INTO ocenki (student, ekzamen, ocenka, tipoc, kolpravotv, procpravotv, datetest) "
+                               "VALUES (?, 1, ?, 2, ?, ?, '2026-01-12')"),
+                {i, 2 + i % 4, 10 + i % 15, 40 + i % 60});
+        }
+        RecordSet results(db);
+        results.setRecordSource(GradeSheet::latestResults(1, 1));
+        if (!results.refresh())
+            throw OfficeError(results.lastError());
+        job.db = db;
+        job.groupId = 1;
+        job.groupName = QStringLiteral("ИС-21");
+        job.examName = QStringLiteral("Физика, зачёт");
+        job.results = GradeSheet::listedResults(results);
+        job.today = QDate::currentDate();
+        job.now = QTime::currentTime();
+        for (int f = 0; f < 12; ++f)
+            job.header.set(f, QStringLiteral("Строка заголовка %1").arg(f + 1));
+    }
+    ~SheetFolder()
+    {
+        db = QSqlDatabase();
+        job.db = QSqlDatabase();
+        Db::close(DatabaseFile::ConnectionName);
+    }
+    QString sheet() const { return GradeSheet::sheetPath(job.groupName, job.examName); }
+};
+
+SheetFolder *sheetFolder = nullptr;
+
+// The grade-sheet builder as the window runs it, with no box to show.
+void sheetBuild(const QString &)
+{
+    QString workPath;
+    WordBuild build({}, workPath);
+    if (build.run([](WordBuild &b) { return GradeSheetDocument::run(b, sheetFolder->job); }) != WordBuild::Completed)
+        throw OfficeError(QStringLiteral("the grade sheet was not built: ") + build.error());
+}
+
 } // namespace
 
 int main(int argc, char **argv)
@@ -101,16 +186,21 @@ int main(int argc, char **argv)
     QDir().mkpath(dir);
 
     try {
+        SheetFolder sheets;
+        sheetFolder = &sheets;
         std::vector<double> bare;
         std::vector<double> table;
+        std::vector<double> sheet;
         for (int i = 0; i < rounds; ++i) {
             // Alternating, so that neither kind always runs on a warmer machine.
             if (i % 2) {
+                sheet.push_back(timedBuild(sheetBuild, sheets.sheet()));
                 table.push_back(timedBuild(tableBuild, dir + QStringLiteral("/table.doc")));
                 bare.push_back(timedBuild(bareBuild, dir + QStringLiteral("/empty.doc")));
             } else {
                 bare.push_back(timedBuild(bareBuild, dir + QStringLiteral("/empty.doc")));
                 table.push_back(timedBuild(tableBuild, dir + QStringLiteral("/table.doc")));
+                sheet.push_back(timedBuild(sheetBuild, sheets.sheet()));
             }
         }
         const double b = median(bare);
@@ -120,6 +210,10 @@ int main(int argc, char **argv)
         std::printf("30-row table build (10 columns, saved):                      median %.0f ms, best %.0f ms\n", t,
                     *std::min_element(table.begin(), table.end()));
         std::printf("ratio table / bare: %.2f (goal <= 1.5)\n", t / b);
+        const double g = median(sheet);
+        std::printf("grade sheet of 30 rows (real builder, saved):               median %.0f ms, best %.0f ms\n", g,
+                    *std::min_element(sheet.begin(), sheet.end()));
+        std::printf("ratio grade sheet / bare: %.2f (goal <= 1.5)\n", g / b);
 
         const QString question = QStringLiteral(EXAM_SOURCE_DIR "/tests/data/questions/1.doc");
         DocumentView view;

@@ -2,6 +2,7 @@
 
 #include "server/catalogue/cataloguewindows.h"
 #include "server/results/analysiswindow.h"
+#include "server/results/gradesheetwindow.h"
 #include "server/results/gradeswindow.h"
 #include "server/results/modulartableswindow.h"
 #include "server/results/sheetheadereditor.h"
@@ -74,9 +75,6 @@ MainWindow::MainWindow(ServerContext &context, QWidget *parent)
     createMenuButtons();
     createComputerIcons();
 
-    // The windows behind these buttons are not part of the program yet.
-    for (QPushButton *b : {gradeSheetsButton})
-        b->setEnabled(false);
     connect(examSetupButton, &QPushButton::clicked, this, &MainWindow::openExamSetup);
     connect(sessionsButton, &QPushButton::clicked, this,
             [this] { catalogueWindows->showSessions(CatalogueWindows::Shown::Modal); });
@@ -91,6 +89,7 @@ MainWindow::MainWindow(ServerContext &context, QWidget *parent)
     connect(serviceButton, &QPushButton::clicked, this, &MainWindow::openService);
     connect(gradesButton, &QPushButton::clicked, this, [this] { m_grades.get(m_context)->showModal(); });
     connect(detailedAnalysisButton, &QPushButton::clicked, this, [this] { m_analysis.get(m_context)->showModal(); });
+    connect(gradeSheetsButton, &QPushButton::clicked, this, [this] { m_gradeSheets.get(m_context)->showModal(); });
     // The help file itself, without a topic page.
     helpTopic(helpButton, QString());
     connect(exitButton, &QPushButton::clicked, this, &MainWindow::exitProgram);
@@ -252,6 +251,7 @@ MainWindow::~MainWindow()
     delete m_modularTables.existing();
     delete m_service.existing();
     delete m_grades.existing();
+    delete m_gradeSheets.existing();
 }
 
 void MainWindow::formActivate()

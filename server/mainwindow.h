@@ -7,6 +7,7 @@
 
 class AnalysisWindow;
 class CatalogueWindows;
+class GradeSheetWindow;
 class GradesWindow;
 class ModularTablesWindow;
 class ServiceWindow;
@@ -77,4 +78,5 @@ private:
     FormInstance<SheetHeaderEditor> m_sheetHeaderEditor;
     FormInstance<ModularTablesWindow> m_modularTables;
     FormInstance<AnalysisWindow> m_analysis;
+    FormInstance<GradeSheetWindow> m_gradeSheets;
 };

@@ -19,6 +19,9 @@
 #include <com/sun/star/table/XCellRange.hpp>
 #include <com/sun/star/table/XTableRows.hpp>
 #include <com/sun/star/text/ControlCharacter.hpp>
+#include <com/sun/star/text/HoriOrientation.hpp>
+#include <com/sun/star/text/TableColumnSeparator.hpp>
+#include <com/sun/star/text/VertOrientation.hpp>
 #include <com/sun/star/text/XParagraphCursor.hpp>
 #include <com/sun/star/text/XText.hpp>
 #include <com/sun/star/text/XTextContent.hpp>
@@ -837,6 +840,54 @@ bool isPageBreak(css::style::BreakType type)
 {
     return type == css::style::BreakType_PAGE_BEFORE || type == css::style::BreakType_PAGE_AFTER
         || type == css::style::BreakType_PAGE_BOTH;
+// ---- Selection: the table layout and the moves of the document builders
+
+void WordApp::Selection::setFontName(const QString &name)
+{
+    d->call([&] {
+        Doc &doc = d->doc();
+        d->cursorProps(d->place(doc))->setPropertyValue("CharFontName", Any(uno::str(name)));
+    });
+}
+
+void WordApp::Selection::moveDown(int unit, int count)
+{
+    if (unit != Word::Paragraph)
+        throw OfficeError(QStringLiteral("MoveDown с единицей %1 не поддерживается").arg(unit));
+    d->call([&] {
+        Doc &doc = d->doc();
+        doc.wholeStory = false;
+        for (int i = 0; i < count; ++i) {
+            Place &p = doc.at;
+            if (p.table >= 0) {
+                const Table &tb = doc.tables[size_t(p.table)];
+                if (!p.rowEnd && p.column + 1 < tb.columns)
+                    d->enterCell(doc, p.table, p.row, p.column + 1);
+                else if (p.row + 1 < tb.rows())
+                    d->enterCell(doc, p.table, p.row + 1, 0);
+                else
+                    d->leaveTable(doc, p.table);
+                continue;
+            }
+            Reference<css::text::XParagraphCursor> paragraph(p.cursor, UNO_QUERY_THROW);
+            // A paragraph right below a table stays so while nothing moves.
+            if (paragraph->gotoNextParagraph(false))
+                p.tableAbove = -1;
+            else
+                paragraph->gotoEndOfParagraph(false);
+        }
+    });
+}
+
+namespace {
+
+// The table the insertion point is in, with what the office holds of it.
+Table &tableAtInsertionPoint(WordApp::Impl &d, Doc &doc)
+{
+    if (doc.at.table < 0)
+        throw OfficeError(QStringLiteral("Курсор не в таблице"));
+    d.flush(doc);
+    return doc.tables[size_t(doc.at.table)];
 }
 
 } // namespace
@@ -958,4 +1009,87 @@ void WordApp::exportPdf(const QString &documentPath, const QString &pdfPath)
     if (d->quit)
         throw OfficeError(QStringLiteral("LibreOffice уже завершён"));
     d->office.exportPdf(documentPath, pdfPath);
+void WordApp::Selection::setCellWidth(double points)
+{
+    if (points <= 0)
+        throw OfficeError(QStringLiteral("Неверная ширина столбца"));
+    d->call([&] {
+        Doc &doc = d->doc();
+        Table &tb = tableAtInsertionPoint(*d, doc);
+        Reference<css::beans::XPropertySet> table(tb.table, UNO_QUERY_THROW);
+        // Writer keeps a table's width and the places of its column borders
+        // relative to it: the columns' widths are worked out from both, one
+        // is changed, and both are written back.
+        sal_Int32 width = 0;
+        table->getPropertyValue("Width") >>= width;
+        sal_Int16 relativeSum = 10000;
+        table->getPropertyValue("TableColumnRelativeSum") >>= relativeSum;
+        css::uno::Sequence<css::text::TableColumnSeparator> separators;
+        table->getPropertyValue("TableColumnSeparators") >>= separators;
+        if (separators.getLength() != tb.columns - 1 || width <= 0 || relativeSum <= 0)
+            throw OfficeError(QStringLiteral("Ширина столбцов этой таблицы не задаётся"));
+        std::vector<double> columns;
+        double from = 0;
+        for (int c = 0; c < tb.columns; ++c) {
+            const double to = c + 1 < tb.columns ? separators[c].Position : relativeSum;
+            columns.push_back((to - from) * width / relativeSum);
+            from = to;
+        }
+        columns[size_t(d->doc().at.column)] = points * 2540.0 / 72.0;
+        double total = 0;
+        for (double w : columns)
+            total += w;
+        table->setPropertyValue("HoriOrient", Any(css::text::HoriOrientation::LEFT));
+        table->setPropertyValue("Width", Any(static_cast<sal_Int32>(qRound(total))));
+        double at = 0;
+        for (int c = 0; c + 1 < tb.columns; ++c) {
+            at += columns[size_t(c)];
+            separators.getArray()[c].Position = static_cast<sal_Int16>(qRound(at * relativeSum / total));
+        }
+        table->setPropertyValue("TableColumnSeparators", Any(separators));
+    });
+}
+
+void WordApp::Selection::setCellVerticalAlignment(int alignment)
+{
+    sal_Int16 orient = css::text::VertOrientation::TOP;
+    switch (alignment) {
+    case Word::CellAlignVerticalTop:
+        break;
+    case Word::CellAlignVerticalCenter:
+        orient = css::text::VertOrientation::CENTER;
+        break;
+    case Word::CellAlignVerticalBottom:
+        orient = css::text::VertOrientation::BOTTOM;
+        break;
+    default:
+        throw OfficeError(QStringLiteral("Вертикальное выравнивание %1 не поддерживается").arg(alignment));
+    }
+    d->call([&] {
+        Doc &doc = d->doc();
+        Table &tb = tableAtInsertionPoint(*d, doc);
+        if (doc.at.rowEnd)
+            throw OfficeError(QStringLiteral("Курсор стоит в конце строки таблицы"));
+        Reference<css::beans::XPropertySet>(tb.cells->getCellByPosition(doc.at.column, doc.at.row), UNO_QUERY_THROW)
+            ->setPropertyValue("VertOrient", Any(orient));
+    });
+}
+
+// ---- Document: the printer
+
+QString WordApp::Document::printerName()
+{
+    return d->call([&] {
+        Reference<css::view::XPrintable> printable(d->doc().component, UNO_QUERY_THROW);
+        const auto printer = printable->getPrinter();
+        OUString name;
+        for (const auto &property : printer)
+            if (property.Name == "Name")
+                property.Value >>= name;
+        // The office's stand-in when the print system offers no printer: its
+        // jobs go nowhere.
+        if (name == "Generic Printer")
+            return QString();
+        return uno::qstr(name);
+    });
 }

@@ -81,6 +81,21 @@ public:
         // Paste of the page copyPage() copied, at the insertion point, which
         // ends after it.
         void pastePage();
+        // Font.Name: text typed from here on has this font.
+        void setFontName(const QString &name);
+        // MoveDown with Unit 4 (paragraphs). In the body, to the start of the
+        // next paragraph (in the last one, to its end). In a table the
+        // paragraphs run cell after cell, row after row: from a cell to the
+        // next one, from the last cell of the last row to the paragraph
+        // below the table.
+        void moveDown(int unit, int count);
+        // Cells.SetWidth with RulerStyle 0: the column of the insertion point
+        // gets this width; the other columns keep theirs, so the table grows
+        // or shrinks by the difference and stands at the left margin.
+        void setCellWidth(double points);
+        // Cells.VerticalAlignment of the insertion point's cell (Word's
+        // numbers: 0 top, 1 centre, 3 bottom).
+        void setCellVerticalAlignment(int alignment);
 
     private:
         friend class WordApp;
@@ -137,6 +152,9 @@ public:
         // Replace all of "^m" with nothing: every manual page break of the
         // body removed. Returns how many there were.
         int removeManualPageBreaks();
+        // The printer printOut() would use; empty when the computer has none
+        // (the office would then print nothing, and say nothing).
+        QString printerName();
 
     private:
         friend class WordApp;
@@ -199,3 +217,13 @@ private:
     Selection m_selection;
     Document m_document;
 };
+
+// More numbers of Word's object model.
+namespace Word {
+enum : int {
+    Paragraph = 4, // Unit of MoveDown
+    CellAlignVerticalTop = 0, // Cells.VerticalAlignment
+    CellAlignVerticalCenter = 1,
+    CellAlignVerticalBottom = 3,
+};
+} // namespace Word

@@ -14,6 +14,7 @@
 #include <com/sun/star/style/ParagraphAdjust.hpp>
 #include <com/sun/star/style/XStyleFamiliesSupplier.hpp>
 #include <com/sun/star/table/XCellRange.hpp>
+#include <com/sun/star/text/TableColumnSeparator.hpp>
 #include <com/sun/star/text/XPageCursor.hpp>
 #include <com/sun/star/text/XText.hpp>
 #include <com/sun/star/text/XTextDocument.hpp>
@@ -117,6 +118,19 @@ ProbedDocument probeDocument(Office &office, const QString &path)
                     t.sizes << sizes;
                     t.centred << centred;
                 }
+                Reference<css::beans::XPropertySet> tableProps(table, UNO_QUERY_THROW);
+                sal_Int32 width = 0;
+                sal_Int16 relativeSum = 1;
+                css::uno::Sequence<css::text::TableColumnSeparator> separators;
+                tableProps->getPropertyValue("Width") >>= width;
+                tableProps->getPropertyValue("TableColumnRelativeSum") >>= relativeSum;
+                tableProps->getPropertyValue("TableColumnSeparators") >>= separators;
+                int from = 0;
+                for (int c = 0; c < t.columns; ++c) {
+                    const int to = c < separators.getLength() ? separators[c].Position : relativeSum;
+                    t.columnWidths << qRound(double(to - from) * width / relativeSum);
+                    from = to;
+                }
                 out.tables.push_back(t);
                 out.order << QStringLiteral("T");
             } else {
@@ -130,6 +144,10 @@ ProbedDocument probeDocument(Office &office, const QString &path)
                 sal_Int16 adjust = 0;
                 Reference<css::beans::XPropertySet>(para, UNO_QUERY_THROW)->getPropertyValue("ParaAdjust") >>= adjust;
                 p.centred = adjust == static_cast<sal_Int16>(css::style::ParagraphAdjust_CENTER);
+                OUString font;
+                Reference<css::beans::XPropertySet>(para->getStart(), UNO_QUERY_THROW)->getPropertyValue("CharFontName")
+                    >>= font;
+                p.fontName = uno::qstr(font);
                 out.paragraphs.push_back(p);
                 out.order << QStringLiteral("P");
             }

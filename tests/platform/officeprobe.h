@@ -1,5 +1,7 @@
 #pragma once
 #include <QString>
+#include <gtest/gtest.h>
+#include <memory>
 #include <QStringList>
 #include <vector>
 
@@ -13,6 +15,7 @@ struct ProbedParagraph
     double size = 0; // points, of the paragraph's first character (or its mark)
     QList<double> sizes; // of every character
     bool centred = false;
+    QString fontName; // of the paragraph's first character (or its mark)
 };
 
 struct ProbedTable
@@ -22,6 +25,7 @@ struct ProbedTable
     QList<QStringList> cells; // [row][column]
     QList<QList<double>> sizes; // point size of each cell's text
     QList<QList<bool>> centred;
+    QList<int> columnWidths; // 1/100 mm, from the table's width and its column borders
 };
 
 struct ProbedDocument

@@ -3,6 +3,7 @@
 #include "server/exam/openexamsgrid.h"
 #include "server/mainwindow.h"
 #include "server/results/analysiswindow.h"
+#include "server/results/gradesheetwindow.h"
 #include "server/results/gradeswindow.h"
 #include "server/results/modulartableswindow.h"
 #include "server/results/sheetheadereditor.h"
@@ -22,6 +23,8 @@
 #include <QPushButton>
 #include <QTest>
 #include <gtest/gtest.h>
+
+#include <functional>
 
 namespace {
 
@@ -224,26 +227,22 @@ TEST_F(MainWindowTest, ServiceOpensModallyAndOpensTheHeaderEditorAndTheModularTa
     EXPECT_EQ(shownWindow<ServiceWindow>(), nullptr);
 }
 
-TEST_F(MainWindowTest, GradesOpenModally)
+TEST_F(MainWindowTest, ResultWindowsOpenModally)
 {
     open();
-    ASSERT_TRUE(window->gradesButton->isEnabled());
-    clickButton(window->gradesButton);
-    GradesWindow *grades = shownWindow<GradesWindow>();
-    ASSERT_NE(grades, nullptr);
-    EXPECT_EQ(grades->windowModality(), Qt::ApplicationModal);
-    grades->close();
-}
-
-TEST_F(MainWindowTest, DetailedAnalysisOpensModally)
-{
-    open();
-    ASSERT_TRUE(window->detailedAnalysisButton->isEnabled());
-    clickButton(window->detailedAnalysisButton);
-    AnalysisWindow *analysis = shownWindow<AnalysisWindow>();
-    ASSERT_NE(analysis, nullptr);
-    EXPECT_EQ(analysis->windowModality(), Qt::ApplicationModal);
-    analysis->close();
+    const QList<std::pair<QPushButton *, std::function<QWidget *()>>> cases = {
+        {window->gradesButton, [] { return shownWindow<GradesWindow>(); }},
+        {window->gradeSheetsButton, [] { return shownWindow<GradeSheetWindow>(); }},
+        {window->detailedAnalysisButton, [] { return shownWindow<AnalysisWindow>(); }},
+    };
+    for (const auto &[button, shown] : cases) {
+        ASSERT_TRUE(button->isEnabled()) << button->text().toStdString();
+        clickButton(button);
+        QWidget *opened = shown();
+        ASSERT_NE(opened, nullptr) << button->text().toStdString();
+        EXPECT_EQ(opened->windowModality(), Qt::ApplicationModal);
+        opened->close();
+    }
 }
 
 TEST_F(MainWindowTest, TheWindowCannotBeClosedExceptThroughExit)

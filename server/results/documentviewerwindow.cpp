@@ -1,0 +1,29 @@
+#include "server/results/documentviewerwindow.h"
+
+#include "platform/gui/messageservice.h"
+#include "platform/office/documentview.h"
+
+DocumentViewerWindow::DocumentViewerWindow(QWidget *parent)
+    : VbForm(parent)
+{
+    setObjectName(QStringLiteral("DocumentViewerWindow"));
+    setWindowTitle(QStringLiteral("Просмотр документа"));
+    setClientSizeTwips(12600, 9000);
+    documentView = new DocumentView(this);
+    documentView->setObjectName(QStringLiteral("documentView"));
+    documentView->setAccessibleName(windowTitle());
+    documentView->setGeometry(rect());
+}
+
+void DocumentViewerWindow::showDocument(const QString &path)
+{
+    QString why;
+    if (!documentView->createLink(path, &why))
+        msgBox(QStringLiteral("Не могу открыть файл"), Msg::Critical, QStringLiteral("Ошибка"));
+}
+
+void DocumentViewerWindow::resizeEvent(QResizeEvent *event)
+{
+    VbForm::resizeEvent(event);
+    documentView->setGeometry(rect());
+}
