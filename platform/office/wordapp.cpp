@@ -840,54 +840,6 @@ bool isPageBreak(css::style::BreakType type)
 {
     return type == css::style::BreakType_PAGE_BEFORE || type == css::style::BreakType_PAGE_AFTER
         || type == css::style::BreakType_PAGE_BOTH;
-// ---- Selection: the table layout and the moves of the document builders
-
-void WordApp::Selection::setFontName(const QString &name)
-{
-    d->call([&] {
-        Doc &doc = d->doc();
-        d->cursorProps(d->place(doc))->setPropertyValue("CharFontName", Any(uno::str(name)));
-    });
-}
-
-void WordApp::Selection::moveDown(int unit, int count)
-{
-    if (unit != Word::Paragraph)
-        throw OfficeError(QStringLiteral("MoveDown с единицей %1 не поддерживается").arg(unit));
-    d->call([&] {
-        Doc &doc = d->doc();
-        doc.wholeStory = false;
-        for (int i = 0; i < count; ++i) {
-            Place &p = doc.at;
-            if (p.table >= 0) {
-                const Table &tb = doc.tables[size_t(p.table)];
-                if (!p.rowEnd && p.column + 1 < tb.columns)
-                    d->enterCell(doc, p.table, p.row, p.column + 1);
-                else if (p.row + 1 < tb.rows())
-                    d->enterCell(doc, p.table, p.row + 1, 0);
-                else
-                    d->leaveTable(doc, p.table);
-                continue;
-            }
-            Reference<css::text::XParagraphCursor> paragraph(p.cursor, UNO_QUERY_THROW);
-            // A paragraph right below a table stays so while nothing moves.
-            if (paragraph->gotoNextParagraph(false))
-                p.tableAbove = -1;
-            else
-                paragraph->gotoEndOfParagraph(false);
-        }
-    });
-}
-
-namespace {
-
-// The table the insertion point is in, with what the office holds of it.
-Table &tableAtInsertionPoint(WordApp::Impl &d, Doc &doc)
-{
-    if (doc.at.table < 0)
-        throw OfficeError(QStringLiteral("Курсор не в таблице"));
-    d.flush(doc);
-    return doc.tables[size_t(doc.at.table)];
 }
 
 } // namespace
@@ -1009,6 +961,60 @@ void WordApp::exportPdf(const QString &documentPath, const QString &pdfPath)
     if (d->quit)
         throw OfficeError(QStringLiteral("LibreOffice уже завершён"));
     d->office.exportPdf(documentPath, pdfPath);
+}
+
+// ---- Selection: the table layout and the moves of the document builders
+
+void WordApp::Selection::setFontName(const QString &name)
+{
+    d->call([&] {
+        Doc &doc = d->doc();
+        d->cursorProps(d->place(doc))->setPropertyValue("CharFontName", Any(uno::str(name)));
+    });
+}
+
+void WordApp::Selection::moveDown(int unit, int count)
+{
+    if (unit != Word::Paragraph)
+        throw OfficeError(QStringLiteral("MoveDown с единицей %1 не поддерживается").arg(unit));
+    d->call([&] {
+        Doc &doc = d->doc();
+        doc.wholeStory = false;
+        for (int i = 0; i < count; ++i) {
+            Place &p = doc.at;
+            if (p.table >= 0) {
+                const Table &tb = doc.tables[size_t(p.table)];
+                if (!p.rowEnd && p.column + 1 < tb.columns)
+                    d->enterCell(doc, p.table, p.row, p.column + 1);
+                else if (p.row + 1 < tb.rows())
+                    d->enterCell(doc, p.table, p.row + 1, 0);
+                else
+                    d->leaveTable(doc, p.table);
+                continue;
+            }
+            Reference<css::text::XParagraphCursor> paragraph(p.cursor, UNO_QUERY_THROW);
+            // A paragraph right below a table stays so while nothing moves.
+            if (paragraph->gotoNextParagraph(false))
+                p.tableAbove = -1;
+            else
+                paragraph->gotoEndOfParagraph(false);
+        }
+    });
+}
+
+namespace {
+
+// The table the insertion point is in, with what the office holds of it.
+Table &tableAtInsertionPoint(WordApp::Impl &d, Doc &doc)
+{
+    if (doc.at.table < 0)
+        throw OfficeError(QStringLiteral("Курсор не в таблице"));
+    d.flush(doc);
+    return doc.tables[size_t(doc.at.table)];
+}
+
+} // namespace
+
 void WordApp::Selection::setCellWidth(double points)
 {
     if (points <= 0)
