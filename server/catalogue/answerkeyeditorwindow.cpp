@@ -291,8 +291,10 @@ void AnswerKeyEditorWindow::createFolderIn(const QString &name)
 
 void AnswerKeyEditorWindow::previewSelected()
 {
+    // Also while an answer is awaited and the list is disabled: the examiner
+    // may want to look at the question he is answering.
     const int row = questionList->currentRow();
-    if (row < 0 || !questionList->isEnabled())
+    if (row < 0)
         return;
     showQuestion(row + 1);
 }

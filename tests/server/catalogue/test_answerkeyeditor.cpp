@@ -256,6 +256,20 @@ TEST_F(AnswerKeyEditorTest, QuestionsAreShownAndAMissingOneIsCreatedButNeverOver
               QStringList{QStringLiteral("14.Doc")});
 }
 
+TEST_F(AnswerKeyEditorTest, OpenFileShowsTheQuestionBeingAnswered)
+{
+    clickButton(window->autoPreviewCheck);
+    ASSERT_TRUE(window->openFileButton->isEnabled());
+    chooseFolder(kPhysics);
+    doubleClickQuestion(7);
+    ASSERT_TRUE(window->answerEntry());
+    EXPECT_TRUE(window->questionView->isEmpty()) << "no preview without autopreview";
+    clickButton(window->openFileButton);
+    EXPECT_EQ(window->questionView->linkedPath(), folder.path(kPhysics + QStringLiteral("/7.doc")));
+    EXPECT_TRUE(window->answerEntry()) << "looking at the question ends no answer entry";
+    EXPECT_TRUE(boxes.shown().isEmpty());
+}
+
 TEST_F(AnswerKeyEditorTest, KeyTableDocumentHoldsTheFoldersKeys)
 {
     clickButton(window->autoPreviewCheck);
