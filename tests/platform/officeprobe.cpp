@@ -195,13 +195,18 @@ QList<qint64> officeChildren()
             continue;
         QString name;
         QString parent;
+        bool dead = false;
         for (const QByteArray &line : status.readAll().split('\n')) {
             if (line.startsWith("Name:"))
                 name = QString::fromLatin1(line.mid(5)).trimmed();
             else if (line.startsWith("PPid:"))
                 parent = QString::fromLatin1(line.mid(5)).trimmed();
+            else if (line.startsWith("State:"))
+                dead = line.mid(6).trimmed().startsWith('Z');
         }
-        if (parent == me && name == QStringLiteral("soffice.bin"))
+        // A killed office stays listed until its end is collected, which
+        // happens when the event loop next runs: it is gone all the same.
+        if (parent == me && name == QStringLiteral("soffice.bin") && !dead)
             found << pid.toLongLong();
     }
     return found;
