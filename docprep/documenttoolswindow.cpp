@@ -276,8 +276,8 @@ std::optional<QString> DocumentToolsWindow::askSaveName()
                     .value_or(QString());
         if (const auto path = QuestionFiles::withoutBreaksPath(m_docFolder, m_docFileName, typed))
             return path;
-        msgBox(QStringLiteral("Имя файла не должно содержать знаков \"/\", \"\\\" и \"..\": "
-                              "документ сохраняется в папке исходного файла."),
+        msgBox(QStringLiteral("Имя файла не должно содержать знаков \"/\" и \"\\\" и не может быть \".\" "
+                              "или \"..\": документ сохраняется в папке исходного файла."),
                Msg::Exclamation, QStringLiteral("Предупреждение"));
     }
 }
