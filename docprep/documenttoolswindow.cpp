@@ -242,10 +242,10 @@ void DocumentToolsWindow::splitDocument()
 
 void DocumentToolsWindow::splitEnded(const DocumentOperations::Outcome &outcome)
 {
-    documentView->clear();
-    stopButton->setEnabled(false);
     switch (outcome.kind) {
     case DocumentOperations::Outcome::Stopped:
+        documentView->clear();
+        stopButton->setEnabled(false);
         msgBox(QStringLiteral("Процесс прерван пользователем."), Msg::Exclamation, QStringLiteral("Стоп"));
         break;
     case DocumentOperations::Outcome::Done: {
@@ -260,7 +260,11 @@ void DocumentToolsWindow::splitEnded(const DocumentOperations::Outcome &outcome)
         msgBox(outcome.error, Msg::Critical, QStringLiteral("Ошибка"));
         break;
     }
+    // A finished split leaves its last file in view while its message is
+    // read; a stopped one has cleared it already.
+    stopButton->setEnabled(false);
     resetProgress();
+    documentView->clear();
     setBusy(false);
     m_previews.reset();
     emit operationEnded();
