@@ -242,10 +242,10 @@ void DocumentToolsWindow::splitDocument()
 
 void DocumentToolsWindow::splitEnded(const DocumentOperations::Outcome &outcome)
 {
-    documentView->clear();
-    stopButton->setEnabled(false);
     switch (outcome.kind) {
     case DocumentOperations::Outcome::Stopped:
+        documentView->clear();
+        stopButton->setEnabled(false);
         msgBox(QStringLiteral("Процесс прерван пользователем."), Msg::Exclamation, QStringLiteral("Стоп"));
         break;
     case DocumentOperations::Outcome::Done: {
@@ -260,7 +260,11 @@ void DocumentToolsWindow::splitEnded(const DocumentOperations::Outcome &outcome)
         msgBox(outcome.error, Msg::Critical, QStringLiteral("Ошибка"));
         break;
     }
+    // A finished split leaves its last file in view while its message is
+    // read; a stopped one has cleared it already.
+    stopButton->setEnabled(false);
     resetProgress();
+    documentView->clear();
     setBusy(false);
     m_previews.reset();
     emit operationEnded();
@@ -276,8 +280,8 @@ std::optional<QString> DocumentToolsWindow::askSaveName()
                     .value_or(QString());
         if (const auto path = QuestionFiles::withoutBreaksPath(m_docFolder, m_docFileName, typed))
             return path;
-        msgBox(QStringLiteral("Имя файла не должно содержать знаков \"/\", \"\\\" и \"..\": "
-                              "документ сохраняется в папке исходного файла."),
+        msgBox(QStringLiteral("Имя файла не должно содержать знаков \"/\" и \"\\\" и не может быть \".\" "
+                              "или \"..\": документ сохраняется в папке исходного файла."),
                Msg::Exclamation, QStringLiteral("Предупреждение"));
     }
 }

@@ -53,7 +53,11 @@ std::optional<QString> withoutBreaksPath(const QString &folder, const QString &f
     QString name = typed.trimmed();
     if (name.isEmpty())
         name = withoutBreaksName(fileName);
-    if (name.contains(QLatin1Char('/')) || name.contains(QLatin1Char('\\')) || name.contains(QStringLiteral("..")))
+    // Only a separator, or a name that is the folder itself or its parent,
+    // leads out of the folder; dots inside a name ("Тест..doc") do not, and
+    // refusing them would refuse the default name of such a document.
+    if (name.contains(QLatin1Char('/')) || name.contains(QLatin1Char('\\')) || name == QLatin1String(".")
+        || name == QLatin1String(".."))
         return std::nullopt;
     if (QFileInfo(name).suffix().isEmpty())
         name += QStringLiteral(".doc");

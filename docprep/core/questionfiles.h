@@ -34,7 +34,7 @@ int nextPercent(int done, double step);
 // Where the document without page breaks is saved: the typed name in the
 // picked file's folder, or the default name when the typed one is blank. A
 // name without an extension gets ".doc", as a save in Word does. Nothing when
-// the name would lead out of the folder ("/", "\" or "..").
+// the name would lead out of the folder ("/", "\", "." or "..").
 std::optional<QString> withoutBreaksPath(const QString &folder, const QString &fileName, const QString &typed);
 
 // The split would write over its own source: the picked document is one of

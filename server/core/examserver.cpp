@@ -562,11 +562,11 @@ std::optional<QByteArray> ExamServer::readKept(KeptFile &kept, int folder, const
     return bytes;
 }
 
-std::optional<QByteArray> ExamServer::readExchangeFile(const QString &name) const
+std::optional<QByteArray> ExamServer::readExchangeFile(const QString &name, qint64 size) const
 {
     KeptFile &kept = m_exchangeFiles[name];
     const Descriptor root = openFolderInside(QString());
-    auto bytes = root.valid() ? readKept(kept, root.get(), QFile::encodeName(name)) : std::nullopt;
+    auto bytes = root.valid() ? readKept(kept, root.get(), QFile::encodeName(name), size) : std::nullopt;
     if (!bytes)
         kept = KeptFile{};
     return bytes;
@@ -578,8 +578,10 @@ std::optional<ExamServer::SlotFiles> ExamServer::slotFiles(int n) const
     // terminals read from them must match what the server serves and grades.
     const ExamSlot &slot = m_context.exams.slot(n);
     const QString number = QString::number(n);
-    const auto info = readExchangeFile(QStringLiteral("info") + number + QStringLiteral(".tst"));
-    if (!info || info->size() != ExamSlot::Size)
+    // Each file's size is known before it is read: a file of another size
+    // is not the one the set-up wrote, and a huge one is never read whole.
+    const auto info = readExchangeFile(QStringLiteral("info") + number + QStringLiteral(".tst"), ExamSlot::Size);
+    if (!info)
         return std::nullopt;
     const auto rec = ExamSlot::decode(*info);
     if (!rec || rec->groupId != slot.groupId || rec->examId != slot.examId || rec->questionCount != slot.questionCount
@@ -587,8 +589,9 @@ std::optional<ExamServer::SlotFiles> ExamServer::slotFiles(int n) const
         || rec->fileSizes != slot.fileSizes || rec->maskedKeys != slot.maskedKeys || rec->keyMask != slot.keyMask
         || rec->studentCount < 0)
         return std::nullopt;
-    const auto students = readExchangeFile(QStringLiteral("spis") + number + QStringLiteral(".tst"));
-    if (!students || students->size() != qsizetype(rec->studentCount) * StudentEntry::Size)
+    const auto students = readExchangeFile(QStringLiteral("spis") + number + QStringLiteral(".tst"),
+                                           qint64(rec->studentCount) * StudentEntry::Size);
+    if (!students)
         return std::nullopt;
     return SlotFiles{*info, *students};
 }
@@ -614,11 +617,11 @@ QByteArray ExamServer::informReply(QHash<qint32, QByteArray> *listed) const
                 listed->insert(m_context.exams.slot(n).examId, files->info);
         }
     }
-    const auto scale = readExchangeFile(QStringLiteral("sinf.tst"));
+    const auto scale = readExchangeFile(QStringLiteral("sinf.tst"), GradeScale::Size);
     // Without a slot or a grade scale there is nothing to offer: "Nonnet"
     // makes the terminal ask again a few seconds later, where an empty list
     // would leave it waiting for the student to ask for a refresh.
-    if (blocks.isEmpty() || !scale || scale->size() != GradeScale::Size)
+    if (blocks.isEmpty() || !scale)
         return Protocol::Nonnet.toByteArray();
     return InformReply::build(blocks, *scale);
 }
@@ -699,8 +702,8 @@ void ExamServer::serveFiles(int i, QByteArrayView request)
         drawn[q] = true;
     }
 
-    const auto scale = readExchangeFile(QStringLiteral("sinf.tst"));
-    if (!scale || scale->size() != GradeScale::Size)
+    const auto scale = readExchangeFile(QStringLiteral("sinf.tst"), GradeScale::Size);
+    if (!scale)
         return refuse();
 
     QSqlQuery q(m_context.db);

@@ -213,9 +213,10 @@ private:
     // The file `name` of the folder open as `folder`, read again only when it
     // has changed; nothing when it is not a plain file there.
     static std::optional<QByteArray> readKept(KeptFile &kept, int folder, const QByteArray &name, qint64 size = -1);
-    // An exchange file of the work folder by name, read again only when it
-    // has changed; nothing when it is not there.
-    std::optional<QByteArray> readExchangeFile(const QString &name) const;
+    // An exchange file of the work folder by name and its expected size,
+    // read again only when it has changed; nothing (and nothing read) when it
+    // is not there with that size.
+    std::optional<QByteArray> readExchangeFile(const QString &name, qint64 size) const;
     std::optional<SlotFiles> slotFiles(int n) const;
     std::optional<QList<QByteArray>> documents(int n, const ExamSlot &slot, const std::array<qint16, 51> &numbers);
     int nextResultNumber();

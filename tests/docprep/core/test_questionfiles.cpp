@@ -57,6 +57,8 @@ TEST(QuestionFiles, SaveNameStaysInThePickedFilesFolder)
         {"Чистый.rtf", "/exam/Физика/Чистый.rtf"},
         {"../Чистый.doc", nullptr},
         {"..", nullptr},
+        {".", nullptr},
+        {"Итог..doc", "/exam/Физика/Итог..doc"},
         {"/tmp/Чистый.doc", nullptr},
         {"Папка\\Чистый.doc", nullptr},
     };
@@ -67,6 +69,10 @@ TEST(QuestionFiles, SaveNameStaysInThePickedFilesFolder)
         else
             EXPECT_FALSE(path.has_value()) << c.typed;
     }
+    // A document whose own name has two dots in a row still has a default
+    // name to fall back on: a cancelled box must not be refused for ever.
+    EXPECT_EQ(QuestionFiles::withoutBreaksPath(folder, QStringLiteral("Тест..doc"), QString()),
+              QStringLiteral("/exam/Физика/Без разделителей_Тест..doc"));
 }
 
 TEST(QuestionFiles, SplitMustNotWriteOverItsOwnDocument)

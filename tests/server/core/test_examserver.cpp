@@ -374,6 +374,13 @@ TEST_F(ExamServerTest, ASlotWhoseFilesAreGoneOrDamagedIsLeftOut)
          },
          {}},
         {"grade scale gone", [&] { QFile::remove(folder.path(QStringLiteral("sinf.tst"))); }, {}},
+        // A file of a terabyte (sparse: it takes no disk) is left out unread.
+        {"spis1 grown huge",
+         [&] {
+             QFile huge(folder.path(QStringLiteral("spis1.tst")));
+             ASSERT_TRUE(huge.open(QIODevice::ReadWrite) && huge.resize(qint64(1) << 40));
+         },
+         {3}},
     };
     for (const Case &c : cases) {
         writeExchangeFiles();
