@@ -531,34 +531,47 @@ void ExamServer::takeRequests(int i)
 std::optional<QByteArray> ExamServer::readKept(KeptFile &kept, int folder, const QByteArray &name, qint64 size)
 {
     // The files the server sends are read again only when they have changed
-    // since the last read (a look at the file costs a fraction of a read):
-    // the same exchange files and documents go to every computer. A link in
-    // place of the file is not followed, and a special file (a pipe) is
-    // neither waited on nor read.
-    const Descriptor file(::openat(folder, name.constData(), O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC));
+    // since the last read: the same exchange files and documents go to every
+    // computer. A look at the file (without following a link in its place)
+    // decides; it costs a fraction of opening it, which only a changed file
+    // needs. A link is not followed, and a special file (a pipe) is neither
+    // waited on nor read.
+    const auto regularFileStamp = [](const struct stat &st) -> std::optional<FileStamp> {
+        if (!S_ISREG(st.st_mode))
+            return std::nullopt;
+        FileStamp stamp;
+        stamp.size = st.st_size;
+        stamp.inode = st.st_ino;
+        stamp.modifiedNs = qint64(st.st_mtim.tv_sec) * 1000000000 + st.st_mtim.tv_nsec;
+        stamp.changedNs = qint64(st.st_ctim.tv_sec) * 1000000000 + st.st_ctim.tv_nsec;
+        return stamp;
+    };
     struct stat st;
-    if (!file.valid() || ::fstat(file.get(), &st) != 0 || !S_ISREG(st.st_mode))
+    if (::fstatat(folder, name.constData(), &st, AT_SYMLINK_NOFOLLOW) != 0)
         return std::nullopt;
-    FileStamp stamp;
-    stamp.size = st.st_size;
-    stamp.inode = st.st_ino;
-    stamp.modifiedNs = qint64(st.st_mtim.tv_sec) * 1000000000 + st.st_mtim.tv_nsec;
-    stamp.changedNs = qint64(st.st_ctim.tv_sec) * 1000000000 + st.st_ctim.tv_nsec;
-    if (size >= 0 && stamp.size != size)
+    const auto seen = regularFileStamp(st);
+    if (!seen || (size >= 0 && seen->size != size))
         return std::nullopt;
-    if (kept.stamp == stamp)
+    if (kept.stamp == *seen)
         return kept.bytes;
-    QByteArray bytes(stamp.size, Qt::Uninitialized);
+
+    const Descriptor file(::openat(folder, name.constData(), O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC));
+    if (!file.valid() || ::fstat(file.get(), &st) != 0)
+        return std::nullopt;
+    const auto stamp = regularFileStamp(st);
+    if (!stamp || (size >= 0 && stamp->size != size))
+        return std::nullopt;
+    QByteArray bytes(stamp->size, Qt::Uninitialized);
     qint64 got = 0;
-    while (got < stamp.size) {
-        const ssize_t n = ::pread(file.get(), bytes.data() + got, size_t(stamp.size - got), got);
+    while (got < stamp->size) {
+        const ssize_t n = ::pread(file.get(), bytes.data() + got, size_t(stamp->size - got), got);
         if (n < 0 && errno == EINTR)
             continue;
         if (n <= 0)
             return std::nullopt;
         got += n;
     }
-    kept = KeptFile{stamp, bytes};
+    kept = KeptFile{*stamp, bytes};
     return bytes;
 }
 
