@@ -1,9 +1,16 @@
 // The classroom side of the end-to-end test, run as a program of its own by
 // test_end_to_end: it starts the classroom program's windows and takes a test
 // by clicking through them, as a student would. It prints the figures it
-// expects the server to store and exits 0 when the lobby is back.
+// expects the server to store and exits 0 once the server has read the result.
+//
+// Two settings of the test that starts it, read here and never by the
+// classroom program: E2E_REPLY_TIMEOUT_MS shortens how long the lobby waits
+// on a silent server once the test is downloaded, and E2E_PAUSE_FILE makes
+// it print "test downloaded" and wait for that file before answering, so
+// that the test can cut the network meanwhile.
 #include "platform/gui/splashwindow.h"
 #include "tester/lobbywindow.h"
+#include "tester/core/terminalclient.h"
 #include "tester/startup.h"
 #include "tester/core/testercontext.h"
 #include "tester/testwindow.h"
@@ -12,6 +19,7 @@
 #include "platform/gui/messageservice.h"
 
 #include <QApplication>
+#include <QFile>
 #include <QRadioButton>
 #include <QTest>
 #include <cstdio>
@@ -59,6 +67,17 @@ int main(int argc, char **argv)
         || !lobby->testWindow())
         return fail("no test window");
     TestWindow *test = lobby->testWindow();
+    bool timeoutGiven = false;
+    const int replyTimeoutMs = qEnvironmentVariableIntValue("E2E_REPLY_TIMEOUT_MS", &timeoutGiven);
+    if (timeoutGiven && replyTimeoutMs > 0)
+        lobby->tcpClient->setReplyTimeout(replyTimeoutMs);
+    const QString pauseFile = qEnvironmentVariable("E2E_PAUSE_FILE");
+    if (!pauseFile.isEmpty()) {
+        std::printf("test downloaded\n");
+        std::fflush(stdout);
+        if (!QTest::qWaitFor([&] { return QFile::exists(pauseFile); }, 120000))
+            return fail("not told to go on");
+    }
     const TestSession &session = test->session();
     const int count = session.questionCount();
     const int studentId = session.result.studentId;
@@ -71,8 +90,10 @@ int main(int argc, char **argv)
     }
     if (!QTest::qWaitFor([&] { return lobby->isVisible(); }, 30000))
         return fail("the test did not end");
-    // The result is on its way; let it leave before the connection goes.
-    QTest::qWait(200);
+    // The lobby keeps the result until the server has answered a later
+    // request; sent again on each new connection meanwhile.
+    if (!QTest::qWaitFor([&] { return !lobby->holdsUnconfirmedResult(); }, 120000))
+        return fail("the result was not taken");
     std::printf("student=%d correct=%d questions=%d\n", studentId, count - 1, count);
     for (const auto &b : boxes.shown())
         std::printf("box: %s\n", b.text.toUtf8().constData());
