@@ -38,6 +38,15 @@ constexpr qint64 kSocketReadBuffer = 64 * 1024;
 // Replies waiting to go out: a peer that sends requests but does not read
 // its replies is not served further until it has read them.
 constexpr qint64 kWriteBacklog = 1024 * 1024;
+// What the system may hold of a connection's replies not sent yet; the rest
+// waits in the socket's own write buffer, which shares the kept documents,
+// and is handed over as the peer reads. Without it every flush gives the
+// system a whole 3 MB test, twenty of them are queued there at once, leave
+// in bursts of segments cut short to fit the peers' windows (we send without
+// delay), and more of them are sent twice: tests went out a quarter slower
+// than the same bytes through a plain socket. A small reply fits below the
+// limit and still leaves at once.
+constexpr int kUnsentLimit = 256 * 1024;
 // Result files are numbered like a 16-bit counter: after this many results
 // in one run the numbers start again at 1, as they do in a new run.
 constexpr int kMaxResultNumber = 32767;
@@ -362,7 +371,7 @@ void ExamServer::attach(int i, qintptr descriptor)
     s->setSocketOption(QAbstractSocket::KeepAliveOption, 1);
     const int fd = static_cast<int>(s->socketDescriptor());
     for (auto [option, value] : {std::pair{TCP_KEEPIDLE, kKeepAliveIdleS}, std::pair{TCP_KEEPINTVL, kKeepAliveIntervalS},
-                                 std::pair{TCP_KEEPCNT, kKeepAliveProbes}})
+                                 std::pair{TCP_KEEPCNT, kKeepAliveProbes}, std::pair{TCP_NOTSENT_LOWAT, kUnsentLimit}})
         ::setsockopt(fd, IPPROTO_TCP, option, &value, sizeof value);
 
     m_terminalUsed[i] = true;
