@@ -4,6 +4,7 @@
 #include "tester/lobbywindow.h"
 #include "tester/questionpages.h"
 #include "platform/core/binaryfile.h"
+#include "platform/core/desktopprogram.h"
 #include "platform/core/workfolder.h"
 #include "platform/gui/messageservice.h"
 #include "platform/gui/timerheldbox.h"
@@ -342,10 +343,7 @@ void TestWindow::scrollQuestion(int by)
 
 void TestWindow::startCalculator()
 {
-    QString program = qEnvironmentVariable("EXAM_CALCULATOR");
-    if (program.isEmpty())
-        program = QStringLiteral("galculator");
-    if (!QProcess::startDetached(program, {}))
+    if (!QProcess::startDetached(desktopProgram("EXAM_CALCULATOR", QStringLiteral("galculator")), {}))
         msgBox(QStringLiteral("Не могу найти программу"), Msg::Exclamation, QStringLiteral("Ошибка"));
 }
 

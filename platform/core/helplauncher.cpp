@@ -1,5 +1,6 @@
 #include "platform/core/helplauncher.h"
 
+#include "platform/core/desktopprogram.h"
 #include "platform/core/workfolder.h"
 
 #include <QProcess>
@@ -8,9 +9,7 @@ namespace HelpLauncher {
 
 Command command(const QString &topic)
 {
-    QString viewer = qEnvironmentVariable("EXAM_HELP_VIEWER");
-    if (viewer.isEmpty())
-        viewer = QStringLiteral("xchm");
+    const QString viewer = desktopProgram("EXAM_HELP_VIEWER", QStringLiteral("xchm"));
     QString file = WorkFolder::path(QStringLiteral("helptest.chm"));
     if (!topic.isEmpty())
         file += QStringLiteral("::/") + topic;

@@ -8,6 +8,7 @@
 #include "server/core/servercontext.h"
 #include "server/ui/controls.h"
 #include "server/ui/helpbutton.h"
+#include "platform/core/desktopprogram.h"
 #include "platform/core/workfolder.h"
 #include "platform/gui/hintline.h"
 #include "platform/gui/messageservice.h"
@@ -45,10 +46,7 @@ QString &lastNewFolderParent()
 // and left to him.
 bool startDocumentEditor(const QString &path)
 {
-    const QString program = qEnvironmentVariableIsSet("EXAM_DOCUMENT_EDITOR")
-                                ? qEnvironmentVariable("EXAM_DOCUMENT_EDITOR")
-                                : QStringLiteral("libreoffice");
-    return QProcess::startDetached(program, {path});
+    return QProcess::startDetached(desktopProgram("EXAM_DOCUMENT_EDITOR", QStringLiteral("libreoffice")), {path});
 }
 
 } // namespace
