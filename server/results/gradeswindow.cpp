@@ -165,13 +165,9 @@ void GradesWindow::makeControls()
 
 void GradesWindow::makeLists()
 {
-    const QSqlDatabase db = m_context.db;
-    const auto list = [this, &db](FlexGrid *&grid, RecordSet *&records, QAnyStringView name, const QString &caption,
-                                  int left, int width, int height, const SqlSource &source) {
-        grid = makeGrid(this, name, caption, left, 2040, width, height);
-        records = new RecordSet(db, this);
-        records->setRecordSource(source);
-        grid->bind(records);
+    const auto list = [this](FlexGrid *&grid, RecordSet *&records, QAnyStringView name, const QString &caption,
+                             int left, int width, int height, const SqlSource &source) {
+        grid = makeBoundGrid(this, m_context.db, records, source, name, caption, left, 2040, width, height);
     };
     list(gradesGrid, gradeRecords, "gradesGrid", QStringLiteral("Оценки"), 360, 11415, 5460, {gradesJoin(), {}});
     list(gradeTypeList, gradeTypeRecords, "gradeTypeList", QStringLiteral("Типы оценок"), 360, 1935, 5415,

@@ -1,5 +1,6 @@
 #include "server/ui/controls.h"
 
+#include "platform/core/recordset.h"
 #include "platform/gui/flexgrid.h"
 #include "platform/gui/vbform.h"
 
@@ -55,6 +56,16 @@ FlexGrid *makeGrid(QWidget *form, QAnyStringView name, const QString &caption, i
 {
     auto *grid = placed(new FlexGrid(form), name, left, top, width, height);
     grid->setAccessibleName(caption);
+    return grid;
+}
+
+FlexGrid *makeBoundGrid(QWidget *form, const QSqlDatabase &db, RecordSet *&records, const SqlSource &source,
+                        QAnyStringView name, const QString &caption, int left, int top, int width, int height)
+{
+    FlexGrid *grid = makeGrid(form, name, caption, left, top, width, height);
+    records = new RecordSet(db, form);
+    records->setRecordSource(source);
+    grid->bind(records);
     return grid;
 }
 

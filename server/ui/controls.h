@@ -7,6 +7,9 @@
 #include <optional>
 
 class FlexGrid;
+class QSqlDatabase;
+class RecordSet;
+struct SqlSource;
 class QLabel;
 class QLineEdit;
 class QPushButton;
@@ -38,6 +41,10 @@ QLineEdit *makeBox(QWidget *form, QAnyStringView name, const QString &caption, i
 // A list; `caption` is the text that names it, as for a box.
 FlexGrid *makeGrid(QWidget *form, QAnyStringView name, const QString &caption, int left, int top, int width,
                    int height);
+// A list showing a record set of its own (made in `records`, owned by the
+// form), read by `db` from `source` when the set is refreshed.
+FlexGrid *makeBoundGrid(QWidget *form, const QSqlDatabase &db, RecordSet *&records, const SqlSource &source,
+                        QAnyStringView name, const QString &caption, int left, int top, int width, int height);
 
 // The control's tooltip. A control that has no name for assistive tools yet
 // (a box without a label, a button showing no word, only a sign or nothing)
