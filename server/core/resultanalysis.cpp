@@ -73,14 +73,6 @@ QString answerLetter(int value)
 
 namespace AnalysisLists {
 
-SqlSource exams()
-{
-    return {QStringLiteral("SELECT ekzameny.id, ekzameny.ekzamen, disciplines.disciplina, sessions.session, "
-                           "ekzameny.datecreate\r\nFROM sessions INNER JOIN (disciplines INNER JOIN ekzameny ON "
-                           "disciplines.id = ekzameny.disciplina) ON sessions.id = ekzameny.session"),
-            {}};
-}
-
 SqlSource latestResults(qint64 groupId, qint64 examId)
 {
     // The latest day is looked up per student among his own results of the

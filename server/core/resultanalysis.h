@@ -23,10 +23,6 @@ QString answerLetter(int value);
 
 namespace AnalysisLists {
 
-// The exams with their discipline and session (columns id, ekzamen,
-// disciplina, session, datecreate).
-SqlSource exams();
-
 // The test results of every student of the group for the exam, each student
 // with the results of the latest day he has one (two attempts on that day
 // give two rows). Columns: 0 id, 1 student, 2 ekzamen, 3 fio, 4 shifr,

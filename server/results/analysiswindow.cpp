@@ -1,5 +1,6 @@
 #include "server/results/analysiswindow.h"
 
+#include "server/core/examlists.h"
 #include "server/core/servercontext.h"
 #include "server/results/resultdocuments.h"
 #include "server/ui/cataloguehints.h"
@@ -92,19 +93,12 @@ void AnalysisWindow::makeControls()
 
 void AnalysisWindow::makeLists()
 {
-    const QSqlDatabase db = m_context.db;
-    const auto bound = [this, &db](FlexGrid *&grid, RecordSet *&records, QAnyStringView name, const QString &caption,
-                                   int left, int top, int width, int height) {
-        grid = makeGrid(this, name, caption, left, top, width, height);
-        records = new RecordSet(db, this);
-        grid->bind(records);
-    };
-    bound(groupList, groupRecords, "groupList", QStringLiteral("Выберите группу:"), 360, 390, 1575, 3855);
-    bound(examList, examRecords, "examList", QStringLiteral("Выберите экзамен:"), 2280, 390, 9915, 1815);
-    bound(resultList, resultRecords, "resultList", QStringLiteral("Оценки по выбранному экзамену:"), 2280, 2520, 9915,
-          1695);
-    groupRecords->setRecordSource(SqlSource::table(QStringLiteral("groups")));
-    examRecords->setRecordSource(AnalysisLists::exams());
+    groupList = makeBoundGrid(this, m_context.db, groupRecords, SqlSource::table(QStringLiteral("groups")),
+                              "groupList", QStringLiteral("Выберите группу:"), 360, 390, 1575, 3855);
+    examList = makeBoundGrid(this, m_context.db, examRecords, examsWithDisciplineAndSession(),
+                             "examList", QStringLiteral("Выберите экзамен:"), 2280, 390, 9915, 1815);
+    resultList = makeBoundGrid(this, m_context.db, resultRecords, SqlSource {}, "resultList",
+                               QStringLiteral("Оценки по выбранному экзамену:"), 2280, 2520, 9915, 1695);
 
     // One column per question, its four rows titled in column 0.
     answerGrid = makeGrid(this, "answerGrid", QStringLiteral("Вопросы и ответы студента"), 120, 4320, 12100, 1365);

@@ -1,6 +1,7 @@
 #include "server/results/gradesheetwindow.h"
 
 #include "server/core/gradesheet.h"
+#include "server/core/examlists.h"
 #include "server/core/servercontext.h"
 #include "server/results/documentviewerwindow.h"
 #include "server/results/gradesheetdocument.h"
@@ -66,24 +67,17 @@ GradeSheetWindow::~GradeSheetWindow()
 
 void GradeSheetWindow::createControls()
 {
-    const QSqlDatabase db = m_context.db;
-    const auto list = [this, &db](FlexGrid *&grid, RecordSet *&records, QLabel *&label, QAnyStringView name,
-                                  QAnyStringView labelName, const QString &caption, int left, int top, int width,
-                                  int height, const SqlSource &source) {
+    const auto list = [this](FlexGrid *&grid, RecordSet *&records, QLabel *&label, QAnyStringView name,
+                             QAnyStringView labelName, const QString &caption, int left, int top, int width,
+                             int height, const SqlSource &source) {
         label = makeLabel(this, labelName, caption, left, top - 240, width);
-        grid = makeGrid(this, name, caption, left, top, width, height);
-        records = new RecordSet(db, this);
-        records->setRecordSource(source);
-        grid->bind(records);
+        grid = makeBoundGrid(this, m_context.db, records, source, name, caption, left, top, width, height);
     };
     list(groupList, groupRecords, groupListLabel, "groupList", "groupListLabel", QStringLiteral("Выберите группу:"),
          360, 360, 1815, 2655, SqlSource::table(QStringLiteral("groups")));
     list(examList, examRecords, examListLabel, "examList", "examListLabel", QStringLiteral("Выберите экзамен:"), 2640,
          360, 9375, 2655,
-         {QStringLiteral("SELECT ekzameny.id, ekzameny.ekzamen, disciplines.disciplina, sessions.session, "
-                         "ekzameny.datecreate\r\nFROM sessions INNER JOIN (disciplines INNER JOIN ekzameny ON "
-                         "disciplines.id = ekzameny.disciplina) ON sessions.id = ekzameny.session"),
-          {}});
+         examsWithDisciplineAndSession());
     list(moduleList, moduleRecords, moduleListLabel, "moduleList", "moduleListLabel", QStringLiteral("Кол-во модулей:"),
          12360, 360, 1455, 2655, {QStringLiteral("SELECT id, kolmod FROM moduli"), {}});
     // Nothing is listed until a group and an exam have been chosen.

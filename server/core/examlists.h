@@ -1,0 +1,7 @@
+#pragma once
+
+struct SqlSource;
+
+// The exams of the catalogue as the result windows list them to choose from:
+// id, exam, discipline, session and the date the exam was made.
+SqlSource examsWithDisciplineAndSession();
