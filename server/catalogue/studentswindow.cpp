@@ -1,5 +1,6 @@
 #include "server/catalogue/studentswindow.h"
 
+#include "server/core/cataloguequeries.h"
 #include "server/core/servercontext.h"
 #include "server/ui/catalogueeditor.h"
 #include "server/ui/cataloguehints.h"
@@ -55,7 +56,7 @@ StudentsWindow::StudentsWindow(ServerContext &context, const StudentGroup &group
 
     studentList = makeGrid(this, "studentList", QStringLiteral("Студенты"), 360, 1440, 4200, 4080);
     studentRecords = new RecordSet(context.db, this);
-    studentRecords->setRecordSource({QStringLiteral("select * from students where gruppa=?"), {group.id}});
+    studentRecords->setRecordSource(CatalogueLists::studentsOfGroup(group.id));
     studentList->bind(studentRecords);
     gridLayout(studentList, {{QStringLiteral("Код"), 0},
                              {QStringLiteral("Фамилия И.О. студента"), 2300},

@@ -69,12 +69,14 @@ CriteriaSearch::Criterion CriteriaSearch::Criterion::picked(QLineEdit *box, cons
     return c;
 }
 
-CriteriaSearch::Criterion CriteriaSearch::Criterion::textOrPicked(QLineEdit *box, const QString &field,
-                                                                 const QString &idField, std::function<qint64()> id)
+CriteriaSearch::Criterion CriteriaSearch::Criterion::textOrPicked(QLineEdit *box, const QString &nameTable,
+                                                                 const QString &nameColumn, const QString &idField,
+                                                                 std::function<qint64()> id)
 {
     Criterion c = picked(box, idField, std::move(id));
     c.kind = TextOrPicked;
-    c.field = field;
+    c.nameTable = nameTable;
+    c.nameColumn = nameColumn;
     return c;
 }
 
@@ -123,12 +125,12 @@ CriteriaSearch::Query CriteriaSearch::build() const
             continue;
         switch (c.kind) {
         case Criterion::Text:
+            conditions << (text.contains(star) ? Db::maskCondition(c.field) : c.field + QStringLiteral("=?"));
+            binds << text;
+            break;
         case Criterion::TextOrPicked:
             if (text.contains(star)) {
-                conditions << c.field + QStringLiteral(" LIKE ? ESCAPE '\\'");
-                binds << Db::likePattern(text);
-            } else if (c.kind == Criterion::Text) {
-                conditions << c.field + QStringLiteral("=?");
+                conditions << Db::maskedIds(c.idField, c.nameTable, c.nameColumn);
                 binds << text;
             } else {
                 conditions << c.idField + QStringLiteral("=?");

@@ -415,7 +415,7 @@ TEST_F(WindowKit, APickedNameIsSearchedByItsIdUnlessItHoldsAStar)
                                       {}},
                              .criteria = {CriteriaSearch::Criterion::text(nameBox, QStringLiteral("students.fio")),
                                           CriteriaSearch::Criterion::textOrPicked(
-                                              groupBox, QStringLiteral("groups.gruppa"),
+                                              groupBox, QStringLiteral("groups"), QStringLiteral("gruppa"),
                                               QStringLiteral("students.gruppa"), [&] { return pickedGroupId; })},
                              .findButton = searchButton});
     const auto found = [&] {
@@ -437,6 +437,27 @@ TEST_F(WindowKit, APickedNameIsSearchedByItsIdUnlessItHoldsAStar)
     clickButton(searchButton);
     EXPECT_EQ(found(), QStringList{QStringLiteral("Петров П.П.")});
     EXPECT_TRUE(msgs.shown().isEmpty());
+
+    // The older database's masks: "?" one character, "[...]" a set.
+    groupBox->clear();
+    nameBox->setText(QStringLiteral("?[ие]т*"));
+    clickButton(searchButton);
+    EXPECT_EQ(found(), QStringList{QStringLiteral("Петров П.П.")});
+    groupBox->setText(QStringLiteral("[!и]*"));
+    nameBox->clear();
+    clickButton(searchButton);
+    EXPECT_EQ(found(), QStringList{QStringLiteral("Сидоров С.С.")});
+    EXPECT_TRUE(msgs.shown().isEmpty());
+
+    // A set left open cannot be searched: the critical box, and the list
+    // keeps what it showed.
+    nameBox->setText(QStringLiteral("[Ив*"));
+    clickButton(searchButton);
+    EXPECT_EQ(found(), QStringList{QStringLiteral("Сидоров С.С.")});
+    ASSERT_EQ(msgs.shown().size(), 1);
+    EXPECT_EQ(msgs.last().text, QStringLiteral("Не могу сделать выборку по заданным критериям"));
+    EXPECT_EQ(msgs.last().style, int(Msg::Critical));
+    EXPECT_EQ(msgs.last().title, QStringLiteral("Ошибка"));
 }
 
 // ---- row marker -------------------------------------------------------------
