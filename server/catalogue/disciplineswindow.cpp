@@ -179,9 +179,8 @@ DisciplinesWindow::DisciplinesWindow(ServerContext &context, QWidget *parent)
          .base = disciplineRecords->recordSource(),
          .criteria = {CriteriaSearch::Criterion::text(folderBox, QStringLiteral("papka")),
                       CriteriaSearch::Criterion::text(nameBox, QStringLiteral("disciplina")),
-                      CriteriaSearch::Criterion::number(
-                          questionCountBox, QStringLiteral("obkolvop"), operatorButtons, 0,
-                          QStringLiteral("Не могу сделать выборку по заданным критериям"))},
+                      CriteriaSearch::Criterion::number(questionCountBox, QStringLiteral("obkolvop"),
+                                                        operatorButtons, 0)},
          .findButton = searchButton},
         this);
 

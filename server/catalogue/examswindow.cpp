@@ -314,8 +314,7 @@ void ExamsWindow::makeSearch()
                                               QStringLiteral("disciplina"), QStringLiteral("ekzameny.disciplina"),
                                               [this] { return m_disciplineId; }),
                       Criterion::picked(sessionBox, QStringLiteral("ekzameny.session"), [this] { return m_sessionId; }),
-                      Criterion::number(questionCountBox, QStringLiteral("ekzameny.kolvop"), operatorButtons, 0,
-                                        QStringLiteral("Не могу сделать выборку по заданным критериям"))},
+                      Criterion::number(questionCountBox, QStringLiteral("ekzameny.kolvop"), operatorButtons, 0)},
          .findButton = searchButton},
         this);
 }

@@ -152,7 +152,7 @@ void StudentsWindow::moveStudent(int groupRow)
     const qint64 studentId = rowId(studentList, s);
     const QString studentName = studentList->textMatrix(s, 1);
     const qint64 groupId = rowId(groupList, groupRow);
-    if (studentList->textMatrix(s, 3) == groupList->textMatrix(groupRow, 0)) {
+    if (rowId(studentList, s, 3) == groupId) {
         msgBox(QStringLiteral("Оставляем студента в той же группе"), Msg::Exclamation, kMoveTitle);
         return;
     }

@@ -49,8 +49,6 @@ enum GradeColumn {
     TimeColumn = 13,
 };
 
-const QString SearchFailed = QStringLiteral("Не могу сделать выборку по заданным критериям");
-
 } // namespace
 
 GradesWindow::GradesWindow(ServerContext &context, QWidget *parent)
@@ -410,7 +408,7 @@ void GradesWindow::makeSearch()
 {
     using Criterion = CriteriaSearch::Criterion;
     const auto number = [this](QLineEdit *box, const QString &field, int sign) {
-        return Criterion::number(box, field, operatorButtons, sign, SearchFailed);
+        return Criterion::number(box, field, operatorButtons, sign);
     };
     search = new CriteriaSearch(
         {.data = gradeRecords,
@@ -426,7 +424,7 @@ void GradesWindow::makeSearch()
                                         [this] { return m_gradeTypeId; }),
                       number(rightAnswersBox, QStringLiteral("ocenki.kolpravotv"), 1),
                       number(percentBox, QStringLiteral("ocenki.procpravotv"), 2),
-                      Criterion::date(dateBox, QStringLiteral("ocenki.datetest"), operatorButtons, 3, SearchFailed)},
+                      Criterion::date(dateBox, QStringLiteral("ocenki.datetest"), operatorButtons, 3)},
          .findButton = searchButton},
         this);
 }

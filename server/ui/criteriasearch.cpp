@@ -81,8 +81,7 @@ CriteriaSearch::Criterion CriteriaSearch::Criterion::textOrPicked(QLineEdit *box
 }
 
 CriteriaSearch::Criterion CriteriaSearch::Criterion::number(QLineEdit *box, const QString &field,
-                                                           const OperatorButtons *signs, int signButtonIndex,
-                                                           const QString &notNumber)
+                                                           const OperatorButtons *signs, int signButtonIndex)
 {
     Criterion c;
     c.kind = Number;
@@ -90,17 +89,13 @@ CriteriaSearch::Criterion CriteriaSearch::Criterion::number(QLineEdit *box, cons
     c.field = field;
     c.signs = signs;
     c.signButtonIndex = signButtonIndex;
-    c.notNumber = notNumber.isEmpty()
-        ? QStringLiteral("Для поиска по числу введите в поле только цифры (например, 25)!")
-        : notNumber;
     return c;
 }
 
 CriteriaSearch::Criterion CriteriaSearch::Criterion::date(QLineEdit *box, const QString &field,
-                                                         const OperatorButtons *signs, int signButtonIndex,
-                                                         const QString &notDate)
+                                                         const OperatorButtons *signs, int signButtonIndex)
 {
-    Criterion c = number(box, field, signs, signButtonIndex, notDate);
+    Criterion c = number(box, field, signs, signButtonIndex);
     c.kind = Date;
     return c;
 }
@@ -113,9 +108,8 @@ CriteriaSearch::CriteriaSearch(const Config &config, QObject *parent)
         connect(m_config.findButton, &QAbstractButton::clicked, this, &CriteriaSearch::run);
 }
 
-CriteriaSearch::Query CriteriaSearch::build() const
+std::optional<SqlSource> CriteriaSearch::build() const
 {
-    Query q;
     QStringList conditions;
     QVariantList binds = m_config.base.binds;
     const QString star = QStringLiteral("*");
@@ -144,10 +138,8 @@ CriteriaSearch::Query CriteriaSearch::build() const
         case Criterion::Number:
         case Criterion::Date: {
             const auto value = c.kind == Criterion::Date ? readDate(text) : readNumber(text);
-            if (!value) {
-                q.refusal = c.notNumber;
-                return q;
-            }
+            if (!value)
+                return std::nullopt;
             // The sign comes from the fixed set, never from a caption.
             const QString sign = c.signs ? c.signs->sign(c.signButtonIndex) : QStringLiteral("=");
             conditions << c.field + sign + QStringLiteral("?");
@@ -156,9 +148,8 @@ CriteriaSearch::Query CriteriaSearch::build() const
         }
         }
     }
-    q.source.sql = m_config.base.sql + QStringLiteral(" WHERE ") + conditions.join(QStringLiteral(" AND "));
-    q.source.binds = binds;
-    return q;
+    return SqlSource{m_config.base.sql + QStringLiteral(" WHERE ") + conditions.join(QStringLiteral(" AND ")),
+                     binds};
 }
 
 bool CriteriaSearch::run()
@@ -170,18 +161,21 @@ bool CriteriaSearch::run()
         msgBox(QStringLiteral("Введите для поиска какие-нибудь данные"), Msg::Exclamation, CatalogueTexts::error());
         return false;
     }
-    const Query q = build();
-    if (!q.refusal.isEmpty()) {
-        msgBox(q.refusal, Msg::Exclamation, CatalogueTexts::error());
-        return false;
-    }
-    const SqlSource previous = m_config.data->recordSource();
-    m_config.data->setRecordSource(q.source);
-    if (!m_config.data->refresh()) {
-        m_config.data->setRecordSource(previous);
+    // A box the query cannot take fails the search as a refused query does:
+    // the critical box, and the list keeps what it showed.
+    const auto failed = [] {
         msgBox(QStringLiteral("Не могу сделать выборку по заданным критериям"), Msg::Critical,
                CatalogueTexts::error());
         return false;
+    };
+    const auto query = build();
+    if (!query)
+        return failed();
+    const SqlSource previous = m_config.data->recordSource();
+    m_config.data->setRecordSource(*query);
+    if (!m_config.data->refresh()) {
+        m_config.data->setRecordSource(previous);
+        return failed();
     }
     return true;
 }

@@ -5,6 +5,7 @@
 #include <QString>
 #include <QVector>
 #include <functional>
+#include <optional>
 
 class OperatorButtons;
 class QAbstractButton;
@@ -35,7 +36,6 @@ public:
         // signButtonIndex of these operator buttons.
         const OperatorButtons *signs = nullptr;
         int signButtonIndex = 0;
-        QString notNumber{};
 
         // Text with "*": a search mask (see TextMask); without: the whole
         // text, compared as the database compares texts.
@@ -49,15 +49,15 @@ public:
         static Criterion textOrPicked(QLineEdit *box, const QString &nameTable, const QString &nameColumn,
                                       const QString &idField, std::function<qint64()> id);
         // A number compared with the sign chosen on sign button
-        // signButtonIndex; a box that does not hold a number is refused with
-        // notNumber (a default text when empty).
+        // signButtonIndex; a box that does not hold a number fails the
+        // search, as the database refused such a query.
         static Criterion number(QLineEdit *box, const QString &field, const OperatorButtons *signs,
-                                int signButtonIndex, const QString &notNumber = QString());
+                                int signButtonIndex);
         // A date, typed day first as the lists show it ("14.03.2026"),
-        // compared with the chosen sign; a box that holds no date is
-        // refused with notDate.
+        // compared with the chosen sign; a box that holds no date fails the
+        // search in the same way.
         static Criterion date(QLineEdit *box, const QString &field, const OperatorButtons *signs,
-                              int signButtonIndex, const QString &notDate);
+                              int signButtonIndex);
     };
 
     struct Config
@@ -74,12 +74,8 @@ public:
     bool run();
 
 private:
-    struct Query
-    {
-        SqlSource source{};
-        QString refusal{};
-    };
-    Query build() const;
+    // The query of the filled boxes; nothing when a box cannot be part of it.
+    std::optional<SqlSource> build() const;
 
     Config m_config;
 };

@@ -372,6 +372,11 @@ TEST_F(DisciplinesWindowTest, SearchSelectsByMaskAndSign)
         {QStringLiteral("*50%"), {}, {}, -1, {QStringLiteral("Рост 50%")}},
         {QStringLiteral("Рост 50%"), {}, {}, -1, {QStringLiteral("Рост 50%")}},
         {QStringLiteral("Код_*"), {}, {}, -1, {QStringLiteral("Код_А")}},
+        // The older database's masks: one character, one digit, a set.
+        {QStringLiteral("Рост ##?"), {}, {}, -1, {}},
+        {QStringLiteral("Рост ##?*"), {}, {}, -1, {QStringLiteral("Рост 50%"), QStringLiteral("Рост 50x")}},
+        {QStringLiteral("Рост 50[!%]*"), {}, {}, -1, {QStringLiteral("Рост 50x")}},
+        {QStringLiteral("[ФХ]*"), {}, {}, -1, {QStringLiteral("Физика"), QStringLiteral("Физика 2"), QStringLiteral("Химия")}},
         {QStringLiteral("О'Нил"), {}, {}, -1, {QStringLiteral("О'Нил")}},
         {QStringLiteral("Физика\""), {}, {}, -1, {}},
         {QStringLiteral("Нет такой"), {}, {}, -1, {}},
@@ -422,7 +427,7 @@ TEST_F(DisciplinesWindowTest, SearchRefusals)
         typeInto(w->questionCountBox, QString::fromUtf8(count));
         clickButton(w->searchButton);
         ASSERT_EQ(msgs.shown().size(), 1);
-        expectBox({QStringLiteral("Не могу сделать выборку по заданным критериям"), Msg::Exclamation, kError});
+        expectBox({QStringLiteral("Не могу сделать выборку по заданным критериям"), Msg::Critical, kError});
         EXPECT_EQ(w->disciplineList->rows(), 2) << "the list stays as it was";
     }
 }
