@@ -1,53 +1,12 @@
 #include "server/ui/criteriasearch.h"
 
 #include "server/ui/operatorbuttons.h"
+#include "server/core/searchquery.h"
 #include "server/ui/cataloguetexts.h"
-#include "platform/core/database.h"
-#include "platform/core/vb.h"
 #include "platform/gui/messageservice.h"
 
 #include <QAbstractButton>
-#include <QDate>
 #include <QLineEdit>
-#include <QRegularExpression>
-
-namespace {
-
-// A number as a person types it: digits, an optional sign, an optional
-// fraction after "." or ",". Nothing for anything else.
-std::optional<QVariant> readNumber(const QString &text)
-{
-    static const QRegularExpression number(QStringLiteral("^[+-]?\\d+([.,]\\d+)?$"));
-    const QString t = text.trimmed();
-    if (!number.match(t).hasMatch())
-        return std::nullopt;
-    bool ok = false;
-    if (!t.contains(QLatin1Char('.')) && !t.contains(QLatin1Char(','))) {
-        const qlonglong whole = t.toLongLong(&ok);
-        if (ok)
-            return QVariant(whole);
-    }
-    QString dotted = t;
-    dotted.replace(QLatin1Char(','), QLatin1Char('.'));
-    const double d = dotted.toDouble(&ok);
-    if (!ok)
-        return std::nullopt;
-    return QVariant(d);
-}
-
-// A date as the lists show it, day first; the stored form is also taken.
-std::optional<QVariant> readDate(const QString &text)
-{
-    const QString t = text.trimmed();
-    for (const QString &format : {QStringLiteral("d.M.yyyy"), QStringLiteral("yyyy-MM-dd")}) {
-        const QDate d = QDate::fromString(t, format);
-        if (d.isValid())
-            return QVariant(vb::isoDate(d));
-    }
-    return std::nullopt;
-}
-
-} // namespace
 
 CriteriaSearch::Criterion CriteriaSearch::Criterion::text(QLineEdit *box, const QString &field)
 {
@@ -110,46 +69,41 @@ CriteriaSearch::CriteriaSearch(const Config &config, QObject *parent)
 
 std::optional<SqlSource> CriteriaSearch::build() const
 {
-    QStringList conditions;
-    QVariantList binds = m_config.base.binds;
-    const QString star = QStringLiteral("*");
+    using Condition = SearchQuery::Condition;
+    QList<Condition> conditions;
     for (const Criterion &c : m_config.criteria) {
         const QString text = c.box->text();
         if (text.isEmpty())
             continue;
+        Condition k;
+        k.typed = text;
+        k.field = c.field;
+        k.idField = c.idField;
+        k.nameTable = c.nameTable;
+        k.nameColumn = c.nameColumn;
+        k.id = c.id ? c.id() : 0;
+        if (c.signs)
+            k.sign = c.signs->sign(c.signButtonIndex);
         switch (c.kind) {
         case Criterion::Text:
-            conditions << (text.contains(star) ? Db::maskCondition(c.field) : c.field + QStringLiteral("=?"));
-            binds << text;
+            k.kind = Condition::Text;
             break;
         case Criterion::TextOrPicked:
-            if (text.contains(star)) {
-                conditions << Db::maskedIds(c.idField, c.nameTable, c.nameColumn);
-                binds << text;
-            } else {
-                conditions << c.idField + QStringLiteral("=?");
-                binds << QVariant(c.id ? c.id() : 0);
-            }
+            k.kind = Condition::NameOrId;
             break;
         case Criterion::Picked:
-            conditions << c.idField + QStringLiteral("=?");
-            binds << QVariant(c.id ? c.id() : 0);
+            k.kind = Condition::Id;
             break;
         case Criterion::Number:
-        case Criterion::Date: {
-            const auto value = c.kind == Criterion::Date ? readDate(text) : readNumber(text);
-            if (!value)
-                return std::nullopt;
-            // The sign comes from the fixed set, never from a caption.
-            const QString sign = c.signs ? c.signs->sign(c.signButtonIndex) : QStringLiteral("=");
-            conditions << c.field + sign + QStringLiteral("?");
-            binds << *value;
+            k.kind = Condition::Number;
+            break;
+        case Criterion::Date:
+            k.kind = Condition::Date;
             break;
         }
-        }
+        conditions << k;
     }
-    return SqlSource{m_config.base.sql + QStringLiteral(" WHERE ") + conditions.join(QStringLiteral(" AND ")),
-                     binds};
+    return SearchQuery::narrowed(m_config.base, conditions);
 }
 
 bool CriteriaSearch::run()
