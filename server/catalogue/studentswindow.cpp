@@ -161,12 +161,18 @@ void StudentsWindow::moveStudent(int groupRow)
                Msg::YesNo, kMoveTitle)
         == Msg::No)
         return;
-    if (studentId <= 0 || groupId <= 0) {
+    QString why;
+    if (studentId <= 0 || groupId <= 0
+        || !Db::update(m_context.db, QStringLiteral("students"), studentId, {{QStringLiteral("gruppa"), groupId}},
+                       &why)) {
         msgBox(QStringLiteral("Ошибка изменения записи"), Msg::Critical, CatalogueTexts::error());
+        // The groups stay in the students' place, read afresh so that a
+        // group removed meanwhile is gone: another double-click tries again,
+        // or ends the move on the student's own group.
+        groupRecords->refresh();
+        groupPicker->keepOpen();
         return;
     }
-    editor->saveAndRefresh([&](QString *why) {
-        return Db::update(m_context.db, QStringLiteral("students"), studentId, {{QStringLiteral("gruppa"), groupId}},
-                          why);
-    });
+    // The row is written; only the lists are left to refresh.
+    editor->saveAndRefresh([](QString *) { return true; });
 }

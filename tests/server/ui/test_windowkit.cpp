@@ -576,10 +576,21 @@ TEST_F(WindowKit, TheHelpButtonOpensTheWindowsTopic)
     QFile::setPermissions(viewer, QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
     const QByteArray previous = qgetenv("EXAM_HELP_VIEWER");
     qputenv("EXAM_HELP_VIEWER", viewer.toUtf8());
-
     StudentsWindow *w = openStudentsWindow();
+
+    // Without the help file the viewer is not started: the box says what is
+    // missing and where it was looked for.
+    ASSERT_FALSE(folder.exists(QStringLiteral("helptest.chm")));
+    clickButton(w->helpButton);
+    ASSERT_EQ(msgs.shown().size(), 1);
+    EXPECT_EQ(msgs.last().text, QStringLiteral("Файл справки не найден:\r\n") + folder.path(QStringLiteral("helptest.chm")));
+    EXPECT_EQ(msgs.last().style, Msg::Critical);
+    EXPECT_EQ(msgs.last().title, QStringLiteral("Ошибка"));
+
+    folder.write(QStringLiteral("helptest.chm"), "help");
     clickButton(w->helpButton);
     EXPECT_TRUE(QTest::qWaitFor([&] { return QFile::exists(args); }, 10000));
+    EXPECT_EQ(msgs.shown().size(), 1);
     EXPECT_EQ(QString::fromUtf8(folder.read(QStringLiteral("viewer.args"))).trimmed(),
               WorkFolder::path(QStringLiteral("helptest.chm")) + QStringLiteral("::/grupstud.html"));
     if (previous.isNull())
