@@ -6,6 +6,7 @@
 #include <QSignalBlocker>
 #include <QTcpSocket>
 #include <QTimer>
+#include <utility>
 
 namespace {
 
@@ -159,22 +160,31 @@ void TerminalClient::onReadyRead()
         }
         if (length == 0 || m_buffer.size() < length)
             return;
-        const QByteArray reply = m_buffer.left(length);
-        m_buffer.remove(0, length);
-        m_pending.removeFirst();
-        if (p.discard)
-            continue;
-        if (reply == Protocol::Nonnet)
-            Q_EMIT nonnet();
-        else if (p.kind == Kind::Files)
-            Q_EMIT filesReceived(reply);
-        else if (reply.endsWith(Protocol::Terminator))
-            Q_EMIT informReceived(reply);
-        else {
-            m_pending.clear();
-            m_buffer.clear();
-            Q_EMIT garbled();
-            return;
+        // A download can be hundreds of megabytes: the reply takes the
+        // buffer itself rather than a copy, and no spare capacity is kept.
+        QByteArray reply;
+        if (length == m_buffer.size()) {
+            reply = std::exchange(m_buffer, QByteArray());
+        } else {
+            reply = m_buffer.left(length);
+            m_buffer.remove(0, length);
+            m_buffer.squeeze();
         }
+        m_pending.removeFirst();
+        if (!p.discard) {
+            if (reply == Protocol::Nonnet)
+                Q_EMIT nonnet();
+            else if (p.kind == Kind::Files)
+                Q_EMIT filesReceived(reply);
+            else if (reply.endsWith(Protocol::Terminator))
+                Q_EMIT informReceived(reply);
+            else {
+                m_pending.clear();
+                m_buffer.clear();
+                Q_EMIT garbled();
+                return;
+            }
+        }
+        Q_EMIT replyRead();
     }
 }

@@ -64,6 +64,9 @@ Q_SIGNALS:
     // emitted): bytes the server might still send for them can then never be
     // read as part of a later reply. connectToServer() starts afresh.
     void stalled();
+    // A reply has been read to its end, whether it was handed on or dropped;
+    // emitted after the signal that hands it on.
+    void replyRead();
 
 private:
     enum class Kind { Inform, Files };
