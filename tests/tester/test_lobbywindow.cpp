@@ -415,13 +415,13 @@ TEST_F(LobbyWindowTest, ClosingWithAResultNotYetDeliveredAsksFirst)
 
 TEST_F(LobbyWindowTest, StartRemovesThePreviousRunsFiles)
 {
-    for (const char *f : {"spist.tst", "infot.tst", "Temp/3.doc", "Temp/4.DOC", "Temp/3.pdf"})
+    for (const char *f : {"spist.tst", "infot.tst", "Temp/3.doc", "Temp/4.DOC", "Temp/3.pdf", "Temp/lu41kq.tmp"})
         folder.write(QString::fromLatin1(f), "old");
     folder.write(QStringLiteral("Temp/keep.txt"), "keep");
     QFile::remove(folder.path(QStringLiteral("set.tst")));
     TesterStartup a(context);
     a.start();
-    for (const char *f : {"spist.tst", "infot.tst", "Temp/3.doc", "Temp/4.DOC", "Temp/3.pdf"})
+    for (const char *f : {"spist.tst", "infot.tst", "Temp/3.doc", "Temp/4.DOC", "Temp/3.pdf", "Temp/lu41kq.tmp"})
         EXPECT_FALSE(folder.exists(QString::fromLatin1(f))) << f;
     EXPECT_TRUE(folder.exists(QStringLiteral("Temp/keep.txt")));
     EXPECT_TRUE(folder.exists(QStringLiteral("set.tst"))); // created empty
