@@ -281,7 +281,6 @@ void ClassroomSession::takeDownload(const QByteArray &reply)
         pieces << PagePreparation::Piece{WorkFolder::path(QStringLiteral("Temp/%1.doc").arg(n)), pos, size};
         pos += size;
     }
-    m_progressBase = count;
     setProgress(count, 3 * count);
     setStatus(QStringLiteral("Подготовка вопросов..."));
     setState(State::Preparing);

@@ -138,7 +138,6 @@ private:
     // Drawn and downloaded, then prepared; handed over when ready.
     std::optional<TestSession> m_test;
     PagePreparation *m_preparation = nullptr;
-    int m_progressBase = 0;
 
     std::optional<TestResult> m_outbox;
     bool m_outboxOnDisk = false;

@@ -158,8 +158,13 @@ void TerminalClient::onReadyRead()
             Q_EMIT garbled();
             return;
         }
-        if (length == 0 || m_buffer.size() < length)
+        if (length == 0 || m_buffer.size() < length) {
+            // A download grows to its known length in one piece, not by
+            // doubling past it.
+            if (length > m_buffer.capacity())
+                m_buffer.reserve(length);
             return;
+        }
         // A download can be hundreds of megabytes: the reply takes the
         // buffer itself rather than a copy, and no spare capacity is kept.
         QByteArray reply;
