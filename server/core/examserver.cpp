@@ -582,7 +582,7 @@ QByteArray ExamServer::informReply() const
     return informReply(nullptr);
 }
 
-QByteArray ExamServer::informReply(QHash<qint32, QByteArray> *listed) const
+QByteArray ExamServer::informReply(QHash<int, QByteArray> *listed) const
 {
     if (listed)
         listed->clear();
@@ -595,7 +595,7 @@ QByteArray ExamServer::informReply(QHash<qint32, QByteArray> *listed) const
         if (const auto files = slotFiles(n)) {
             blocks << files->info + files->students;
             if (listed)
-                listed->insert(m_context.exams.slot(n).examId, files->info);
+                listed->insert(n, files->info);
         }
     }
     const auto scale = readExchangeFile(QStringLiteral("sinf.tst"), GradeScale::Size);
@@ -658,14 +658,15 @@ void ExamServer::serveFiles(int i, QByteArrayView request)
             m_documents[k] = SlotDocuments{};
 
     // Only an exam open in a slot, for a student on that slot's list, as the
-    // terminal was last told of it.
+    // terminal was last told of that slot: an exam open for several groups
+    // is served for each group from its own slot.
     int n = -1;
     for (int k = 0; k < 5 && n < 0; ++k) {
         const ExamSlot &slot = m_context.exams.slot(k);
         if (!slot.isOpen() || slot.examId != req->examId)
             continue;
         const auto files = slotFiles(k);
-        if (files && files->holds(req->studentId) && t.listed.value(req->examId) == files->info)
+        if (files && files->holds(req->studentId) && t.listed.value(k) == files->info)
             n = k;
     }
     if (n < 0)

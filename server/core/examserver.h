@@ -79,8 +79,8 @@ public:
     // whole, the grade scale and the terminator; "Nonnet" while no session is
     // open or no slot can be offered.
     QByteArray informReply() const;
-    // The same, with the exam records it holds, by exam id.
-    QByteArray informReply(QHash<qint32, QByteArray> *listed) const;
+    // The same, with the exam records it holds, by slot number.
+    QByteArray informReply(QHash<int, QByteArray> *listed) const;
 
 Q_SIGNALS:
     // Element `terminal` changed state; `tooltip` is "student name - exam name" while
@@ -117,10 +117,10 @@ private:
         // request's worth plus one read.
         QByteArray buffer;
         std::optional<Admission> admission;
-        // The exam records this connection was last sent, by exam id: its
+        // The exam record this connection was last sent for each slot: its
         // request is cut by the sizes it saw, so an exam opened anew since
         // then is not served to it until it has asked for the list again.
-        QHash<qint32, QByteArray> listed;
+        QHash<int, QByteArray> listed;
         // Requests are being taken now: a signal of the socket that comes
         // meanwhile must not start a second round on top of this one.
         bool takingRequests = false;

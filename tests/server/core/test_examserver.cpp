@@ -452,6 +452,22 @@ TEST_F(ExamServerTest, AnExamOpenedAnewIsServedOnlyAfterTheListIsAskedAgain)
     EXPECT_EQ(c.take(2).left(1), QByteArray("1"));
 }
 
+TEST_F(ExamServerTest, OneExamOpenForTwoGroupsAdmitsTheStudentsOfEach)
+{
+    // "Физика, зачёт" is opened for ИС-21 in slot 1, then for ИС-22 in slot 3.
+    slotOne = makeSlot(1, otherExamId, QStringLiteral("Физика, зачёт"), slotOne.record.groupId,
+                       QStringLiteral("ИС-21"), {*StudentEntry::decode(slotOne.students.first(StudentEntry::Size))});
+    writeExchangeFiles();
+    Client first(server->serverPort());
+    Client second(server->serverPort());
+    first.askList();
+    second.askList();
+    for (auto [client, student] : {std::pair{&second, sidorovId}, std::pair{&first, ivanovId}}) {
+        client->send(filesRequest(student, otherExamId, kDrawn));
+        EXPECT_EQ(client->take(2 + documents(kDrawn).size()).left(1), QByteArray("1")) << student;
+    }
+}
+
 TEST_F(ExamServerTest, TheRetakeBanRefusesASecondTestOnTheSameDay)
 {
     struct Case
