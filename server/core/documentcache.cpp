@@ -5,6 +5,7 @@
 #include "platform/core/workfolder.h"
 
 #include <QFile>
+#include <QtEndian>
 #include <cerrno>
 #include <fcntl.h>
 #include <sys/stat.h>
@@ -119,11 +120,10 @@ std::optional<QByteArray> readKept(DocumentCache::KeptFile &kept, int folder, co
 
 bool DocumentCache::SlotFiles::holds(qint32 studentId) const
 {
-    for (qsizetype pos = 0; pos + StudentEntry::Size <= students.size(); pos += StudentEntry::Size) {
-        const auto e = StudentEntry::decode(QByteArrayView(students).sliced(pos, StudentEntry::Size));
-        if (e && e->studentId == studentId)
+    // Only the id of each entry is read: the names need no decoding here.
+    for (qsizetype pos = 0; pos + StudentEntry::Size <= students.size(); pos += StudentEntry::Size)
+        if (qFromLittleEndian<qint32>(students.constData() + pos) == studentId)
             return true;
-    }
     return false;
 }
 
