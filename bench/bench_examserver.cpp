@@ -1,10 +1,13 @@
-// How fast the exam server serves a classroom: 20 computers, each of which
-// has read the exam list as the classroom program does, fetch a 50-question
-// test of 60 KB documents at once, timed against the same bytes sent over a
-// plain loopback socket in the same run; and what building an Inform reply
-// for five exams of 51 students costs the server; the round trip of a small
-// test (10 documents of 4 KB); and the Inform round trip of a computer
-// while another one floods the server with tests and their results.
+// How fast the exam server serves a classroom: 20 computers (each from a
+// loopback address of its own), each of which has read the exam list as the
+// classroom program does, fetch a 50-question test of 60 KB documents at
+// once, timed against the same bytes sent in the same run by a plain
+// C-style server with one thread per connection, and by a plain one-thread
+// Qt server; what building an Inform reply for five exams of 51 students
+// costs the server; the round trip of a small test (10 documents of 4 KB);
+// and the Inform round trip of a computer, median and worst, while another
+// one floods the server with tests and their results. The exam server runs
+// on its own thread, as in the program.
 //
 //   bench_examserver [--short] [rounds]
 //
@@ -15,6 +18,7 @@
 #include "bench/benchkit.h"
 #include "server/core/databasefile.h"
 #include "server/core/examserver.h"
+#include "server/core/examserverhost.h"
 #include "server/core/servercontext.h"
 #include "platform/core/binaryfile.h"
 #include "platform/core/database.h"
@@ -23,6 +27,7 @@
 #include <QCoreApplication>
 #include <QDeadlineTimer>
 #include <QDir>
+#include <QFile>
 #include <QElapsedTimer>
 #include <QHostAddress>
 #include <QEventLoop>
@@ -36,7 +41,16 @@
 #include <algorithm>
 #include <atomic>
 #include <functional>
+#include <arpa/inet.h>
 #include <cstdio>
+#include <mutex>
+#include <optional>
+#include <netinet/in.h>
+#include <netinet/tcp.h>
+#include <sys/socket.h>
+#include <sys/uio.h>
+#include <thread>
+#include <unistd.h>
 #include <utility>
 #include <vector>
 
@@ -215,6 +229,113 @@ private:
     QByteArray m_reply;
 };
 
+// The same bytes as plainly as C sends them: one blocking thread per
+// connection, the list for "Inform", and for "Files" the status characters
+// and the documents asked for, from memory, in one gathering write.
+class ThreadedServer
+{
+public:
+    ThreadedServer(const QByteArray &list, const QString &folder, int documents)
+        : m_list(list)
+        , m_documents(documents + 1)
+    {
+        for (int q = 1; q <= documents; ++q) {
+            QFile f(folder + QStringLiteral("/%1.doc").arg(q));
+            if (!f.open(QIODevice::ReadOnly))
+                fail(QStringLiteral("the baseline cannot read ") + f.fileName());
+            m_documents[q] = f.readAll();
+        }
+        m_listener = ::socket(AF_INET, SOCK_STREAM, 0);
+        const int one = 1;
+        ::setsockopt(m_listener, SOL_SOCKET, SO_REUSEADDR, &one, sizeof one);
+        sockaddr_in a{};
+        a.sin_family = AF_INET;
+        a.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+        socklen_t length = sizeof a;
+        if (::bind(m_listener, reinterpret_cast<sockaddr *>(&a), sizeof a) != 0 || ::listen(m_listener, 128) != 0
+            || ::getsockname(m_listener, reinterpret_cast<sockaddr *>(&a), &length) != 0)
+            fail(QStringLiteral("the baseline server cannot listen"));
+        m_port = ntohs(a.sin_port);
+        m_acceptor = std::thread([this, one] {
+            for (;;) {
+                const int c = ::accept(m_listener, nullptr, nullptr);
+                if (c < 0)
+                    return;
+                ::setsockopt(c, IPPROTO_TCP, TCP_NODELAY, &one, sizeof one);
+                const std::lock_guard lock(m_lock);
+                m_connections.emplace_back([this, c] { serve(c); });
+            }
+        });
+    }
+    ~ThreadedServer()
+    {
+        ::shutdown(m_listener, SHUT_RDWR);
+        ::close(m_listener);
+        m_acceptor.join();
+        for (std::thread &t : m_connections)
+            t.join();
+    }
+    quint16 port() const { return m_port; }
+
+private:
+    static bool writeAll(int c, iovec *parts, int count)
+    {
+        while (count > 0) {
+            ssize_t n = ::writev(c, parts, std::min(count, 1024));
+            if (n <= 0)
+                return false;
+            while (count > 0 && size_t(n) >= parts->iov_len) {
+                n -= ssize_t(parts->iov_len);
+                ++parts;
+                --count;
+            }
+            if (count > 0) {
+                parts->iov_base = static_cast<char *>(parts->iov_base) + n;
+                parts->iov_len -= size_t(n);
+            }
+        }
+        return true;
+    }
+    void serve(int c)
+    {
+        QByteArray in;
+        char buffer[4096];
+        for (;;) {
+            const ssize_t n = ::read(c, buffer, sizeof buffer);
+            if (n <= 0)
+                break;
+            in.append(buffer, n);
+            for (;;) {
+                if (in.startsWith(Protocol::Inform)) {
+                    iovec part{const_cast<char *>(m_list.constData()), size_t(m_list.size())};
+                    writeAll(c, &part, 1);
+                    in.remove(0, Protocol::InformRequestSize);
+                } else if (in.size() >= Protocol::FilesRequestSize) {
+                    const auto request = QuestionRequest::decode(QByteArrayView(in).sliced(5, QuestionRequest::Size));
+                    std::vector<iovec> parts{{const_cast<char *>("10"), 2}};
+                    for (int k = 1; request && k <= kQuestions; ++k) {
+                        const QByteArray &d = m_documents.at(request->questionNumbers[k]);
+                        parts.push_back({const_cast<char *>(d.constData()), size_t(d.size())});
+                    }
+                    writeAll(c, parts.data(), int(parts.size()));
+                    in.remove(0, Protocol::FilesRequestSize);
+                } else {
+                    break;
+                }
+            }
+        }
+        ::close(c);
+    }
+
+    QByteArray m_list;
+    std::vector<QByteArray> m_documents;
+    int m_listener = -1;
+    quint16 m_port = 0;
+    std::thread m_acceptor;
+    std::mutex m_lock;
+    std::vector<std::thread> m_connections;
+};
+
 // One classroom computer, speaking the protocol as the classroom program
 // does (the exam list first, then its test), on the thread that made it. It
 // reads the test's documents into one reused buffer and only counts them, so
@@ -233,6 +354,9 @@ public:
     // the exam's documents. False when there is no such test to take.
     bool takeList(quint16 port, int examIndex = 0)
     {
+        // A computer of its own: the exam server gives one computer at most
+        // two places.
+        m_socket.bind(QHostAddress(QStringLiteral("127.0.0.%1").arg(10 + m_number)), 0);
         m_socket.connectToHost(QHostAddress::LocalHost, port);
         if (!m_socket.waitForConnected(kWaitMs))
             return false;
@@ -379,8 +503,15 @@ double fetchAll(quint16 port)
     return seconds;
 }
 
-// Median microseconds of `trips` round trips of `once` on a thread of its own.
-double roundTrips(int trips, const std::function<bool(Computer &)> &prepare, const std::function<bool(Computer &)> &once,
+struct Trips
+{
+    double median = 0;
+    double worst = 0;
+};
+
+// Median and worst microseconds of `trips` round trips of `once` on a thread
+// of its own.
+Trips roundTrips(int trips, const std::function<bool(Computer &)> &prepare, const std::function<bool(Computer &)> &once,
                   const std::atomic<bool> *stop = nullptr)
 {
     std::vector<double> times;
@@ -409,7 +540,12 @@ double roundTrips(int trips, const std::function<bool(Computer &)> &prepare, con
     delete thread;
     if (failed || times.empty())
         fail(QStringLiteral("a round trip did not complete"));
-    return bench::median(times);
+    return Trips{bench::median(times), *std::max_element(times.begin(), times.end())};
+}
+
+const char *verdict(bool holds)
+{
+    return holds ? "holds" : "DOES NOT HOLD";
 }
 
 } // namespace
@@ -423,81 +559,66 @@ int main(int argc, char **argv)
     ServerContext m;
     Classroom room;
     room.build(m);
-    ExamServer server(m);
-    if (!server.listen(0))
-        fail(server.errorString());
-    PlainServer plain(server.informReply(), room.replySize);
+    std::optional<ExamServerHost> host(std::in_place, m);
+    if (!host->listen(0))
+        fail(host->errorString());
+    const quint16 port = host->serverPort();
+    QByteArray list;
+    host->withServer([&](ExamServer &server) { list = server.informReply(); });
+    PlainServer plain(list, room.replySize);
+    ThreadedServer threaded(list, room.dir.path() + QStringLiteral("/Bench"), kDocuments);
     const double megabytes = double(room.replySize) * kTerminals / (1024.0 * 1024.0);
 
-    std::vector<double> served, raw;
+    std::vector<double> served, cStyle, qtPlain;
     if (!options.quick) {
         // Warm the page cache and the sockets.
-        fetchAll(server.serverPort());
+        fetchAll(port);
+        fetchAll(threaded.port());
         fetchAll(plain.port());
     }
     for (int r = 0; r < rounds; ++r) {
-        served.push_back(fetchAll(server.serverPort()));
-        raw.push_back(fetchAll(plain.port()));
+        served.push_back(fetchAll(port));
+        cStyle.push_back(fetchAll(threaded.port()));
+        qtPlain.push_back(fetchAll(plain.port()));
     }
     const double servedRate = megabytes / bench::median(served);
-    const double rawRate = megabytes / bench::median(raw);
-    std::printf("Files: %d computers x %d questions x %d KB = %.1f MB per round, median of %d rounds\n", kTerminals,
-                kQuestions, kDocumentSize / 1024, megabytes, rounds);
-    std::printf("  exam server       %8.1f ms  %8.1f MB/s\n", bench::median(served) * 1e3, servedRate);
-    std::printf("  plain loopback    %8.1f ms  %8.1f MB/s\n", bench::median(raw) * 1e3, rawRate);
-    std::printf("  ratio %.2f (goal: at least 0.80)\n", servedRate / rawRate);
+    const double cStyleRate = megabytes / bench::median(cStyle);
+    const double qtPlainRate = megabytes / bench::median(qtPlain);
+    std::printf("Files: %d computers x %d questions x %d KB = %.1f MB per round, Inform first, median of %d rounds\n",
+                kTerminals, kQuestions, kDocumentSize / 1024, megabytes, rounds);
+    std::printf("  exam server                    %8.1f ms  %8.1f MB/s\n", bench::median(served) * 1e3, servedRate);
+    std::printf("  C-style, thread per connection %8.1f ms  %8.1f MB/s\n", bench::median(cStyle) * 1e3, cStyleRate);
+    std::printf("  Qt, one thread                 %8.1f ms  %8.1f MB/s\n", bench::median(qtPlain) * 1e3, qtPlainRate);
+    std::printf("  ratio to the C-style server %.2f (goal: at least 0.80): %s\n", servedRate / cStyleRate,
+                verdict(servedRate / cStyleRate >= 0.8));
+    std::printf("  ratio to the one-thread Qt server %.2f (goal: at least 0.80): %s\n", servedRate / qtPlainRate,
+                verdict(servedRate / qtPlainRate >= 0.8));
 
-    // The server's own time for an Inform reply: five exams of 51 students.
-    const QByteArray reply = server.informReply();
+    // The server's own time for an Inform reply: five exams of 51 students,
+    // on the server's thread.
     const qint64 expected = 6 + 1 + kExams * (ExamSlot::Size + kStudents * StudentEntry::Size) + 18 + 6;
-    if (reply.size() != expected)
-        fail(QStringLiteral("Inform reply of %1 bytes, %2 expected").arg(reply.size()).arg(expected));
-    const int informs = options.quick ? 20 : 2000;
-    QElapsedTimer timer;
-    timer.start();
-    qint64 bytes = 0;
-    for (int i = 0; i < informs; ++i)
-        bytes += server.informReply().size();
-    const double perReply = timer.nsecsElapsed() / 1e3 / informs;
-    std::printf("Inform: %d exams x %d students, %lld bytes: %.1f us per reply (goal: well under 1000 us)\n", kExams,
-                kStudents, static_cast<long long>(reply.size()), perReply);
-    Q_UNUSED(bytes);
+    if (list.size() != expected)
+        fail(QStringLiteral("Inform reply of %1 bytes, %2 expected").arg(list.size()).arg(expected));
+    const int informs = options.quick ? 20 : 20000;
+    double perReply = 0;
+    host->withServer([&](ExamServer &server) {
+        QElapsedTimer timer;
+        timer.start();
+        qint64 bytes = 0;
+        for (int i = 0; i < informs; ++i)
+            bytes += server.informReply().size();
+        perReply = timer.nsecsElapsed() / 1e3 / informs;
+        if (bytes != expected * informs)
+            fail(QStringLiteral("an Inform reply changed its length"));
+    });
+    std::printf("Inform: %d exams x %d students, %lld bytes: %.1f us to build a reply (goal: under 100 us): %s\n",
+                kExams, kStudents, static_cast<long long>(list.size()), perReply, verdict(perReply < 100));
 
-    // The same reply end to end: request sent, whole reply read, on loopback.
-    {
-        QTcpSocket s;
-        s.connectToHost(QHostAddress::LocalHost, server.serverPort());
-        if (!s.waitForConnected(10000))
-            fail(QStringLiteral("no connection for the Inform round trip: ") + s.errorString());
-        // Wakes the waits below now and then, so that a reply that never comes
-        // is noticed.
-        QTimer tick;
-        tick.start(500);
-        std::vector<double> trips;
-        for (int i = 0; i < (options.quick ? 10 : 200); ++i) {
-            QElapsedTimer t;
-            t.start();
-            s.write("Inform");
-            const QDeadlineTimer limit(10000);
-            qint64 got = 0;
-            while (got < reply.size()) {
-                if (limit.hasExpired())
-                    fail(QStringLiteral("Inform round trip: %1 of %2 bytes").arg(got).arg(reply.size()));
-                QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents);
-                got += s.readAll().size();
-            }
-            trips.push_back(t.nsecsElapsed() / 1e3);
-        }
-        std::printf("Inform round trip on loopback (server and client on one thread): median %.1f us\n",
-                    bench::median(trips));
-    }
-
-    const quint16 port = server.serverPort();
     const int smallTrips = options.quick ? 20 : 1000;
-    const double small = roundTrips(
+    const Trips small = roundTrips(
         smallTrips, [&](Computer &c) { return c.takeList(port, kExams - 1); }, [](Computer &c) { return c.takeFiles(); });
-    std::printf("Files round trip of a %d x %d KB test on loopback: median %.1f us (goal: under 1000 us)\n",
-                kSmallQuestions, kSmallDocumentSize / 1024, small);
+    std::printf("Files round trip of a %d x %d KB test on loopback: median %.1f us (goal: under 1000 us): %s\n",
+                kSmallQuestions, kSmallDocumentSize / 1024, small.median, verdict(small.median < 1000));
 
     // One computer sends tests and their results back to back while
     // another asks for the exam list.
@@ -515,7 +636,7 @@ int main(int argc, char **argv)
     flood->start();
     QElapsedTimer floodTime;
     floodTime.start();
-    const double bystander = roundTrips(
+    const Trips bystander = roundTrips(
         options.quick ? 20 : 2000, [&](Computer &c) { return c.takeList(port, 0) && c.askList(); },
         [](Computer &c) { return c.askList(); });
     stop = true;
@@ -526,13 +647,17 @@ int main(int argc, char **argv)
     flood->wait();
     delete flood;
     const double floodSeconds = floodTime.nsecsElapsed() / 1e9;
+    host->withServer([](ExamServer &server) { server.waitForStore(); });
     QSqlQuery count(m.db);
     count.exec(QStringLiteral("SELECT count(*) FROM ocenki"));
     count.next();
-    std::printf("Inform round trip while one computer floods results (%d results sent, %.0f per second, %d stored): "
-                "median %.1f us (goal: under 5000 us)\n",
-                flooded.load(), flooded.load() / floodSeconds, count.value(0).toInt(), bystander);
+    std::printf("Inform round trip while one computer floods results (%d results sent, %.0f per second, %d stored):\n"
+                "  median %.1f us (goal: under 5000 us): %s\n  worst %.1f us (goal: under 100000 us): %s\n",
+                flooded.load(), flooded.load() / floodSeconds, count.value(0).toInt(), bystander.median,
+                verdict(bystander.median < 5000), bystander.worst, verdict(bystander.worst < 100000));
 
+    host.reset();
+    count = QSqlQuery();
     m.db = QSqlDatabase();
     Db::close(DatabaseFile::ConnectionName);
     return 0;

@@ -197,6 +197,25 @@ CREATE TABLE moduli (
   itog25 INTEGER NOT NULL DEFAULT 0
 );
 
+-- Students let into a test whose result has not come yet, with what the
+-- result is checked and graded against: a restarted exam server still takes
+-- a result sent again within the exam's time and margin, once. The program
+-- creates this table in a database made before it existed.
+CREATE TABLE IF NOT EXISTS admissions (
+  id INTEGER PRIMARY KEY AUTOINCREMENT,
+  student INTEGER NOT NULL,
+  ekzamen INTEGER NOT NULL,
+  fio TEXT NOT NULL,
+  ekzamenname TEXT NOT NULL,
+  zadvop BLOB NOT NULL,
+  computer TEXT NOT NULL,
+  admitted TEXT NOT NULL,
+  due INTEGER NOT NULL,
+  slot BLOB NOT NULL,
+  scale BLOB NOT NULL,
+  UNIQUE (student, ekzamen)
+);
+
 INSERT INTO tipyocenok (id, tipoc) VALUES
   (1, 'Рейтинг'),
   (2, 'Экзамен'),

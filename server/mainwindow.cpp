@@ -54,8 +54,9 @@ QPixmap serverPicture()
 
 } // namespace
 
-MainWindow::MainWindow(ServerContext &context, QWidget *parent)
+MainWindow::MainWindow(ServerContext &context, ExamServerHost *examServer, QWidget *parent)
     : VbForm(parent)
+    , examServer(examServer)
     , m_context(context)
 {
     setObjectName(QStringLiteral("MainWindow"));
@@ -94,10 +95,12 @@ MainWindow::MainWindow(ServerContext &context, QWidget *parent)
     helpTopic(helpButton, QString());
     connect(exitButton, &QPushButton::clicked, this, &MainWindow::exitProgram);
 
-    examServer = new ExamServer(m_context, this);
     catalogueWindows = new CatalogueWindows(m_context, this);
-    connect(examServer, &ExamServer::terminalChanged, this, &MainWindow::showTerminal);
-    connect(examServer, &ExamServer::storeFailed, this, &MainWindow::reportStoreFailure);
+    if (examServer) {
+        connect(examServer, &ExamServerHost::terminalChanged, this, &MainWindow::showTerminal);
+        connect(examServer, &ExamServerHost::storeFailed, this, &MainWindow::reportStoreFailure);
+        connect(examServer, &ExamServerHost::resultRefused, this, &MainWindow::reportRefusedResult);
+    }
 }
 
 void MainWindow::createMenuButtons()
@@ -236,7 +239,7 @@ bool MainWindow::load()
 
     // The terminals are served from here on. A port that cannot be opened is
     // told, and the program goes on without them.
-    if (!examServer->listen(WorkFolder::examPort()))
+    if (examServer && !examServer->listen(WorkFolder::examPort()))
         msgBox(examServer->errorString(), Msg::Critical, QStringLiteral("Ошибка"));
     return true;
 }
@@ -342,6 +345,13 @@ void MainWindow::reportStoreFailure(const QString &message)
         m_storeReportShown = true;
         QTimer::singleShot(0, this, &MainWindow::showStoreReports);
     }
+}
+
+void MainWindow::reportRefusedResult(const QString &message)
+{
+    // The examiner judges a refused result from its file and enters the
+    // grade by hand; the hint line names the file.
+    hintLabel->setText(message);
 }
 
 void MainWindow::showStoreReports()

@@ -1,5 +1,5 @@
 #pragma once
-#include "server/core/examserver.h"
+#include "server/core/examserverhost.h"
 #include "platform/gui/vbform.h"
 
 #include <QStringList>
@@ -26,7 +26,9 @@ class MainWindow : public VbForm
 {
     Q_OBJECT
 public:
-    explicit MainWindow(ServerContext &context, QWidget *parent = nullptr);
+    // `examServer` is the program's exam server (none: the window serves no
+    // terminals); it lives on as long as the window.
+    explicit MainWindow(ServerContext &context, ExamServerHost *examServer = nullptr, QWidget *parent = nullptr);
     ~MainWindow() override;
 
     // The database check and the day's backup copy; false when the program
@@ -45,7 +47,7 @@ public:
     HintLine *hints;
     // The exam server: it listens from load() on, and the terminal icons
     // follow its connections.
-    ExamServer *examServer;
+    ExamServerHost *examServer;
     // The catalogue windows, shared with the exam set-up.
     CatalogueWindows *catalogueWindows;
 
@@ -65,6 +67,7 @@ private:
     void exitProgram();
     void showTerminal(int terminal, ExamServer::TerminalState state, const QString &tooltip);
     void reportStoreFailure(const QString &message);
+    void reportRefusedResult(const QString &message);
     void showStoreReports();
 
     ServerContext &m_context;

@@ -2,6 +2,7 @@
 
 #include "server/passwordprompt.h"
 #include "server/mainwindow.h"
+#include "server/core/examserverhost.h"
 #include "server/core/servercontext.h"
 #include "platform/gui/messageservice.h"
 #include "platform/gui/splashwindow.h"
@@ -11,6 +12,7 @@
 ServerStartup::ServerStartup(ServerContext &context, QObject *parent)
     : QObject(parent)
     , m_context(context)
+    , m_examServer(new ExamServerHost(context, this))
 {
 }
 
@@ -21,6 +23,8 @@ ServerStartup::~ServerStartup()
     delete m_splash.existing();
     delete m_passwordPrompt.existing();
     delete m_main;
+    // The exam server stops after the windows that show it.
+    delete m_examServer;
 }
 
 SplashWindow *ServerStartup::splash() const
@@ -72,7 +76,7 @@ void ServerStartup::showMainWindow()
 {
     if (m_main)
         return;
-    m_main = new MainWindow(m_context);
+    m_main = new MainWindow(m_context, m_examServer);
     if (!m_main->load())
         return;
     m_main->showModeless();

@@ -3,13 +3,15 @@
 
 #include <QObject>
 
+class ExamServerHost;
 class PasswordPrompt;
 class SplashWindow;
 class MainWindow;
 struct ServerContext;
 
 // The start-up of the examiner's program: the header check, the splash, the
-// password prompt, then the main window.
+// password prompt, then the main window. It owns the exam server, which
+// runs on a thread of its own beside the windows.
 class ServerStartup : public QObject
 {
     Q_OBJECT
@@ -24,6 +26,7 @@ public:
     SplashWindow *splash() const;
     PasswordPrompt *passwordPrompt() const;
     MainWindow *mainWindow() const;
+    ExamServerHost *examServer() const { return m_examServer; }
 
 private:
     void showPasswordPrompt();
@@ -34,5 +37,6 @@ private:
     FormInstance<PasswordPrompt> m_passwordPrompt;
     // The prompt is shown once in a run, even after it has closed.
     bool m_passwordPromptShown = false;
+    ExamServerHost *m_examServer;
     QPointer<MainWindow> m_main;
 };

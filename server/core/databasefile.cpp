@@ -4,6 +4,8 @@
 #include "platform/core/vb.h"
 #include "platform/core/workfolder.h"
 
+#include <QSqlQuery>
+
 namespace DatabaseFile {
 
 QString path()
@@ -16,9 +18,17 @@ QString backupPath(const QDate &day)
     return WorkFolder::path(QStringLiteral("Backup/bdtester_") + vb::formatMonthFirst(day) + QStringLiteral(".mdb"));
 }
 
-std::optional<QSqlDatabase> open(QString *error)
+std::optional<QSqlDatabase> open(QString *error, const QString &connection)
 {
-    return Db::open(path(), ConnectionName, error);
+    auto db = Db::open(path(), connection, error);
+    if (!db)
+        return db;
+    QSqlQuery q(*db);
+    // A file on a system that cannot keep the log stays in its own mode;
+    // the waits still apply.
+    q.exec(QStringLiteral("PRAGMA journal_mode=WAL"));
+    q.exec(QStringLiteral("PRAGMA busy_timeout=10000"));
+    return db;
 }
 
 bool hasBackup(const QDate &day)

@@ -24,12 +24,16 @@ int ExamSession::freeSlot() const
 
 void ExamSession::open(int n, const ExamSlot &exam)
 {
+    const QMutexLocker lock(&m_lock);
+    ++m_version;
     m_slots[n] = exam;
     m_slots[n].slotNo = static_cast<qint16>(n);
 }
 
 void ExamSession::cancel(int n)
 {
+    const QMutexLocker lock(&m_lock);
+    ++m_version;
     m_slots[n].clear();
     if (openCount() == 0)
         m_running = false;
@@ -37,6 +41,14 @@ void ExamSession::cancel(int n)
 
 void ExamSession::startIfAnyOpen()
 {
+    const QMutexLocker lock(&m_lock);
+    ++m_version;
     if (openCount() > 0)
         m_running = true;
+}
+
+ExamSession::Snapshot ExamSession::snapshot() const
+{
+    const QMutexLocker lock(&m_lock);
+    return Snapshot{m_slots, m_running, m_version.load(std::memory_order_relaxed)};
 }

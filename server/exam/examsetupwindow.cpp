@@ -1,11 +1,10 @@
 #include "server/exam/examsetupwindow.h"
-
 #include "server/catalogue/cataloguewindows.h"
 
 #include "server/core/cataloguequeries.h"
 #include "server/core/examlists.h"
 #include "server/core/examopening.h"
-#include "server/core/examserver.h"
+#include "server/core/examserverhost.h"
 #include "server/core/questionfolder.h"
 #include "server/core/servercontext.h"
 #include "server/exam/openexamsgrid.h"
@@ -28,7 +27,7 @@ const QString kWarning = QStringLiteral("Предупреждение");
 
 } // namespace
 
-ExamSetupWindow::ExamSetupWindow(ServerContext &context, const ExamServer *examServer, CatalogueWindows *catalogue,
+ExamSetupWindow::ExamSetupWindow(ServerContext &context, const ExamServerHost *examServer, CatalogueWindows *catalogue,
                                  QWidget *parent)
     : VbForm(parent)
     , m_context(context)

@@ -2,7 +2,7 @@
 #include "platform/gui/vbform.h"
 
 class CatalogueWindows;
-class ExamServer;
+class ExamServerHost;
 class FlexGrid;
 class HintLine;
 class OpenExamsGrid;
@@ -21,7 +21,7 @@ public:
     // `examServer` tells whether somebody is testing; it may be null when
     // no terminal is served. `catalogue` shows the exams, disciplines and
     // sessions windows beside the set-up; null leaves their buttons disabled.
-    ExamSetupWindow(ServerContext &context, const ExamServer *examServer, CatalogueWindows *catalogue,
+    ExamSetupWindow(ServerContext &context, const ExamServerHost *examServer, CatalogueWindows *catalogue,
                     QWidget *parent = nullptr);
 
     QLabel *examListLabel;
@@ -54,7 +54,7 @@ private:
     void cancelExam();
 
     ServerContext &m_context;
-    const ExamServer *m_examServer;
+    const ExamServerHost *m_examServer;
     CatalogueWindows *m_catalogue;
     RecordSet *m_examRecords;
     RecordSet *m_groupRecords;

@@ -48,7 +48,8 @@ TEST(CatalogueToExam, AnExamEnteredThroughTheWindowsIsListedByAClassroomComputer
     ServerContext m;
     m.endProgram = [](int) {};
     prepareQuestionFolder(folder, QStringLiteral("Физика"));
-    auto main = std::make_unique<MainWindow>(m);
+    ExamServerHost examServer(m);
+    auto main = std::make_unique<MainWindow>(m, &examServer);
     ASSERT_TRUE(main->load());
     main->showModeless();
     ASSERT_TRUE(main->examServer->listen(0));

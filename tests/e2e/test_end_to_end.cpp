@@ -124,7 +124,8 @@ protected:
         o.questions = 5;
         seeded = seedExam(m.db, server, o);
 
-        examiner = std::make_unique<MainWindow>(m);
+        examServer = std::make_unique<ExamServerHost>(m);
+        examiner = std::make_unique<MainWindow>(m, examServer.get());
         // load() opens the database again as the program's connection.
         ASSERT_TRUE(examiner->load());
         examiner->showModeless();
@@ -158,6 +159,7 @@ protected:
             student.waitForFinished(10000);
         }
         examiner.reset();
+        examServer.reset();
         closeScratchDatabase(m.db);
     }
 
@@ -228,6 +230,7 @@ protected:
     ScriptedMessages boxes;
     ServerContext m;
     SeededExam seeded;
+    std::unique_ptr<ExamServerHost> examServer;
     std::unique_ptr<MainWindow> examiner;
     QTemporaryDir classroom;
     QProcess student;

@@ -117,6 +117,13 @@ TEST_F(MainWindowTest, TheDatabaseIsCopiedOnceADay)
 TEST_F(MainWindowTest, ACopyThatCannotBeMadeIsReportedAndChangesNothing)
 {
     QDir(folder.path(QStringLiteral("Backup"))).removeRecursively();
+    {
+        // The database as the program leaves it after its first run: in
+        // its write-ahead mode, which the file's header records.
+        QString why;
+        ASSERT_TRUE(DatabaseFile::open(&why, QStringLiteral("first run"))) << why.toStdString();
+        Db::close(QStringLiteral("first run"));
+    }
     const QByteArray before = folder.read(QStringLiteral("bdtester.mdb"));
     open();
     EXPECT_TRUE(loaded);

@@ -1,5 +1,7 @@
 #include "server/core/databasefile.h"
 #include "server/core/examserver.h"
+#include "server/core/examserverhost.h"
+#include "server/core/resultstore.h"
 #include "server/mainwindow.h"
 #include "server/core/servercontext.h"
 #include "platform/core/database.h"
@@ -19,7 +21,9 @@
 #include <QTcpServer>
 #include <QTcpSocket>
 #include <QTest>
+#include <QFileInfo>
 #include <functional>
+#include <future>
 #include <gtest/gtest.h>
 #include <memory>
 
@@ -70,11 +74,22 @@ QByteArray filesRequest(qint32 student, qint32 exam, const QList<int> &numbers)
     return Protocol::filesRequest(r);
 }
 
+// The loopback address standing for classroom computer n.
+QHostAddress computer(int n)
+{
+    return QHostAddress(QStringLiteral("127.0.0.%1").arg(10 + n));
+}
+
 // A classroom computer: a loopback socket that gathers what the server sends.
 class Client
 {
 public:
-    explicit Client(quint16 port) { socket.connectToHost(QHostAddress::LocalHost, port); }
+    // A computer of its own when `from` is given (another loopback address).
+    explicit Client(quint16 port, const QHostAddress &from = QHostAddress::LocalHost)
+    {
+        socket.bind(from, 0);
+        socket.connectToHost(QHostAddress::LocalHost, port);
+    }
 
     bool connected()
     {
@@ -140,7 +155,7 @@ protected:
         ASSERT_TRUE(db) << why.toStdString();
         m.db = *db;
         seed();
-        server = std::make_unique<ExamServer>(m);
+        server = std::make_unique<ExamServer>(m, m.db);
         ASSERT_TRUE(server->listen(0)) << server->errorString().toStdString();
     }
 
@@ -452,6 +467,22 @@ TEST_F(ExamServerTest, AnExamOpenedAnewIsServedOnlyAfterTheListIsAskedAgain)
     EXPECT_EQ(c.take(2).left(1), QByteArray("1"));
 }
 
+TEST_F(ExamServerTest, OneExamOpenForTwoGroupsAdmitsTheStudentsOfEach)
+{
+    // "Физика, зачёт" is opened for ИС-21 in slot 1, then for ИС-22 in slot 3.
+    slotOne = makeSlot(1, otherExamId, QStringLiteral("Физика, зачёт"), slotOne.record.groupId,
+                       QStringLiteral("ИС-21"), {*StudentEntry::decode(slotOne.students.first(StudentEntry::Size))});
+    writeExchangeFiles();
+    Client first(server->serverPort());
+    Client second(server->serverPort());
+    first.askList();
+    second.askList();
+    for (auto [client, student] : {std::pair{&second, sidorovId}, std::pair{&first, ivanovId}}) {
+        client->send(filesRequest(student, otherExamId, kDrawn));
+        EXPECT_EQ(client->take(2 + documents(kDrawn).size()).left(1), QByteArray("1")) << student;
+    }
+}
+
 TEST_F(ExamServerTest, TheRetakeBanRefusesASecondTestOnTheSameDay)
 {
     struct Case
@@ -571,9 +602,8 @@ TEST_F(ExamServerTest, AResultIsStoredAsTheServerGradesIt)
     admit(other, petrovId, {1, 2, 3, 4, 5});
     const TestResult second = resultFor(petrovId, {1, 2, 3, 4, 5}, {2, 3, 4, 5, 1});
     other.send(Protocol::resultRequest(second));
-    ASSERT_TRUE(QTest::qWaitFor([&] { return folder.exists(QStringLiteral("2.rez")); }));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return storedRows() == 2; }));
     EXPECT_EQ(folder.read(QStringLiteral("2.rez")), second.encode());
-    EXPECT_EQ(storedRows(), 2);
     EXPECT_EQ(server->lastResultNumber(), 2);
 }
 
@@ -779,10 +809,10 @@ TEST_F(ExamServerTest, The21stConnectionWaitsUntilAnElementIsFree)
     QSignalSpy spy(server.get(), &ExamServer::terminalChanged);
     std::vector<std::unique_ptr<Client>> clients;
     for (int i = 1; i <= 20; ++i) {
-        clients.push_back(std::make_unique<Client>(server->serverPort()));
+        clients.push_back(std::make_unique<Client>(server->serverPort(), computer(i)));
         ASSERT_TRUE(QTest::qWaitFor([&] { return server->terminalUsed(i); })) << i;
     }
-    Client waiting(server->serverPort());
+    Client waiting(server->serverPort(), computer(21));
     ASSERT_TRUE(waiting.connected()); // the system's queue holds it
     waiting.send("Inform");
 
@@ -806,7 +836,7 @@ TEST_F(ExamServerTest, The21stConnectionWaitsUntilAnElementIsFree)
     clients[14]->socket.disconnectFromHost();
     clients[3]->socket.disconnectFromHost();
     ASSERT_TRUE(QTest::qWaitFor([&] { return !server->terminalUsed(15) && !server->terminalUsed(4); }));
-    Client next(server->serverPort());
+    Client next(server->serverPort(), computer(22));
     ASSERT_TRUE(QTest::qWaitFor([&] { return server->terminalUsed(4); }));
     EXPECT_FALSE(server->terminalUsed(15));
 }
@@ -858,13 +888,13 @@ TEST_F(ExamServerTest, SilentConnectionsGiveUpTheirPlacesToATerminal)
     server->setIdleLimit(std::chrono::milliseconds(300));
     std::vector<std::unique_ptr<Client>> silent;
     for (int i = 1; i <= 20; ++i) {
-        silent.push_back(std::make_unique<Client>(server->serverPort()));
+        silent.push_back(std::make_unique<Client>(server->serverPort(), computer(i)));
         ASSERT_TRUE(QTest::qWaitFor([&] { return server->terminalUsed(i); })) << i;
     }
     // One of them drips the start of a request that never ends.
     silent[0]->send("Inf");
 
-    Client terminal(server->serverPort());
+    Client terminal(server->serverPort(), computer(30));
     ASSERT_TRUE(terminal.connected());
     expectOnlyAnInformReply(terminal);
     EXPECT_TRUE(QTest::qWaitFor([&] { return silent[0]->socket.state() == QAbstractSocket::UnconnectedState; }));
@@ -887,10 +917,10 @@ TEST_F(ExamServerTest, AWaitingConnectionIsNotRead)
 {
     std::vector<std::unique_ptr<Client>> clients;
     for (int i = 1; i <= 20; ++i) {
-        clients.push_back(std::make_unique<Client>(server->serverPort()));
+        clients.push_back(std::make_unique<Client>(server->serverPort(), computer(i)));
         ASSERT_TRUE(QTest::qWaitFor([&] { return server->terminalUsed(i); })) << i;
     }
-    Client waiting(server->serverPort());
+    Client waiting(server->serverPort(), computer(21));
     ASSERT_TRUE(waiting.connected());
     const qint64 sent = 32 * 1024 * 1024;
     waiting.send(QByteArray(sent, 'x'));
@@ -986,6 +1016,121 @@ TEST_F(ExamServerTest, AResultFileNotStoredInTheDatabaseIsNotWrittenOver)
     EXPECT_EQ(storedRows(), 1);
 }
 
+TEST_F(ExamServerTest, ConnectionsOfAnotherComputerDoNotKeepATerminalOut)
+{
+    // Twenty connections of one computer, each asking for the list as a
+    // lobby does.
+    std::vector<std::unique_ptr<Client>> pollers;
+    for (int i = 0; i < 20; ++i) {
+        pollers.push_back(std::make_unique<Client>(server->serverPort(), computer(1)));
+        pollers.back()->send("Inform");
+    }
+    const auto closed = [&] {
+        return std::count_if(pollers.begin(), pollers.end(), [](const std::unique_ptr<Client> &c) {
+            return c->socket.state() == QAbstractSocket::UnconnectedState;
+        });
+    };
+    ASSERT_TRUE(QTest::qWaitFor([&] { return closed() >= 20 - ExamServer::PlacesPerComputer; }));
+    int held = 0;
+    for (int i = 1; i <= ExamServer::MaxTerminals; ++i)
+        held += server->terminalUsed(i) ? 1 : 0;
+    EXPECT_LE(held, ExamServer::PlacesPerComputer);
+
+    Client terminal(server->serverPort(), computer(2));
+    expectOnlyAnInformReply(terminal);
+}
+
+TEST_F(ExamServerTest, AbandonedAttemptsDoNotCloseAQuietLobby)
+{
+    std::vector<std::unique_ptr<Client>> lobbies;
+    for (int i = 1; i <= ExamServer::MaxTerminals; ++i) {
+        lobbies.push_back(std::make_unique<Client>(server->serverPort(), computer(i)));
+        lobbies.back()->askList();
+    }
+    // Computers that found no place and gave up before one was free.
+    for (int n = 21; n <= 25; ++n) {
+        Client attempt(server->serverPort(), computer(n));
+        ASSERT_TRUE(attempt.connected());
+        attempt.sendAlone("Inform");
+    }
+    server->setIdleLimit(std::chrono::milliseconds(200));
+    QTest::qWait(1000); // five idle limits of quiet lobbies
+    for (const auto &lobby : lobbies)
+        EXPECT_EQ(lobby->socket.state(), QAbstractSocket::ConnectedState);
+
+    // A computer that does wait gets the place of the quietest lobby.
+    Client waiting(server->serverPort(), computer(30));
+    expectOnlyAnInformReply(waiting);
+}
+
+TEST_F(ExamServerTest, AResultIsStoredAndAnsweredForWhileTheWindowsThreadIsBusy)
+{
+    server.reset();
+    ExamServerHost host(m);
+    ASSERT_TRUE(host.listen(0)) << host.errorString().toStdString();
+    const quint16 port = host.serverPort();
+    const QByteArray inform = informFor({1, 3});
+    const qsizetype filesReply = 2 + documents(kDrawn).size();
+    const QByteArray result = Protocol::resultRequest(resultFor(ivanovId, kDrawn, {1, 3, 1, 2, 0}));
+
+    // A classroom computer on a thread of its own; this thread stands for
+    // the windows' one, held by a long document build until it is done.
+    auto terminal = std::async(std::launch::async, [&] {
+        QTcpSocket s;
+        s.connectToHost(QHostAddress::LocalHost, port);
+        if (!s.waitForConnected(5000))
+            return QByteArray("no connection");
+        const auto ask = [&](const QByteArray &request, qsizetype n) {
+            s.write(request);
+            QByteArray got;
+            while (got.size() < n && (s.bytesAvailable() > 0 || s.waitForReadyRead(10000)))
+                got += s.readAll();
+            return got;
+        };
+        if (ask("Inform", inform.size()) != inform)
+            return QByteArray("no list");
+        if (ask(filesRequest(ivanovId, examId, kDrawn), filesReply).left(1) != "1")
+            return QByteArray("not admitted");
+        s.write(result);
+        // The next list comes once the result is stored.
+        return ask("Inform", inform.size()) == inform ? QByteArray("stored") : QByteArray("no list after the result");
+    });
+    ASSERT_EQ(terminal.wait_for(std::chrono::seconds(30)), std::future_status::ready);
+    EXPECT_EQ(terminal.get(), QByteArray("stored"));
+    EXPECT_EQ(storedRows(), 1);
+}
+
+TEST_F(ExamServerTest, ARestartedServerTakesAResentResultOnceAndKeepsOneItRefuses)
+{
+    admitThenDrop(ivanovId, kDrawn);
+    // The examiner's program ends and starts again.
+    server.reset();
+    server = std::make_unique<ExamServer>(m, m.db);
+    ASSERT_TRUE(server->listen(0));
+    QSignalSpy refused(server.get(), &ExamServer::resultRefused);
+    const TestResult r = resultFor(ivanovId, kDrawn, {1, 3, 1, 2, 0});
+    for (int sending = 0; sending < 2; ++sending) {
+        Client c(server->serverPort());
+        c.send(Protocol::resultRequest(r));
+        expectOnlyAnInformReply(c);
+    }
+    EXPECT_EQ(storedRows(), 1);
+    EXPECT_TRUE(refused.isEmpty());
+
+    // A result no admission asked for is kept for the examiner to judge.
+    Client stranger(server->serverPort());
+    stranger.send(Protocol::resultRequest(resultFor(petrovId, kDrawn, {1, 1, 1, 1, 1})));
+    ASSERT_TRUE(refused.wait(5000));
+    server->waitForStore();
+    const QString told = refused.last().at(0).toString();
+    EXPECT_TRUE(told.contains(QStringLiteral("Петров П.П."))) << told.toStdString();
+    const QString kept = QString::fromUtf8(folder.read(QFileInfo(ResultStore::refusedFile()).fileName()));
+    EXPECT_TRUE(told.contains(QFileInfo(ResultStore::refusedFile()).fileName()));
+    EXPECT_TRUE(kept.contains(QStringLiteral("Петров П.П.")));
+    EXPECT_TRUE(kept.contains(QStringLiteral("1_1_1_1_1_")));
+    EXPECT_EQ(storedRows(), 1);
+}
+
 namespace {
 
 // The main window over the same work folder, its server on the port that
@@ -1002,15 +1147,18 @@ protected:
     void TearDown() override
     {
         window.reset();
+        host.reset();
         ExamServerTest::TearDown();
     }
     bool load()
     {
-        window = std::make_unique<MainWindow>(m);
+        host = std::make_unique<ExamServerHost>(m);
+        window = std::make_unique<MainWindow>(m, host.get());
         return window->load();
     }
     QImage picture(const QString &name) const { return QPixmap(folder.path(name)).toImage(); }
 
+    std::unique_ptr<ExamServerHost> host;
     std::unique_ptr<MainWindow> window;
 };
 
@@ -1067,7 +1215,7 @@ TEST_F(MainWindowServerTest, AStoreFailureIsToldOnTheHintLineThenInABox)
 {
     ASSERT_TRUE(load());
     bool boxDuringServing = true;
-    QObject::connect(window->examServer, &ExamServer::storeFailed, window.get(),
+    QObject::connect(window->examServer, &ExamServerHost::storeFailed, window.get(),
             [&] { boxDuringServing = !boxes.shown().isEmpty(); });
 
     Client c(WorkFolder::examPort());

@@ -42,6 +42,7 @@ protected:
     {
         delete window.data();
         delete main.data();
+        host.reset();
         closeScratchDatabase(m.db);
     }
 
@@ -50,7 +51,9 @@ protected:
     {
         delete window.data();
         delete main.data();
-        main = new MainWindow(m);
+        if (!host)
+            host = std::make_unique<ExamServerHost>(m);
+        main = new MainWindow(m, host.get());
         main->showModeless();
         QTest::mouseClick(main->examSetupButton, Qt::LeftButton);
         for (QWidget *w : QApplication::topLevelWidgets())
@@ -70,6 +73,7 @@ protected:
     ScratchFolder folder;
     ScriptedMessages boxes;
     ServerContext m;
+    std::unique_ptr<ExamServerHost> host;
     QPointer<MainWindow> main;
     QPointer<ExamSetupWindow> window;
 };

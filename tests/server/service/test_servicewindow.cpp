@@ -204,7 +204,7 @@ TEST_F(ServiceWindowTest, TheExamServerObeysTheRetakeBanOnceTheWindowCloses)
                             {QStringLiteral("tipoc"), 2},
                             {QStringLiteral("datetest"), vb::isoDate(m.today())}},
                            nullptr));
-    ExamServer server(m);
+    ExamServer server(m, m.db);
     ASSERT_TRUE(server.listen(0));
     const auto retake = [&] {
         TestTerminal terminal(server.serverPort());

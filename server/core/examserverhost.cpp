@@ -1,0 +1,91 @@
+#include "server/core/examserverhost.h"
+
+#include "server/core/databasefile.h"
+#include "server/core/servercontext.h"
+#include "platform/core/database.h"
+
+#include <QThread>
+#include <atomic>
+
+ExamServerHost::ExamServerHost(ServerContext &context, QObject *parent)
+    : QObject(parent)
+    , m_context(context)
+    , m_thread(new QThread(this))
+    , m_onThread(new QObject)
+{
+    static std::atomic<int> hosts{0};
+    m_connection = DatabaseFile::ConnectionName + QStringLiteral("-terminals-") + QString::number(++hosts);
+    m_thread->setObjectName(QStringLiteral("exam server"));
+    m_onThread->moveToThread(m_thread);
+    m_thread->start();
+    connect(this, &ExamServerHost::terminalChanged, this, &ExamServerHost::showTerminal);
+}
+
+ExamServerHost::~ExamServerHost()
+{
+    // The server and its connection go on the thread that made them; its
+    // results not stored yet are stored first.
+    QMetaObject::invokeMethod(
+        m_onThread,
+        [this] {
+            delete m_server;
+            m_server = nullptr;
+            Db::close(m_connection);
+        },
+        Qt::BlockingQueuedConnection);
+    m_thread->quit();
+    m_thread->wait();
+    delete m_onThread;
+}
+
+bool ExamServerHost::listen(quint16 port)
+{
+    bool ok = false;
+    QMetaObject::invokeMethod(
+        m_onThread,
+        [this, port, &ok] {
+            if (!m_server) {
+                QString why;
+                const auto db = DatabaseFile::open(&why, m_connection);
+                if (!db) {
+                    m_error = QStringLiteral("Сервер экзаменов не может открыть базу данных bdtester.mdb: ") + why;
+                    return;
+                }
+                m_server = new ExamServer(m_context, *db);
+                // Queued to this object's thread: the windows' own.
+                connect(m_server, &ExamServer::terminalChanged, this, &ExamServerHost::terminalChanged);
+                connect(m_server, &ExamServer::storeFailed, this, &ExamServerHost::storeFailed);
+                connect(m_server, &ExamServer::resultRefused, this, &ExamServerHost::resultRefused);
+            }
+            ok = m_server->listen(port);
+            m_error = ok ? QString() : m_server->errorString();
+            m_port = ok ? m_server->serverPort() : 0;
+        },
+        Qt::BlockingQueuedConnection);
+    return ok;
+}
+
+void ExamServerHost::withServer(const std::function<void(ExamServer &)> &work)
+{
+    QMetaObject::invokeMethod(
+        m_onThread,
+        [this, &work] {
+            if (m_server)
+                work(*m_server);
+        },
+        Qt::BlockingQueuedConnection);
+}
+
+void ExamServerHost::showTerminal(int terminal, ExamServer::TerminalState state)
+{
+    if (terminal >= 1 && terminal <= ExamServer::MaxTerminals)
+        m_states[terminal] = state;
+}
+
+bool ExamServerHost::someoneTesting() const
+{
+    for (ExamServer::TerminalState s : m_states)
+        if (s == ExamServer::TerminalState::Testing)
+            return true;
+    return false;
+}

@@ -1,0 +1,58 @@
+#pragma once
+#include "server/core/examserver.h"
+
+#include <QObject>
+#include <QString>
+#include <array>
+#include <functional>
+
+class QThread;
+struct ServerContext;
+
+// The exam server on a thread of its own, with a database connection of its
+// own: whatever the windows do (a document built in the office, a box left
+// open), the classroom computers are answered. The program's start-up owns
+// it; the windows learn of terminals and results through its signals,
+// which arrive on their thread.
+class ExamServerHost : public QObject
+{
+    Q_OBJECT
+public:
+    explicit ExamServerHost(ServerContext &context, QObject *parent = nullptr);
+    ~ExamServerHost() override;
+
+    // Opens the server's connection to the database and listens on the port
+    // (0: any free port). False when either cannot be done; errorString()
+    // then holds the sentence for the examiner.
+    bool listen(quint16 port);
+    QString errorString() const { return m_error; }
+    quint16 serverPort() const { return m_port; }
+    bool isListening() const { return m_port != 0; }
+
+    // A student let into a test has not sent his result yet, as the
+    // terminals' signals have told so far.
+    bool someoneTesting() const;
+
+    // Runs `work` on the server's thread with the server, and returns when it
+    // is done (tests set limits this way).
+    void withServer(const std::function<void(ExamServer &)> &work);
+
+Q_SIGNALS:
+    void terminalChanged(int terminal, ExamServer::TerminalState state, const QString &tooltip);
+    void storeFailed(const QString &message);
+    void resultRefused(const QString &message);
+
+private:
+    void showTerminal(int terminal, ExamServer::TerminalState state);
+
+    ServerContext &m_context;
+    QThread *m_thread;
+    // The server's thread's own object: work handed to it runs there.
+    QObject *m_onThread;
+    // Lives on m_thread; made and destroyed there.
+    ExamServer *m_server = nullptr;
+    QString m_connection;
+    QString m_error;
+    quint16 m_port = 0;
+    std::array<ExamServer::TerminalState, ExamServer::MaxTerminals + 1> m_states{};
+};
