@@ -15,6 +15,9 @@
 #include <com/sun/star/sheet/XCellRangeData.hpp>
 #include <com/sun/star/style/ParagraphAdjust.hpp>
 #include <com/sun/star/style/XStyleFamiliesSupplier.hpp>
+#include <com/sun/star/table/BorderLine2.hpp>
+#include <com/sun/star/table/BorderLineStyle.hpp>
+#include <com/sun/star/table/TableBorder2.hpp>
 #include <com/sun/star/table/XCell.hpp>
 #include <com/sun/star/table/XCellRange.hpp>
 #include <com/sun/star/table/XTableRows.hpp>
@@ -71,6 +74,10 @@ struct Table
     int officeRows = 0;
     std::optional<float> charHeight; // of the text where the table was added
     bool pending = false;
+    // AutoFormat's grid: kept on the table as Word keeps it, so that rows
+    // added later get its lines too; the rows it was last drawn over.
+    bool gridFormat = false;
+    int gridRows = 0;
 
     int rows() const { return static_cast<int>(grid.size()); }
     void insertRows(int at, int count)
@@ -148,6 +155,33 @@ void flushAdjust(Table &tb, int rows)
     }
 }
 
+// Word's table format 16 ("Grid 1") as Writer draws it: a frame of 1.5 pt
+// round the table and 0.5 pt lines between all cells, black, no shading; the
+// text keeps its fonts. New rows copy the lines of the row they follow, the
+// frame's bottom included, so the lines are drawn again over the whole table
+// once its rows are in.
+void drawGrid(Table &tb)
+{
+    const auto line = [](sal_Int32 width) {
+        css::table::BorderLine2 l;
+        l.Color = 0;
+        l.LineStyle = css::table::BorderLineStyle::SOLID;
+        l.LineWidth = width;
+        l.OuterLineWidth = static_cast<sal_Int16>(width);
+        return l;
+    };
+    const css::table::BorderLine2 frame = line(53); // 1/100 mm: 1.5 pt
+    const css::table::BorderLine2 inner = line(18); // 0.5 pt
+    css::table::TableBorder2 border;
+    border.TopLine = border.BottomLine = border.LeftLine = border.RightLine = frame;
+    border.HorizontalLine = border.VerticalLine = inner;
+    border.IsTopLineValid = border.IsBottomLineValid = border.IsLeftLineValid = border.IsRightLineValid = true;
+    border.IsHorizontalLineValid = border.IsVerticalLineValid = true;
+    border.IsDistanceValid = false;
+    Reference<css::beans::XPropertySet>(tb.table, UNO_QUERY_THROW)->setPropertyValue("TableBorder2", Any(border));
+    tb.gridRows = tb.rows();
+}
+
 // Sends a table's kept rows, text and alignments to the office.
 void flushTable(Table &tb)
 {
@@ -205,6 +239,8 @@ void flushTable(Table &tb)
     // Alignments after the text, which would otherwise replace them.
     flushAdjust(tb, rows);
     tb.pending = false;
+    if (tb.gridFormat && tb.gridRows != rows)
+        drawGrid(tb);
 }
 
 sal_Int16 paraAdjust(int alignment)
@@ -406,6 +442,37 @@ struct WordApp::Impl
         });
     }
 
+    // The document at url inserted at the insertion point, in the font size
+    // set on the selection; the insertion point ends after it.
+    void insertDocument(const OUString &url)
+    {
+        Doc &d = doc();
+        d.wholeStory = false;
+        Place &p = place(d);
+        Reference<css::text::XParagraphCursor> paragraph(p.cursor, UNO_QUERY_THROW);
+        // Writer starts what it inserts on a paragraph of its own; in Word
+        // the first pasted paragraph runs on from the insertion point: after
+        // typed text (a ticket's "1. "), or in the empty paragraph that a
+        // paragraph end left.
+        const bool runOn = !paragraph->isStartOfParagraph() || paragraph->isEndOfParagraph();
+        Reference<css::document::XDocumentInsertable> insertable(p.cursor, UNO_QUERY_THROW);
+        insertable->insertDocumentFromURL(url, {});
+        if (runOn) {
+            Reference<css::text::XTextCursor> join = p.text->createTextCursorByRange(p.cursor->getStart());
+            Reference<css::text::XParagraphCursor> joinParagraph(join, UNO_QUERY_THROW);
+            if (joinParagraph->isEndOfParagraph())
+                join->goRight(1, true);
+            else
+                join->goLeft(1, true);
+            join->setString(OUString());
+        }
+        // The cursor now spans what was inserted.
+        if (d.fontSize)
+            cursorProps(p)->setPropertyValue("CharHeight", Any(*d.fontSize));
+        p.cursor->collapseToEnd();
+        p.tableAbove = -1;
+    }
+
     // The page copyPage() copied (an XTransferable of the view), empty before.
     Any copiedPage;
 };
@@ -462,6 +529,11 @@ bool WordApp::isRunning() const
 qint64 WordApp::processId() const
 {
     return d->office.processId();
+}
+
+void WordApp::interrupt()
+{
+    d->office.interrupt();
 }
 
 // ---- Documents
@@ -569,34 +641,17 @@ void WordApp::Selection::copy()
 void WordApp::Selection::paste()
 {
     d->call([&] {
-        Doc &doc = d->doc();
         if (d->clipboard.isEmpty())
             throw OfficeError(QStringLiteral("Нечего вставлять"));
-        doc.wholeStory = false;
-        Place &p = d->place(doc);
-        Reference<css::text::XParagraphCursor> paragraph(p.cursor, UNO_QUERY_THROW);
-        // Writer starts what it inserts on a paragraph of its own; in Word
-        // the first pasted paragraph runs on from the insertion point: after
-        // typed text (a ticket's "1. "), or in the empty paragraph that a
-        // paragraph end left.
-        const bool runOn = !paragraph->isStartOfParagraph() || paragraph->isEndOfParagraph();
-        Reference<css::document::XDocumentInsertable> insertable(p.cursor, UNO_QUERY_THROW);
-        insertable->insertDocumentFromURL(d->clipboard, {});
-        if (runOn) {
-            Reference<css::text::XTextCursor> join = p.text->createTextCursorByRange(p.cursor->getStart());
-            Reference<css::text::XParagraphCursor> joinParagraph(join, UNO_QUERY_THROW);
-            if (joinParagraph->isEndOfParagraph())
-                join->goRight(1, true);
-            else
-                join->goLeft(1, true);
-            join->setString(OUString());
-        }
-        // The cursor now spans what was inserted.
-        if (doc.fontSize)
-            d->cursorProps(p)->setPropertyValue("CharHeight", Any(*doc.fontSize));
-        p.cursor->collapseToEnd();
-        p.tableAbove = -1;
+        d->insertDocument(d->clipboard);
     });
+}
+
+void WordApp::Selection::insertFile(const QString &path)
+{
+    if (!QFileInfo(path).isFile())
+        throw OfficeError(QStringLiteral("Файл не найден: ") + path);
+    d->call([&] { d->insertDocument(uno::fileUrl(path)); });
 }
 
 void WordApp::Selection::endKey(int unit)
@@ -1097,5 +1152,19 @@ QString WordApp::Document::printerName()
         if (name == "Generic Printer")
             return QString();
         return uno::qstr(name);
+    });
+}
+
+// ---- Selection: the table's format
+
+void WordApp::Selection::autoFormatTable(int format)
+{
+    if (format != Word::TableFormatGrid1)
+        throw OfficeError(QStringLiteral("Формат таблицы %1 не поддерживается").arg(format));
+    d->call([&] {
+        Doc &doc = d->doc();
+        Table &tb = tableAtInsertionPoint(*d, doc);
+        tb.gridFormat = true;
+        drawGrid(tb);
     });
 }

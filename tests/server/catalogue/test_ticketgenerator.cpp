@@ -9,6 +9,7 @@
 #include "tests/platform/officeprobe.h"
 #include "tests/support/catalogue.h"
 #include "tests/support/guidrivers.h"
+#include "tests/support/officework.h"
 #include "tests/support/scratchfolder.h"
 
 #include <QDir>
@@ -46,6 +47,7 @@ protected:
         typeInto(window->ticketCountBox, tickets);
         typeInto(window->questionCountBox, perTicket);
         clickButton(window->nextButton);
+        ASSERT_TRUE(waitForOfficeWork(window->officeJob()));
     }
     QStringList documents() const
     {
