@@ -35,6 +35,7 @@
 #include <com/sun/star/view/XPrintable.hpp>
 
 #include <QDir>
+#include <QFile>
 #include <QFileInfo>
 
 #include <algorithm>
@@ -443,8 +444,9 @@ struct WordApp::Impl
     }
 
     // The document at url inserted at the insertion point, in the font size
-    // set on the selection; the insertion point ends after it.
-    void insertDocument(const OUString &url)
+    // set on the selection; the insertion point ends after it. A filter named
+    // in filter spares the office finding out what the file is.
+    void insertDocument(const OUString &url, const css::uno::Sequence<css::beans::PropertyValue> &filter = {})
     {
         Doc &d = doc();
         d.wholeStory = false;
@@ -456,7 +458,7 @@ struct WordApp::Impl
         // paragraph end left.
         const bool runOn = !paragraph->isStartOfParagraph() || paragraph->isEndOfParagraph();
         Reference<css::document::XDocumentInsertable> insertable(p.cursor, UNO_QUERY_THROW);
-        insertable->insertDocumentFromURL(url, {});
+        insertable->insertDocumentFromURL(url, filter);
         if (runOn) {
             Reference<css::text::XTextCursor> join = p.text->createTextCursorByRange(p.cursor->getStart());
             Reference<css::text::XParagraphCursor> joinParagraph(join, UNO_QUERY_THROW);
@@ -651,7 +653,14 @@ void WordApp::Selection::insertFile(const QString &path)
 {
     if (!QFileInfo(path).isFile())
         throw OfficeError(QStringLiteral("Файл не найден: ") + path);
-    d->call([&] { d->insertDocument(uno::fileUrl(path)); });
+    // A Word 97 file is read as one straight away: finding out what a file
+    // is costs the office a third of inserting it. Anything else (an RTF
+    // named .doc, say) is left for the office to recognise.
+    QFile file(path);
+    const bool word97 = file.open(QIODevice::ReadOnly) && file.read(8) == QByteArray::fromHex("d0cf11e0a1b11ae1");
+    const auto filter = word97 ? uno::props({{"FilterName", Any(OUString("MS Word 97"))}})
+                               : css::uno::Sequence<css::beans::PropertyValue>();
+    d->call([&] { d->insertDocument(uno::fileUrl(path), filter); });
 }
 
 void WordApp::Selection::endKey(int unit)

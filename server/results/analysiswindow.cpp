@@ -2,6 +2,7 @@
 
 #include "server/core/examlists.h"
 #include "server/core/servercontext.h"
+#include "server/results/analysisreportdocument.h"
 #include "server/results/resultdocuments.h"
 #include "server/ui/cataloguehints.h"
 #include "server/ui/controls.h"
@@ -17,7 +18,6 @@
 #include "platform/office/documentview.h"
 #include "platform/office/officejob.h"
 #include "platform/office/wordbuild.h"
-#include "platform/office/wordsteps.h"
 
 #include <QEvent>
 #include <QLabel>
@@ -41,10 +41,8 @@ constexpr int EnlargedHeight = 8535;
 // The question columns of the answer grid.
 constexpr int QuestionColumnWidth = 400;
 
-// What the progress bar shows while the report is built.
+// What the progress bar shows when the report starts.
 constexpr int ProgressStarted = 5;
-constexpr int ProgressHeading = 20;
-constexpr int ProgressQuestionsDone = 85;
 
 int wholeNumber(const QVariant &v)
 {
@@ -338,7 +336,7 @@ void AnalysisWindow::writeReport()
     build->start(
         *m_office,
         [content = *report, progress](WordBuild &b) {
-            typeReport(b, content, progress);
+            AnalysisReportDocument::write(b, content, progress);
             return true;
         },
         [this, build, failed](WordBuild::Outcome outcome) {
@@ -348,37 +346,4 @@ void AnalysisWindow::writeReport()
             setListsEnabled(true);
             reportButton->setEnabled(true);
         });
-}
-
-void AnalysisWindow::typeReport(WordBuild &build, const AnalysisReportContent &report,
-                                const std::function<void(int)> &progress)
-{
-    WordApp &wordApp = build.wordApp();
-    wordApp.documents().add();
-    WordApp::Selection &s = wordApp.selection();
-    s.setFontSize(14);
-    s.setAlignment(Word::AlignParagraphCenter);
-    s.typeText(report.title);
-    for (int i = 0; i < 3; ++i)
-        s.typeParagraph();
-    s.setAlignment(Word::AlignParagraphLeft);
-    for (const QString &line : {report.examLine, report.studentLine, report.scoreLine}) {
-        s.typeText(line);
-        s.typeParagraph();
-    }
-    s.typeParagraph();
-    progress(ProgressHeading);
-
-    for (int i = 0; i < report.questions.size(); ++i) {
-        const auto &question = report.questions[i];
-        WordSteps::copyQuestion(wordApp, build.workPath(), question.document, [&question](WordApp::Selection &sel) {
-            sel.typeText(question.line);
-            sel.typeParagraph();
-        });
-        progress(ProgressHeading + i + 1);
-    }
-    progress(ProgressQuestionsDone);
-    WordSteps::pageSetup(wordApp);
-    WordSteps::saveAndClose(wordApp, build.workPath(), report.file);
-    wordApp.quit();
 }

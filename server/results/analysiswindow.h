@@ -64,11 +64,6 @@ private:
     void previewQuestion();
     void enlargePreview(bool enlarge);
     void writeReport();
-    // Types the report into the build's new document and saves it; progress
-    // gets the bar's values. Runs in the office's thread: it touches no
-    // control.
-    static void typeReport(WordBuild &build, const AnalysisReportContent &report,
-                           const std::function<void(int)> &progress);
     void setListsEnabled(bool enabled);
 
     ServerContext &m_context;

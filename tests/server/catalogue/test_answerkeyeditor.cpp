@@ -265,6 +265,27 @@ TEST_F(AnswerKeyEditorTest, QuestionsAreShownAndAMissingOneIsCreatedButNeverOver
               QStringList{QStringLiteral("14.Doc")});
 }
 
+TEST_F(AnswerKeyEditorTest, AQuestionBeingPreparedIsSaidSoAtOnceAndShownWhenReady)
+{
+    chooseFolder(kPhysics);
+    const QImage emptyView = window->questionView->grab().toImage();
+    QTest::mouseClick(window->questionList->viewport(), Qt::LeftButton, {}, lineRect(7).center());
+    // The click has returned before the office has done anything.
+    ASSERT_TRUE(window->questionView->isPreparing());
+    EXPECT_NE(window->questionView->grab().toImage(), emptyView) << "the view says what it waits for";
+    settle();
+    EXPECT_EQ(window->questionView->linkedPath(), folder.path(kPhysics + QStringLiteral("/7.doc")));
+    EXPECT_EQ(window->questionView->pageCount(), 1);
+    EXPECT_TRUE(boxes.shown().isEmpty());
+
+    // Quick steps through the list: only the last question stays in view.
+    for (int q : {3, 4, 5})
+        QTest::mouseClick(window->questionList->viewport(), Qt::LeftButton, {}, lineRect(q).center());
+    settle();
+    EXPECT_EQ(window->questionView->linkedPath(), folder.path(kPhysics + QStringLiteral("/5.doc")));
+    EXPECT_TRUE(boxes.shown().isEmpty());
+}
+
 TEST_F(AnswerKeyEditorTest, OpenFileShowsTheQuestionBeingAnswered)
 {
     clickButton(window->autoPreviewCheck);

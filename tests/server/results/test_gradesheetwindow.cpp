@@ -14,6 +14,7 @@
 #include "tests/support/officework.h"
 
 #include <QFile>
+#include <QTimer>
 #include <QProgressBar>
 #include <QPushButton>
 #include <QSqlQuery>
@@ -200,6 +201,42 @@ TEST_F(GradeSheetWindowTest, PlainSheetOfAGroupOfThreeReadsBackFromItsFile)
             EXPECT_EQ(p.fontName, QStringLiteral("Courier New"));
         }
     }
+}
+
+TEST_F(GradeSheetWindowTest, TheWindowKeepsTurningWhileTheOfficeBuildsItsListsWaitingAndItsBarMoving)
+{
+    grade(ivanov, 4, 2, 20, 80);
+    open(false);
+    load(QStringLiteral("ИС-21"));
+    // A timer of the window's thread: it fires only while the window's
+    // events are handled.
+    int ticksWhileBuilding = 0;
+    bool anythingEnabledWhileBuilding = false;
+    QTimer timer;
+    timer.setInterval(5);
+    QObject::connect(&timer, &QTimer::timeout, [&] {
+        if (!window->officeJob()->isRunning())
+            return;
+        ++ticksWhileBuilding;
+        for (QWidget *w : {static_cast<QWidget *>(window->groupList), static_cast<QWidget *>(window->examList),
+                           static_cast<QWidget *>(window->moduleList),
+                           static_cast<QWidget *>(window->buildSheetButton)})
+            anythingEnabledWhileBuilding |= w->isEnabled();
+    });
+    QList<int> bar;
+    QObject::connect(window->progressBar, &QProgressBar::valueChanged, [&](int v) { bar << v; });
+    timer.start();
+
+    clickButton(window->buildSheetButton);
+    EXPECT_TRUE(window->officeJob()->isRunning()) << "the click returns while the office builds";
+    ASSERT_TRUE(waitForOfficeWork(window->officeJob()));
+    EXPECT_GT(ticksWhileBuilding, 2);
+    EXPECT_FALSE(anythingEnabledWhileBuilding);
+    EXPECT_EQ(bar, (QList<int>{5, 30, 50, 70, 90, 100, 0}));
+    expectBoxes({{QStringLiteral("Создание ведомости завершено!"), 0, QStringLiteral("Генератор ведомости")}});
+    expectIdle();
+    EXPECT_TRUE(window->buildSheetButton->isEnabled());
+    EXPECT_TRUE(window->viewButton->isEnabled());
 }
 
 TEST_F(GradeSheetWindowTest, ModularSheetConvertsRatingsAndStoresTheDerivedGradesOnce)
