@@ -99,6 +99,9 @@ struct Place
     bool atEnd = false; // in a cell: after all of its text
     bool rowEnd = false; // past the last cell of the row
     int tableAbove = -1; // in the body, at the start of the paragraph right below this table
+    // In the body, at its very end (after EndKey): what is typed or inserted
+    // there keeps it so, and nothing need be asked of the office about it.
+    bool atBodyEnd = false;
 };
 
 struct Doc
@@ -451,12 +454,15 @@ struct WordApp::Impl
         Doc &d = doc();
         d.wholeStory = false;
         Place &p = place(d);
-        Reference<css::text::XParagraphCursor> paragraph(p.cursor, UNO_QUERY_THROW);
         // Writer starts what it inserts on a paragraph of its own; in Word
         // the first pasted paragraph runs on from the insertion point: after
         // typed text (a ticket's "1. "), or in the empty paragraph that a
-        // paragraph end left.
-        const bool runOn = !paragraph->isStartOfParagraph() || paragraph->isEndOfParagraph();
+        // paragraph end left. At the end of the body both hold.
+        bool runOn = true;
+        if (!p.atBodyEnd) {
+            Reference<css::text::XParagraphCursor> paragraph(p.cursor, UNO_QUERY_THROW);
+            runOn = !paragraph->isStartOfParagraph() || paragraph->isEndOfParagraph();
+        }
         Reference<css::document::XDocumentInsertable> insertable(p.cursor, UNO_QUERY_THROW);
         insertable->insertDocumentFromURL(url, filter);
         if (runOn) {
@@ -667,10 +673,15 @@ void WordApp::Selection::endKey(int unit)
 {
     if (unit != Word::Story)
         throw OfficeError(QStringLiteral("EndKey с единицей %1 не поддерживается").arg(unit));
+    Doc &doc = d->doc();
+    doc.wholeStory = false;
+    // Already there (a builder appending question after question): the
+    // cursor it has serves, with the font size set on it.
+    if (doc.at.atBodyEnd && doc.at.cursor.is())
+        return;
     d->call([&] {
-        Doc &doc = d->doc();
-        doc.wholeStory = false;
         doc.at = bodyPlace(doc.body, doc.body->createTextCursorByRange(doc.body->getEnd()));
+        doc.at.atBodyEnd = true;
     });
 }
 

@@ -160,9 +160,10 @@ void TicketGeneratorWindow::generate()
         *m_office,
         [this, office, plan = *plan](WordBuild &b) {
             copyQuestionsToScratch(plan);
-            writeTickets(b.wordApp(), b.workPath(), plan, [this, office] {
-                office->post([this] { progressBar->setValue(progressBar->value() + 1); });
-            });
+            writeTickets(
+                b.wordApp(), b.workPath(), plan,
+                [this, office] { office->post([this] { progressBar->setValue(progressBar->value() + 1); }); },
+                [office](std::function<void()> stop) { office->setInterrupt(std::move(stop)); });
             office->post([this] { progressBar->setValue(progressBar->maximum()); });
             return true;
         },

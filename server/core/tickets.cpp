@@ -6,6 +6,11 @@
 
 #include <QDir>
 #include <QFile>
+#include <QThread>
+
+#include <exception>
+#include <memory>
+#include <mutex>
 
 namespace {
 
@@ -132,9 +137,14 @@ void clearScratchDocuments()
         scratch.remove(name);
 }
 
-void writeTickets(WordApp &wordApp, QString &workPath, const TicketPlan &plan, const std::function<void()> &step)
+namespace {
+
+// Tickets first to last of the plan, each a document of wordApp, saved and
+// closed in turn.
+void writeTicketRange(WordApp &wordApp, QString &workPath, const TicketPlan &plan, int first, int last,
+                      const std::function<void()> &step)
 {
-    for (int t = 1; t <= plan.tickets(); ++t) {
+    for (int t = first; t <= last; ++t) {
         wordApp.documents().add();
         for (int i = 1; i <= plan.perTicket; ++i) {
             const int q = plan.questions[t - 1][i - 1];
@@ -145,6 +155,77 @@ void writeTickets(WordApp &wordApp, QString &workPath, const TicketPlan &plan, c
         }
         WordSteps::pageSetup(wordApp);
         WordSteps::saveAndClose(wordApp, workPath, ticketPath(t, plan.folder));
+    }
+}
+
+} // namespace
+
+void writeTickets(WordApp &wordApp, QString &workPath, const TicketPlan &plan, const std::function<void()> &step,
+                  const std::function<void(std::function<void()>)> &setInterrupt)
+{
+    // Reading the questions into the tickets is the office's work on one
+    // processor; a second office takes the later half of the tickets at the
+    // same time, which makes a run of twenty tickets nearly twice as quick.
+    const int half = plan.tickets() >= MinTicketsForTwoOffices ? plan.tickets() / 2 : plan.tickets();
+    std::mutex mutex;
+    WordApp *second = nullptr;
+    bool abandoned = false;
+    const auto stopBoth = [&] {
+        std::lock_guard lock(mutex);
+        abandoned = true;
+        wordApp.interrupt();
+        if (second)
+            second->interrupt();
+    };
+    if (setInterrupt && half < plan.tickets())
+        setInterrupt(stopBoth);
+    std::exception_ptr secondFailed;
+    std::unique_ptr<QThread> helper;
+    if (half < plan.tickets()) {
+        helper.reset(QThread::create([&] {
+            try {
+                WordApp app;
+                {
+                    std::lock_guard lock(mutex);
+                    second = &app;
+                    if (abandoned)
+                        app.interrupt();
+                }
+                QString path;
+                try {
+                    writeTicketRange(app, path, plan, half + 1, plan.tickets(), step);
+                } catch (...) {
+                    std::lock_guard lock(mutex);
+                    second = nullptr;
+                    throw;
+                }
+                std::lock_guard lock(mutex);
+                second = nullptr;
+                app.quit();
+            } catch (...) {
+                secondFailed = std::current_exception();
+            }
+        }));
+        helper->start();
+    }
+    try {
+        writeTicketRange(wordApp, workPath, plan, 1, half, step);
+    } catch (...) {
+        // The second office is of no use once the run has failed.
+        if (helper) {
+            stopBoth();
+            helper->wait();
+            if (setInterrupt)
+                setInterrupt([&wordApp] { wordApp.interrupt(); });
+        }
+        throw;
+    }
+    if (helper) {
+        helper->wait();
+        if (setInterrupt)
+            setInterrupt([&wordApp] { wordApp.interrupt(); });
+        if (secondFailed)
+            std::rethrow_exception(secondFailed);
     }
 
     const QList<QStringList> rows = ticketKeyTableRows(plan);

@@ -77,5 +77,10 @@ void clearScratchDocuments();
 
 // Writes the tickets and their key table with wordApp (one document each,
 // saved and closed in turn) and quits it; step() follows each unit of
-// progress. Throws OfficeError.
-void writeTickets(WordApp &wordApp, QString &workPath, const TicketPlan &plan, const std::function<void()> &step);
+// progress, from either of two threads: from MinTicketsForTwoOffices tickets
+// on, a second office of its own writes the later half of the tickets at the
+// same time. setInterrupt, when given, is told how to stop both offices at
+// once while both work. Throws OfficeError; tickets already saved stay.
+constexpr int MinTicketsForTwoOffices = 4;
+void writeTickets(WordApp &wordApp, QString &workPath, const TicketPlan &plan, const std::function<void()> &step,
+                  const std::function<void(std::function<void()>)> &setInterrupt = {});
