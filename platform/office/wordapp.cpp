@@ -139,20 +139,32 @@ Reference<css::beans::XPropertySet> rangeProps(const Table &tb, int left, int to
 }
 
 // Sends the alignments kept for the cells of a table's first rows to the
-// office, one call for each run of cells alike.
+// office, one call for each block of cells alike: the rows of a sheet share
+// their pattern, so a column's alignment goes in once for all of them.
 void flushAdjust(Table &tb, int rows)
 {
+    const auto adjustOf = [&tb](int row, int column) { return tb.grid[size_t(row)][size_t(column)].adjust; };
     for (int row = 0; row < rows; ++row) {
-        auto &line = tb.grid[size_t(row)];
         for (int c = 0; c < tb.columns;) {
-            const int adjust = line[size_t(c)].adjust;
+            const int adjust = adjustOf(row, c);
             int last = c;
-            while (last + 1 < tb.columns && line[size_t(last + 1)].adjust == adjust)
+            while (last + 1 < tb.columns && adjustOf(row, last + 1) == adjust)
                 ++last;
             if (adjust >= 0) {
-                rangeProps(tb, c, row, last, row)->setPropertyValue("ParaAdjust", Any(static_cast<sal_Int16>(adjust)));
-                for (int i = c; i <= last; ++i)
-                    line[size_t(i)].adjust = -1;
+                int bottom = row;
+                const auto alike = [&](int r) {
+                    for (int i = c; i <= last; ++i)
+                        if (adjustOf(r, i) != adjust)
+                            return false;
+                    return true;
+                };
+                while (bottom + 1 < rows && alike(bottom + 1))
+                    ++bottom;
+                rangeProps(tb, c, row, last, bottom)
+                    ->setPropertyValue("ParaAdjust", Any(static_cast<sal_Int16>(adjust)));
+                for (int r = row; r <= bottom; ++r)
+                    for (int i = c; i <= last; ++i)
+                        tb.grid[size_t(r)][size_t(i)].adjust = -1;
             }
             c = last + 1;
         }

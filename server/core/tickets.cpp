@@ -8,9 +8,11 @@
 #include <QFile>
 #include <QThread>
 
+#include <algorithm>
 #include <exception>
 #include <memory>
 #include <mutex>
+#include <vector>
 
 namespace {
 
@@ -164,69 +166,77 @@ void writeTickets(WordApp &wordApp, QString &workPath, const TicketPlan &plan, c
                   const std::function<void(std::function<void()>)> &setInterrupt)
 {
     // Reading the questions into the tickets is the office's work on one
-    // processor; a second office takes the later half of the tickets at the
-    // same time, which makes a run of twenty tickets nearly twice as quick.
-    const int half = plan.tickets() >= MinTicketsForTwoOffices ? plan.tickets() / 2 : plan.tickets();
+    // processor: more offices of their own take shares of the tickets at the
+    // same time, which makes a run of twenty tickets two to three times as
+    // quick. This office writes the first share and the key table.
+    const int offices = std::clamp(plan.tickets() / TicketsPerOffice, 1, MaxTicketOffices);
+    // This office is running already; each other one first has to start,
+    // which takes about as long as two tickets: this one's share is larger.
+    const int own = offices == 1 ? plan.tickets() : (plan.tickets() + 2 * (offices - 1)) / offices;
+    const auto shareStart = [&](int k) {
+        return k == 0 ? 1 : 1 + own + (plan.tickets() - own) * (k - 1) / (offices - 1);
+    };
     std::mutex mutex;
-    WordApp *second = nullptr;
+    std::vector<WordApp *> others(size_t(offices), nullptr);
     bool abandoned = false;
-    const auto stopBoth = [&] {
+    const auto stopAll = [&] {
         std::lock_guard lock(mutex);
         abandoned = true;
         wordApp.interrupt();
-        if (second)
-            second->interrupt();
+        for (WordApp *other : others)
+            if (other)
+                other->interrupt();
     };
-    if (setInterrupt && half < plan.tickets())
-        setInterrupt(stopBoth);
-    std::exception_ptr secondFailed;
-    std::unique_ptr<QThread> helper;
-    if (half < plan.tickets()) {
-        helper.reset(QThread::create([&] {
+    const auto stopThisOne = [&wordApp] { wordApp.interrupt(); };
+    if (setInterrupt && offices > 1)
+        setInterrupt(stopAll);
+    std::vector<std::exception_ptr> failed(static_cast<size_t>(offices));
+    std::vector<std::unique_ptr<QThread>> helpers;
+    for (int k = 1; k < offices; ++k) {
+        helpers.emplace_back(QThread::create([&, k] {
             try {
                 WordApp app;
                 {
                     std::lock_guard lock(mutex);
-                    second = &app;
+                    others[size_t(k)] = &app;
                     if (abandoned)
                         app.interrupt();
                 }
                 QString path;
                 try {
-                    writeTicketRange(app, path, plan, half + 1, plan.tickets(), step);
+                    writeTicketRange(app, path, plan, shareStart(k), shareStart(k + 1) - 1, step);
                 } catch (...) {
                     std::lock_guard lock(mutex);
-                    second = nullptr;
+                    others[size_t(k)] = nullptr;
                     throw;
                 }
                 std::lock_guard lock(mutex);
-                second = nullptr;
+                others[size_t(k)] = nullptr;
                 app.quit();
             } catch (...) {
-                secondFailed = std::current_exception();
+                failed[size_t(k)] = std::current_exception();
             }
         }));
-        helper->start();
+        helpers.back()->start();
     }
-    try {
-        writeTicketRange(wordApp, workPath, plan, 1, half, step);
-    } catch (...) {
-        // The second office is of no use once the run has failed.
-        if (helper) {
-            stopBoth();
+    const auto joinHelpers = [&] {
+        for (auto &helper : helpers)
             helper->wait();
-            if (setInterrupt)
-                setInterrupt([&wordApp] { wordApp.interrupt(); });
-        }
+        if (setInterrupt && offices > 1)
+            setInterrupt(stopThisOne);
+    };
+    try {
+        writeTicketRange(wordApp, workPath, plan, 1, shareStart(1) - 1, step);
+    } catch (...) {
+        // The other offices are of no use once the run has failed.
+        stopAll();
+        joinHelpers();
         throw;
     }
-    if (helper) {
-        helper->wait();
-        if (setInterrupt)
-            setInterrupt([&wordApp] { wordApp.interrupt(); });
-        if (secondFailed)
-            std::rethrow_exception(secondFailed);
-    }
+    joinHelpers();
+    for (const std::exception_ptr &e : failed)
+        if (e)
+            std::rethrow_exception(e);
 
     const QList<QStringList> rows = ticketKeyTableRows(plan);
     wordApp.documents().add();
