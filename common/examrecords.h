@@ -110,52 +110,6 @@ struct TestResult
 // answers given and of the questions asked.
 QString underscoreList(const std::array<qint16, 51> &values);
 
-namespace Protocol {
-
-inline constexpr QByteArrayView Inform = "Inform";
-inline constexpr QByteArrayView Files = "Files";
-inline constexpr QByteArrayView Result = "Result";
-inline constexpr QByteArrayView Nonnet = "Nonnet";
-inline constexpr QByteArrayView Terminator = "0E0n0d";
-
-constexpr int InformRequestSize = 6;
-constexpr int FilesRequestSize = 5 + QuestionRequest::Size + 90; // 205
-constexpr int ResultRequestSize = 6 + TestResult::Size;          // 223
-
-QByteArray filesRequest(const QuestionRequest &r);
-QByteArray resultRequest(const TestResult &r);
-
-} // namespace Protocol
-
-// The reply to "Inform": the open exams with their students, the grading
-// bounds, and the terminator.
-struct InformReply
-{
-    struct Exam
-    {
-        ExamSlot slot;
-        QVector<StudentEntry> students;
-    };
-
-    QVector<Exam> exams;
-    GradeScale scale;
-
-    // "Inform", the count digit, each exam's slot record and students, the
-    // grade scale and "0E0n0d".
-    static QByteArray build(const QVector<QByteArray> &examBlocks, QByteArrayView scaleRecord);
-    // Parses a whole reply; nothing when it is malformed (the reason in *error).
-    static std::optional<InformReply> parse(QByteArrayView reply, QString *error = nullptr);
-};
-
-// The reply to "Files": admission and status characters, then the documents.
-struct FilesReply
-{
-    char admitted = '0';
-    char studentStatus = '0';
-    QVector<QByteArray> documents;
-
-    QByteArray encode() const;
-    // Cuts a whole reply into documents of the given sizes, in request order;
-    // nothing when the length does not match.
-    static std::optional<FilesReply> split(QByteArrayView reply, const QVector<qint32> &sizes);
-};
+// The messages that carry these records between the two programs; included
+// here too, so that a file that knows the records knows the messages.
+#include "common/protocol.h"

@@ -1,7 +1,7 @@
 -- The examiner's database: eight tables, ids that the database assigns and
 -- that only grow, references that refuse to orphan a row, dates stored as
 -- yyyy-mm-dd so that they compare as dates. Texts compare without regard to
--- letter case (the program widens NOCASE and LIKE to every alphabet).
+-- letter case (the program widens NOCASE and its search masks to every alphabet).
 PRAGMA foreign_keys=ON;
 BEGIN;
 

@@ -5,6 +5,7 @@
 #include "platform/core/workfolder.h"
 #include "platform/gui/messageservice.h"
 
+#include <QFile>
 #include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
@@ -41,15 +42,16 @@ ServerAddressWindow::ServerAddressWindow(std::function<void(int)> endProgram, QW
 bool ServerAddressWindow::load()
 {
     const QString path = AddressFile::path();
-    QString why;
-    const auto data = WorkFolder::existsExactly(path) ? binfile::readAll(path, &why) : std::nullopt;
-    if (!data) {
+    // Only the address is read: whatever else the file may hold, however
+    // large, is none of the window's business.
+    QFile file(path);
+    if (!WorkFolder::existsExactly(path) || !file.open(QIODevice::ReadOnly)) {
         msgBox(QStringLiteral("Не найден файл set.tst!\r\nВосстановите файл и запустите программу еще раз."),
                Msg::Critical, QStringLiteral("Ошибка"));
         m_endProgram(1);
         return false;
     }
-    addressBox->setText(ServerAddress::decode(*data).trimmed());
+    addressBox->setText(ServerAddress::decode(file.read(ServerAddress::Size)).trimmed());
     return true;
 }
 

@@ -1,9 +1,12 @@
 #include "tester/startup.h"
 
 #include "tester/lobbywindow.h"
-#include "tester/questionpages.h"
+#include "tester/testwindow.h"
+#include "tester/core/classroomsession.h"
+#include "tester/core/questionpages.h"
 #include "tester/core/testercontext.h"
 #include "platform/core/workfolder.h"
+#include "platform/gui/messageservice.h"
 #include "platform/gui/splashwindow.h"
 
 #include <QFile>
@@ -49,6 +52,7 @@ TesterStartup::~TesterStartup()
     // The windows work on the program's state: none outlives the start-up
     // that made them.
     delete m_splash.existing();
+    delete m_testWindow.data();
     delete m_lobby.data();
 }
 
@@ -60,6 +64,11 @@ SplashWindow *TesterStartup::splash() const
 LobbyWindow *TesterStartup::lobby() const
 {
     return m_lobby;
+}
+
+TestWindow *TesterStartup::testWindow() const
+{
+    return m_testWindow;
 }
 
 void TesterStartup::start()
@@ -75,6 +84,21 @@ void TesterStartup::showLobby()
 {
     if (m_lobby)
         return;
-    m_lobby = new LobbyWindow(m_context);
+    m_session = std::make_unique<ClassroomSession>(m_context.serverAddress, WorkFolder::examPort());
+    connect(m_session.get(), &ClassroomSession::testReady, this, &TesterStartup::openTest);
+    m_lobby = new LobbyWindow(*m_session, m_context);
     m_lobby->showModeless();
+    if (!m_session->start()) {
+        // Without an address no connection can ever be made: the address is
+        // set with linkconf before the program runs.
+        msgBox(QStringLiteral("Сервер Сантора не запущен"), Msg::Critical, QStringLiteral("Ошибка соединения"));
+        m_context.endProgram(1);
+    }
+}
+
+void TesterStartup::openTest(const TestSession &test)
+{
+    delete m_testWindow.data();
+    m_testWindow = new TestWindow(*m_session, test);
+    m_testWindow->showModeless();
 }

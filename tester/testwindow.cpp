@@ -1,9 +1,8 @@
 #include "tester/testwindow.h"
 
 #include "tester/studenthelpwindow.h"
-#include "tester/lobbywindow.h"
-#include "tester/questionpages.h"
-#include "platform/core/binaryfile.h"
+#include "tester/core/classroomsession.h"
+#include "tester/core/questionpages.h"
 #include "platform/core/desktopprogram.h"
 #include "platform/core/workfolder.h"
 #include "platform/gui/messageservice.h"
@@ -11,6 +10,7 @@
 #include "platform/office/documentview.h"
 
 #include <QButtonGroup>
+#include <QFileInfo>
 #include <QLabel>
 #include <QLocale>
 #include <QPainter>
@@ -37,10 +37,10 @@ QString documentOf(int questionNumber)
 
 } // namespace
 
-TestWindow::TestWindow(TestSession session, LobbyWindow *lobby)
+TestWindow::TestWindow(ClassroomSession &classroom, TestSession session)
     : VbForm(nullptr)
+    , m_classroom(classroom)
     , m_session(std::move(session))
-    , m_lobby(lobby)
 {
     setObjectName(QStringLiteral("TestWindow"));
     setWindowTitle(QStringLiteral("Тестирование"));
@@ -172,7 +172,7 @@ void TestWindow::addToolButtons()
     connect(calculatorButton, &QPushButton::clicked, this, &TestWindow::startCalculator);
     connect(helpButton, &QPushButton::clicked, this, [this] {
         // Closing the help during this test is the moment of its hint.
-        connect(m_lobby->showHelp(), &StudentHelpWindow::hidden, this, &TestWindow::giveHint, Qt::UniqueConnection);
+        connect(showHelp(), &StudentHelpWindow::hidden, this, &TestWindow::giveHint, Qt::UniqueConnection);
     });
 }
 
@@ -202,14 +202,17 @@ void TestWindow::formActivate()
 
 void TestWindow::showQuestion()
 {
-    const QString doc = documentOf(m_session.questions[m_session.position]);
-    QString why;
-    const bool shown =
-        questionView->createLink(QuestionPages::pagesOf(doc), &why) || questionView->createLink(doc, &why);
+    // Only pages prepared before the test are shown: a question whose
+    // document could not be turned into pages is not converted now, which
+    // would hold the student for as long as the office takes.
+    const QString pages = QuestionPages::pagesOf(documentOf(m_session.questions[m_session.position]));
+    const bool shown = QFileInfo(pages).isFile() && questionView->createLink(pages) && questionView->pageCount() > 0;
+    if (!shown)
+        questionView->clear();
     questionView->setVisible(shown);
     questionMissingLabel->setVisible(!shown);
     questionMissingLabel->setText(
-        shown ? QString() : QStringLiteral("Не удается показать вопрос. Сообщите преподавателю.\n") + why);
+        shown ? QString() : QStringLiteral("Этот вопрос не удается показать. Сообщите преподавателю."));
     questionNumberLabel->setText(QString::number(m_session.position));
 }
 
@@ -312,8 +315,12 @@ void TestWindow::finishTest()
     // The answers are graded against the keys the test was given.
     m_session.grade();
     const TestResult &result = m_session.result;
-    binfile::writeAfresh(WorkFolder::path(QStringLiteral("tst.rez")), result.encode());
-    m_lobby->sendResult(result);
+    const QString unkept = m_classroom.sendResult(result);
+    if (!unkept.isEmpty())
+        msgBox(QStringLiteral("Не удается записать результат теста в файл ") + unkept
+                   + QStringLiteral("\r\nРезультат отправлен на сервер, но не сохранится, если закрыть программу до "
+                                    "его получения сервером."),
+               Msg::Critical, QStringLiteral("Ошибка"));
 
     const QString title = QStringLiteral("Результаты теста");
     msgBox(QStringLiteral("Количество правильных ответов - ") + QString::number(result.correctCount), Msg::OkOnly,
@@ -324,7 +331,7 @@ void TestWindow::finishTest()
     msgBox(QStringLiteral("Ваша оценка: ") + QString::number(result.grade), Msg::Exclamation, title);
 
     // The test and its state go with the window; the lobby takes the next.
-    m_lobby->returnFromTest();
+    m_classroom.returnToLobby();
     close();
 }
 
@@ -345,6 +352,14 @@ void TestWindow::startCalculator()
 {
     if (!QProcess::startDetached(desktopProgram("EXAM_CALCULATOR", QStringLiteral("galculator")), {}))
         msgBox(QStringLiteral("Не могу найти программу"), Msg::Exclamation, QStringLiteral("Ошибка"));
+}
+
+StudentHelpWindow *TestWindow::showHelp()
+{
+    if (!m_helpWindow)
+        m_helpWindow = new StudentHelpWindow(this);
+    m_helpWindow->showModeless();
+    return m_helpWindow;
 }
 
 void TestWindow::giveHint()

@@ -6,8 +6,9 @@
 #include <QPixmap>
 #include <array>
 
+class ClassroomSession;
 class DocumentView;
-class LobbyWindow;
+class StudentHelpWindow;
 class QButtonGroup;
 class QLabel;
 class QPushButton;
@@ -17,7 +18,8 @@ class QTimer;
 // The test: one question at a time, five answers and a skip, the clock, the
 // progress scale, scrolling, the calculator and the help with its one hint;
 // at the end the grade, the result sent to the server and the way back to
-// the lobby. The window serves one test and is gone when it ends.
+// the lobby. The window serves one test and is gone when it ends; the
+// session it came from sends the result.
 class TestWindow : public VbForm
 {
     Q_OBJECT
@@ -25,13 +27,15 @@ public:
     // The hint of the test: two wrong answers hidden for one question.
     enum class Hint { NotGiven, WrongAnswersHidden, Given };
 
-    TestWindow(TestSession session, LobbyWindow *lobby);
+    TestWindow(ClassroomSession &classroom, TestSession session);
     ~TestWindow() override;
 
     // The clock's step; 30 seconds, each worth half a minute.
     void setTickInterval(int ms) { m_tickMs = ms; }
     // The help window was closed: the hint of this test, if not given yet.
     void giveHint();
+    // Shows the student's help window (one for the test).
+    StudentHelpWindow *showHelp();
 
     const TestSession &session() const { return m_session; }
     Hint hint() const { return m_hint; }
@@ -82,8 +86,9 @@ private:
     void scrollQuestion(int by);
     void startCalculator();
 
+    ClassroomSession &m_classroom;
     TestSession m_session;
-    LobbyWindow *m_lobby;
+    QPointer<StudentHelpWindow> m_helpWindow;
     QButtonGroup *m_choices;
     QPixmap m_scale;
     bool m_started = false;

@@ -1,5 +1,7 @@
 #include "platform/core/database.h"
 
+#include "platform/core/textmask.h"
+
 #include <QFile>
 #include <QFileInfo>
 #include <QSqlDriver>
@@ -43,62 +45,33 @@ int russianCompare(void *, int la, const void *a, int lb, const void *b)
     return QString::compare(sa, sb);
 }
 
-// LIKE with '%' and '_' and an optional escape character, letter case folded
-// for every alphabet.
-bool likeMatch(QStringView pat, QStringView str, QChar esc, bool hasEsc)
+QString valueText(sqlite3_value *v)
 {
-    qsizetype p = 0, s = 0, starP = -1, starS = -1;
-    while (s < str.size()) {
-        if (p < pat.size()) {
-            QChar pc = pat[p];
-            if (hasEsc && pc == esc && p + 1 < pat.size()) {
-                if (pat[p + 1].toCaseFolded() == str[s].toCaseFolded()) {
-                    p += 2;
-                    ++s;
-                    continue;
-                }
-            } else if (pc == QLatin1Char('%')) {
-                starP = p++;
-                starS = s;
-                continue;
-            } else if (pc == QLatin1Char('_') || pc.toCaseFolded() == str[s].toCaseFolded()) {
-                ++p;
-                ++s;
-                continue;
-            }
-        }
-        if (starP < 0)
-            return false;
-        p = starP + 1;
-        s = ++starS;
-    }
-    while (p < pat.size() && pat[p] == QLatin1Char('%'))
-        ++p;
-    return p == pat.size();
+    return QString::fromUtf8(reinterpret_cast<const char *>(sqlite3_value_text(v)), sqlite3_value_bytes(v));
 }
 
-void likeFunction(sqlite3_context *ctx, int argc, sqlite3_value **argv)
+// mask(pattern, value): 1 when the value matches the search mask, NULL for a
+// NULL value; a malformed mask fails the statement. The pattern is read once
+// per statement, not once per row.
+void maskFunction(sqlite3_context *ctx, int, sqlite3_value **argv)
 {
-    // like(pattern, value [, escape])
     if (sqlite3_value_type(argv[0]) == SQLITE_NULL || sqlite3_value_type(argv[1]) == SQLITE_NULL)
         return; // NULL result
-    const auto text = [](sqlite3_value *v) {
-        return QString::fromUtf8(reinterpret_cast<const char *>(sqlite3_value_text(v)), sqlite3_value_bytes(v));
-    };
-    const QString pat = text(argv[0]);
-    const QString str = text(argv[1]);
-    QChar esc;
-    bool hasEsc = false;
-    if (argc == 3 && sqlite3_value_type(argv[2]) != SQLITE_NULL) {
-        const QString e = text(argv[2]);
-        if (e.size() != 1) {
-            sqlite3_result_error(ctx, "ESCAPE expression must be a single character", -1);
-            return;
-        }
-        esc = e[0];
-        hasEsc = true;
+    if (const auto *cached = static_cast<const TextMask *>(sqlite3_get_auxdata(ctx, 0))) {
+        sqlite3_result_int(ctx, cached->matches(valueText(argv[1])) ? 1 : 0);
+        return;
     }
-    sqlite3_result_int(ctx, likeMatch(pat, str, esc, hasEsc) ? 1 : 0);
+    QString why;
+    auto compiled = TextMask::compile(valueText(argv[0]), &why);
+    if (!compiled) {
+        sqlite3_result_error(ctx, why.toUtf8().constData(), -1);
+        return;
+    }
+    const bool hit = compiled->matches(valueText(argv[1]));
+    // SQLite keeps the copy for the statement's next rows (or drops it at once).
+    sqlite3_set_auxdata(ctx, 0, new TextMask(std::move(*compiled)),
+                        [](void *p) { delete static_cast<TextMask *>(p); });
+    sqlite3_result_int(ctx, hit ? 1 : 0);
 }
 
 bool registerFunctions(QSqlDatabase &db, QString *error)
@@ -116,10 +89,7 @@ bool registerFunctions(QSqlDatabase &db, QString *error)
     if (rc == SQLITE_OK)
         rc = sqlite3_create_collation_v2(h, "RUSSIAN", SQLITE_UTF8, nullptr, russianCompare, nullptr);
     if (rc == SQLITE_OK)
-        rc = sqlite3_create_function_v2(h, "like", 2, SQLITE_UTF8 | SQLITE_DETERMINISTIC, nullptr, likeFunction,
-                                        nullptr, nullptr, nullptr);
-    if (rc == SQLITE_OK)
-        rc = sqlite3_create_function_v2(h, "like", 3, SQLITE_UTF8 | SQLITE_DETERMINISTIC, nullptr, likeFunction,
+        rc = sqlite3_create_function_v2(h, "mask", 2, SQLITE_UTF8 | SQLITE_DETERMINISTIC, nullptr, maskFunction,
                                         nullptr, nullptr, nullptr);
     if (rc != SQLITE_OK && error)
         *error = QString::fromUtf8(sqlite3_errstr(rc));
@@ -255,6 +225,27 @@ bool remove(QSqlDatabase &db, const QString &table, qint64 id, QString *error)
     return execOnOneRow(q, error);
 }
 
+std::optional<bool> hasRecord(const QSqlDatabase &db, const QString &table, const Fields &values, QString *error)
+{
+    QStringList conditions;
+    QVariantList binds;
+    for (const auto &[column, value] : values) {
+        conditions << quotedName(column) + QStringLiteral("=?");
+        binds << value;
+    }
+    QSqlQuery q(db);
+    if (!select(q, QStringLiteral("SELECT 1 FROM ") + quotedName(table) + QStringLiteral(" WHERE ")
+                       + conditions.join(QStringLiteral(" AND ")) + QStringLiteral(" LIMIT 1"),
+                binds, error))
+        return std::nullopt;
+    const bool found = q.next();
+    if (q.lastError().isValid()) {
+        setError(error, q);
+        return std::nullopt;
+    }
+    return found;
+}
+
 bool backupTo(QSqlDatabase &db, const QString &target, QString *error)
 {
     // VACUUM INTO refuses an existing file: copy beside the target, then
@@ -279,19 +270,15 @@ bool backupTo(QSqlDatabase &db, const QString &target, QString *error)
     return true;
 }
 
-QString likePattern(const QString &typed)
+QString maskCondition(const QString &column)
 {
-    QString out;
-    out.reserve(typed.size());
-    for (QChar c : typed) {
-        if (c == QLatin1Char('*'))
-            out += QLatin1Char('%');
-        else if (c == QLatin1Char('%') || c == QLatin1Char('_') || c == QLatin1Char('\\'))
-            out += QLatin1Char('\\') + QString(c);
-        else
-            out += c;
-    }
-    return out;
+    return QStringLiteral("mask(?, ") + column + QLatin1Char(')');
+}
+
+QString maskedIds(const QString &idColumn, const QString &table, const QString &nameColumn)
+{
+    return idColumn + QStringLiteral(" IN (SELECT id FROM ") + quotedName(table) + QStringLiteral(" WHERE ")
+        + maskCondition(quotedName(nameColumn)) + QLatin1Char(')');
 }
 
 } // namespace Db

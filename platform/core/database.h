@@ -11,8 +11,8 @@
 //
 // Every connection opened here enforces references (a refused delete comes
 // back as an error) and compares texts the way a Russian user expects: "="
-// under the NOCASE collation and LIKE ignore letter case for Cyrillic too,
-// not only for Latin letters. A list sorted by name asks for
+// under the NOCASE collation and the search masks ignore letter case for
+// Cyrillic too, not only for Latin letters. A list sorted by name asks for
 // "ORDER BY <column> COLLATE RUSSIAN": the Russian alphabet's order, letter
 // case aside and "ё" beside "е".
 namespace Db {
@@ -36,12 +36,24 @@ std::optional<qint64> insert(QSqlDatabase &db, const QString &table, const Field
 bool update(QSqlDatabase &db, const QString &table, qint64 id, const Fields &fields, QString *error);
 bool remove(QSqlDatabase &db, const QString &table, qint64 id, QString *error);
 
+// Whether `table` holds a record whose fields equal the values, as the
+// database compares them (the duplicate query of the catalogue windows).
+// Nothing when the query failed.
+std::optional<bool> hasRecord(const QSqlDatabase &db, const QString &table, const Fields &values, QString *error);
+
 // A consistent copy of the open database written to `target`, replacing a
 // copy of that name; the database itself is only read.
 bool backupTo(QSqlDatabase &db, const QString &target, QString *error);
 
-// A text typed with "*" wildcards as a LIKE pattern with the escape
-// character '\': "%", "_" and '\' typed by the user match only themselves.
-QString likePattern(const QString &typed);
+// The condition "the column matches the search mask bound here" (see
+// TextMask for what a mask means); the mask is bound as the value, so no
+// typed text ever becomes part of the query. A malformed mask fails the query.
+QString maskCondition(const QString &column);
+
+// The condition "idColumn is the id of a record of `table` whose nameColumn
+// matches the mask bound here": the names are matched first, in their own
+// table, and the rows then reached by id, so a long list is never matched
+// row by row.
+QString maskedIds(const QString &idColumn, const QString &table, const QString &nameColumn);
 
 } // namespace Db

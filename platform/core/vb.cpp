@@ -36,7 +36,7 @@ QString isoDate(const QDate &d)
     return d.toString(Qt::ISODate);
 }
 
-double val(const QString &text)
+std::optional<double> leadingNumber(const QString &text)
 {
     QString digits;
     bool seenPoint = false;
@@ -61,10 +61,15 @@ double val(const QString &text)
         break;
     }
     if (!seenDigit)
-        return 0.0;
+        return std::nullopt;
     bool ok = false;
     const double v = digits.toDouble(&ok);
-    return ok ? v : 0.0;
+    return ok ? std::optional<double>(v) : std::nullopt;
+}
+
+double val(const QString &text)
+{
+    return leadingNumber(text).value_or(0.0);
 }
 
 QString trim(const QString &text)

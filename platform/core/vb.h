@@ -24,6 +24,9 @@ QString isoDate(const QDate &d);
 // The leading number of a text: blanks anywhere are skipped, "." is the
 // decimal point, anything else ends the number; 0 when there is none.
 double val(const QString &text);
+// The same number, or nothing when the text holds no digit before whatever
+// ends the number: the 0 of Val without one cannot be told from a typed 0.
+std::optional<double> leadingNumber(const QString &text);
 
 // Trim: leading and trailing blanks removed (blanks only, not tabs or line ends).
 QString trim(const QString &text);

@@ -8,6 +8,7 @@
 #include "server/ui/helpbutton.h"
 #include "server/ui/operatorbuttons.h"
 #include "server/ui/rowmarker.h"
+#include "server/core/cataloguequeries.h"
 #include "server/core/servercontext.h"
 #include "platform/core/recordset.h"
 #include "platform/core/vb.h"
@@ -82,7 +83,7 @@ DisciplinesWindow::DisciplinesWindow(ServerContext &context, QWidget *parent)
 
     disciplineList = makeGrid(this, "disciplineList", windowTitle(), 360, 2040, 10560, 4200);
     disciplineRecords = new RecordSet(m_context.db, this);
-    disciplineRecords->setRecordSource(SqlSource{QStringLiteral("SELECT * FROM disciplines"), {}});
+    disciplineRecords->setRecordSource(CatalogueLists::disciplines());
     disciplineList->bind(disciplineRecords);
     gridLayout(disciplineList, {{QStringLiteral("Код"), 0},
                                 {QStringLiteral("Дисциплина"), 3700},
@@ -124,11 +125,11 @@ DisciplinesWindow::DisciplinesWindow(ServerContext &context, QWidget *parent)
         Check::rule([this] { return leadingCount(questionCountBox) >= 5; },
                     QStringLiteral("Минимальное кол-во вопросов 5! Исправьте и повторите операцию."));
     // Only a whole number may be stored as the count: digits followed by
-    // letters pass the range checks by their leading number, but must never
-    // reach the database's number column.
+    // letters pass the range checks by their leading number, and storing them
+    // fails as the database's number column refuses them, after the
+    // duplicate query.
     const auto wholeCount = [this](const QString &failure) {
-        return Check::rule([this] { return wholeNumberIn(questionCountBox).has_value(); }, failure,
-                           CatalogueTexts::error());
+        return Check::storable([this] { return wholeNumberIn(questionCountBox).has_value(); }, failure);
     };
     const QString folderRefusal = QStringLiteral("Недопустимо использование в названии папки символов ");
     const Field name = Field::text(QStringLiteral("disciplina"), nameBox);
@@ -151,16 +152,17 @@ DisciplinesWindow::DisciplinesWindow(ServerContext &context, QWidget *parent)
                   Check::path(folderBox, folderRefusal),
                   Check::required(questionCountBox,
                                   QStringLiteral("Необходимо указать кол-во вопросов по дисциплине!")),
-                  tooMany, tooFew, wholeCount(QStringLiteral("Ошибка добавления записи"))},
+                  tooMany, tooFew},
                  {name, folder, note, questionCount},
-                 {name, folder}},
+                 {name, folder},
+                 {wholeCount(QStringLiteral("Ошибка добавления записи"))}},
          .change = {{Check::required({folderBox, nameBox, questionCountBox},
                                      QStringLiteral("Введите необходимые данные!"), CatalogueTexts::inputError()),
                      Check::name(nameBox, QStringLiteral("Недопустимо использование в названии символов ")),
-                     Check::path(folderBox, folderRefusal), tooMany, tooFew,
-                     wholeCount(QStringLiteral("Ошибка изменения записи"))},
+                     Check::path(folderBox, folderRefusal), tooMany, tooFew},
                     {name, folder, note, questionCount},
-                    {name, folder, note, questionCount}},
+                    {name, folder, note, Field::numberAsTyped(QStringLiteral("obkolvop"), questionCountBox)},
+                    {wholeCount(QStringLiteral("Ошибка изменения записи"))}},
          .duplicateMessage = QStringLiteral("Такая дисциплина уже есть, совпадение недопустимо!"),
          // Discipline ids travel to the classroom computers as 16-bit integers.
          .maxId = 32767,
@@ -177,9 +179,8 @@ DisciplinesWindow::DisciplinesWindow(ServerContext &context, QWidget *parent)
          .base = disciplineRecords->recordSource(),
          .criteria = {CriteriaSearch::Criterion::text(folderBox, QStringLiteral("papka")),
                       CriteriaSearch::Criterion::text(nameBox, QStringLiteral("disciplina")),
-                      CriteriaSearch::Criterion::number(
-                          questionCountBox, QStringLiteral("obkolvop"), operatorButtons, 0,
-                          QStringLiteral("Не могу сделать выборку по заданным критериям"))},
+                      CriteriaSearch::Criterion::number(questionCountBox, QStringLiteral("obkolvop"),
+                                                        operatorButtons, 0)},
          .findButton = searchButton},
         this);
 

@@ -1,5 +1,6 @@
 #include "server/catalogue/examswindow.h"
 
+#include "server/core/cataloguequeries.h"
 #include "server/core/servercontext.h"
 #include "server/ui/catalogueeditor.h"
 #include "server/ui/cataloguehints.h"
@@ -20,14 +21,6 @@
 #include <QPushButton>
 
 namespace {
-
-// The exams with the names of their discipline and session; an exam whose
-// discipline or session is gone is not listed.
-const QString ExamsJoin = QStringLiteral(
-    "SELECT ekzameny.id, ekzameny.ekzamen, ekzameny.disciplina, disciplines.disciplina as disnazv, "
-    "ekzameny.session, sessions.session as sesnazv, ekzameny.kolvop, ekzameny.timetest, ekzameny.datecreate , "
-    "ekzameny.Primech FROM sessions INNER JOIN (disciplines INNER JOIN ekzameny ON disciplines.id = "
-    "ekzameny.disciplina) ON sessions.id = ekzameny.session");
 
 constexpr int MaxQuestions = 50;
 constexpr int MinQuestions = 5;
@@ -132,7 +125,7 @@ void ExamsWindow::makeLists()
     const QSqlDatabase db = m_context.db;
     examList = makeGrid(this, "examList", QStringLiteral("Экзамены"), 360, 2400, 11520, 5040);
     examRecords = new RecordSet(db, this);
-    examRecords->setRecordSource({ExamsJoin, {}});
+    examRecords->setRecordSource(CatalogueLists::examsWithNames());
     examList->bind(examRecords);
 
     disciplineList = makeGrid(this, "disciplineList", QStringLiteral("Дисциплины"), 360, 2400, 11520, 5040);
@@ -282,7 +275,7 @@ void ExamsWindow::makeEditor()
          .table = QStringLiteral("ekzameny"),
          .list = examList,
          .data = examRecords,
-         .allRecords = {ExamsJoin, {}},
+         .allRecords = CatalogueLists::examsWithNames(),
          .boxes = {examNameBox, disciplineBox, sessionBox, questionCountBox, minutesBox, createdDateBox, noteBox},
          .load = {{1, examNameBox},
                   {3, disciplineBox},
@@ -293,8 +286,8 @@ void ExamsWindow::makeEditor()
                   {9, noteBox}},
          .loaded =
              [this](int row) {
-                 m_disciplineId = qint64(vb::val(examList->textMatrix(row, 2)));
-                 m_sessionId = qint64(vb::val(examList->textMatrix(row, 4)));
+                 m_disciplineId = rowId(examList, row, 2);
+                 m_sessionId = rowId(examList, row, 4);
              },
          .changeNeedsLoaded = true,
          .add = {checks, added, compared},
@@ -315,13 +308,13 @@ void ExamsWindow::makeSearch()
     using Criterion = CriteriaSearch::Criterion;
     search = new CriteriaSearch(
         {.data = examRecords,
-         .base = {ExamsJoin, {}},
+         .base = CatalogueLists::examsWithNames(),
          .criteria = {Criterion::text(examNameBox, QStringLiteral("ekzameny.ekzamen")),
-                      Criterion::textOrPicked(disciplineBox, QStringLiteral("disciplines.disciplina"),
-                                              QStringLiteral("ekzameny.disciplina"), [this] { return m_disciplineId; }),
+                      Criterion::textOrPicked(disciplineBox, QStringLiteral("disciplines"),
+                                              QStringLiteral("disciplina"), QStringLiteral("ekzameny.disciplina"),
+                                              [this] { return m_disciplineId; }),
                       Criterion::picked(sessionBox, QStringLiteral("ekzameny.session"), [this] { return m_sessionId; }),
-                      Criterion::number(questionCountBox, QStringLiteral("ekzameny.kolvop"), operatorButtons, 0,
-                                        QStringLiteral("Не могу сделать выборку по заданным критериям"))},
+                      Criterion::number(questionCountBox, QStringLiteral("ekzameny.kolvop"), operatorButtons, 0)},
          .findButton = searchButton},
         this);
 }

@@ -128,7 +128,10 @@ bool FolderPickerDialog::refused(const std::optional<QString> &relative)
     }
     // The work folder itself may only be the parent of a new folder.
     if (!relative || (relative->isEmpty() && m_purpose != FolderPickPurpose::NewFolderParent)) {
-        msgBox(QStringLiteral("Откройте папку с вопросами по дисциплине!\r\nНапример: C:\\Test\\Дисциплина"),
+        // The example names this computer's work folder, where the folder
+        // must be, not the path of the machines the program was made for.
+        msgBox(QStringLiteral("Откройте папку с вопросами по дисциплине!\r\nНапример: ")
+                   + QDir::toNativeSeparators(WorkFolder::path(QStringLiteral("Дисциплина"))),
                Msg::Exclamation, kError);
         return true;
     }

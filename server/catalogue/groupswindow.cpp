@@ -1,5 +1,6 @@
 #include "server/catalogue/groupswindow.h"
 
+#include "server/core/cataloguequeries.h"
 #include "server/core/servercontext.h"
 #include "server/ui/catalogueeditor.h"
 #include "server/ui/cataloguehints.h"
@@ -43,8 +44,7 @@ GroupsWindow::GroupsWindow(ServerContext &context, QWidget *parent)
 
     groupList = makeGrid(this, "groupList", QStringLiteral("Группы"), 360, 720, 2700, 4320);
     groupRecords = new RecordSet(context.db, this);
-    // Sorted as the alphabet goes, "ё" beside "е", whatever the letter case.
-    groupRecords->setRecordSource({QStringLiteral("select * from groups order by gruppa collate RUSSIAN ASC"), {}});
+    groupRecords->setRecordSource(CatalogueLists::groupsByName());
     groupList->bind(groupRecords);
     gridLayout(groupList, {{QStringLiteral("Код"), 0}, {QStringLiteral("Группа"), 1900}});
     groupRecords->refresh();

@@ -1,5 +1,6 @@
 #include "server/catalogue/studentswindow.h"
 
+#include "server/core/cataloguequeries.h"
 #include "server/core/servercontext.h"
 #include "server/ui/catalogueeditor.h"
 #include "server/ui/cataloguehints.h"
@@ -55,7 +56,7 @@ StudentsWindow::StudentsWindow(ServerContext &context, const StudentGroup &group
 
     studentList = makeGrid(this, "studentList", QStringLiteral("Студенты"), 360, 1440, 4200, 4080);
     studentRecords = new RecordSet(context.db, this);
-    studentRecords->setRecordSource({QStringLiteral("select * from students where gruppa=?"), {group.id}});
+    studentRecords->setRecordSource(CatalogueLists::studentsOfGroup(group.id));
     studentList->bind(studentRecords);
     gridLayout(studentList, {{QStringLiteral("Код"), 0},
                              {QStringLiteral("Фамилия И.О. студента"), 2300},
@@ -151,7 +152,7 @@ void StudentsWindow::moveStudent(int groupRow)
     const qint64 studentId = rowId(studentList, s);
     const QString studentName = studentList->textMatrix(s, 1);
     const qint64 groupId = rowId(groupList, groupRow);
-    if (studentList->textMatrix(s, 3) == groupList->textMatrix(groupRow, 0)) {
+    if (rowId(studentList, s, 3) == groupId) {
         msgBox(QStringLiteral("Оставляем студента в той же группе"), Msg::Exclamation, kMoveTitle);
         return;
     }
@@ -160,12 +161,18 @@ void StudentsWindow::moveStudent(int groupRow)
                Msg::YesNo, kMoveTitle)
         == Msg::No)
         return;
-    if (studentId <= 0 || groupId <= 0) {
+    QString why;
+    if (studentId <= 0 || groupId <= 0
+        || !Db::update(m_context.db, QStringLiteral("students"), studentId, {{QStringLiteral("gruppa"), groupId}},
+                       &why)) {
         msgBox(QStringLiteral("Ошибка изменения записи"), Msg::Critical, CatalogueTexts::error());
+        // The groups stay in the students' place, read afresh so that a
+        // group removed meanwhile is gone: another double-click tries again,
+        // or ends the move on the student's own group.
+        groupRecords->refresh();
+        groupPicker->keepOpen();
         return;
     }
-    editor->saveAndRefresh([&](QString *why) {
-        return Db::update(m_context.db, QStringLiteral("students"), studentId, {{QStringLiteral("gruppa"), groupId}},
-                          why);
-    });
+    // The row is written; only the lists are left to refresh.
+    editor->saveAndRefresh([](QString *) { return true; });
 }

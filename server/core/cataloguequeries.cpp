@@ -1,6 +1,7 @@
 #include "server/core/cataloguequeries.h"
 
 #include "platform/core/database.h"
+#include "platform/core/recordset.h"
 
 #include <QSqlError>
 #include <QSqlQuery>
@@ -49,3 +50,49 @@ std::optional<QList<StudentRecord>> studentsOfGroup(const QSqlDatabase &db, qint
     }
     return students;
 }
+
+namespace CatalogueLists {
+
+SqlSource disciplines()
+{
+    return {QStringLiteral("SELECT * FROM disciplines"), {}};
+}
+
+SqlSource groups()
+{
+    return SqlSource::table(QStringLiteral("groups"));
+}
+
+SqlSource groupsByName()
+{
+    return {QStringLiteral("select * from groups order by gruppa collate RUSSIAN ASC"), {}};
+}
+
+SqlSource studentsOfGroup(qint64 groupId)
+{
+    return {QStringLiteral("select * from students where gruppa=?"), {groupId}};
+}
+
+SqlSource noStudents()
+{
+    return {QStringLiteral("SELECT * FROM students WHERE 0"), {}};
+}
+
+SqlSource examsWithNames()
+{
+    return {QStringLiteral(
+                "SELECT ekzameny.id, ekzameny.ekzamen, ekzameny.disciplina, disciplines.disciplina as disnazv, "
+                "ekzameny.session, sessions.session as sesnazv, ekzameny.kolvop, ekzameny.timetest, "
+                "ekzameny.datecreate , ekzameny.Primech FROM sessions INNER JOIN (disciplines INNER JOIN ekzameny ON "
+                "disciplines.id = ekzameny.disciplina) ON sessions.id = ekzameny.session"),
+            {}};
+}
+
+SqlSource examsWithDiscipline()
+{
+    return {QStringLiteral("SELECT ekzameny.id, ekzameny.ekzamen, disciplines.disciplina FROM disciplines INNER JOIN "
+                           "ekzameny ON disciplines.id = ekzameny.disciplina"),
+            {}};
+}
+
+} // namespace CatalogueLists

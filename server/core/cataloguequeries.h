@@ -35,3 +35,28 @@ std::optional<ExamRecord> examById(const QSqlDatabase &db, qint64 id, QString *e
 // The students of a group, in the order the database keeps them; an empty
 // list when it has none, nothing when the query failed.
 std::optional<QList<StudentRecord>> studentsOfGroup(const QSqlDatabase &db, qint64 groupId, QString *error = nullptr);
+
+struct SqlSource;
+
+// The lists of the catalogue windows, each a named query with its values
+// bound; a list's column 0 is its record's id.
+namespace CatalogueLists {
+
+// All disciplines: id, disciplina, papka, primech, obkolvop.
+SqlSource disciplines();
+// All groups: id, gruppa, in the order the database keeps them.
+SqlSource groups();
+// All groups in the Russian alphabet's order, "ё" beside "е", letter case aside.
+SqlSource groupsByName();
+// The students of a group: id, fio, shifr, gruppa, primech.
+SqlSource studentsOfGroup(qint64 groupId);
+// No student at all: a student list that shows only its header.
+SqlSource noStudents();
+// The exams with their discipline's and session's names: id, ekzamen,
+// disciplina, disnazv, session, sesnazv, kolvop, timetest, datecreate,
+// Primech; an exam whose discipline or session is gone is not listed.
+SqlSource examsWithNames();
+// The exams with their discipline's name: id, ekzamen, disciplina.
+SqlSource examsWithDiscipline();
+
+} // namespace CatalogueLists

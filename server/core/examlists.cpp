@@ -9,3 +9,12 @@ SqlSource examsWithDisciplineAndSession()
                            "disciplines.id = ekzameny.disciplina) ON sessions.id = ekzameny.session"),
             {}};
 }
+
+SqlSource examsToOpen()
+{
+    return {QStringLiteral("SELECT ekzameny.id, ekzameny.ekzamen, disciplines.disciplina, disciplines.papka, "
+                           "disciplines.obkolvop, ekzameny.kolvop, ekzameny.timetest, sessions.session\r\n"
+                           "FROM sessions INNER JOIN (disciplines INNER JOIN ekzameny ON disciplines.id = "
+                           "ekzameny.disciplina) ON sessions.id = ekzameny.session"),
+            {}};
+}

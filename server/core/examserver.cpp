@@ -142,48 +142,6 @@ Descriptor openFolderInside(const QString &relative)
     return folder;
 }
 
-enum class Kind { NeedMore, Drop, Inform, Files, Result };
-
-struct Frame
-{
-    Kind kind;
-    qsizetype length;
-};
-
-// The bytes could be the beginning of a request.
-bool couldStart(QByteArrayView tail)
-{
-    for (QByteArrayView keyword : {Protocol::Inform, Protocol::Files, Protocol::Result}) {
-        const qsizetype n = std::min(tail.size(), keyword.size());
-        if (tail.first(n) == keyword.first(n))
-            return true;
-    }
-    return false;
-}
-
-// What the head of a connection's buffer holds: a whole request, the first
-// bytes of one (wait for more), or bytes that can start none (dropped up to
-// the next byte that could).
-Frame nextFrame(QByteArrayView b)
-{
-    if (b.isEmpty())
-        return {Kind::NeedMore, 0};
-    if (b.startsWith(Protocol::Inform))
-        return {Kind::Inform, Protocol::InformRequestSize};
-    if (b.startsWith(Protocol::Result))
-        return b.size() >= Protocol::ResultRequestSize ? Frame{Kind::Result, Protocol::ResultRequestSize}
-                                                       : Frame{Kind::NeedMore, 0};
-    if (b.startsWith(Protocol::Files))
-        return b.size() >= Protocol::FilesRequestSize ? Frame{Kind::Files, Protocol::FilesRequestSize}
-                                                      : Frame{Kind::NeedMore, 0};
-    if (couldStart(b))
-        return {Kind::NeedMore, 0};
-    qsizetype skip = 1;
-    while (skip < b.size() && !couldStart(b.sliced(skip)))
-        ++skip;
-    return {Kind::Drop, skip};
-}
-
 QString listenError(quint16 port, QAbstractSocket::SocketError error, const QString &systemText)
 {
     const QString envHint = QStringLiteral("переменной окружения EXAM_PORT (одинаковой на сервере и на терминалах)");
@@ -497,8 +455,9 @@ void ExamServer::takeRequests(int i)
             takeRequestsLater(i);
             return;
         }
-        const Frame f = nextFrame(t.buffer);
-        if (f.kind == Kind::NeedMore) {
+        using Kind = Protocol::RequestFrame::Kind;
+        const Protocol::RequestFrame f = Protocol::nextRequest(t.buffer);
+        if (f.kind == Kind::Incomplete) {
             if (s->bytesAvailable() <= 0)
                 return;
             t.buffer += s->read(kReadChunk);
@@ -508,7 +467,7 @@ void ExamServer::takeRequests(int i)
         }
         const QByteArray request = t.buffer.first(f.length);
         t.buffer.remove(0, f.length);
-        if (f.kind == Kind::Drop)
+        if (f.kind == Kind::Junk)
             continue; // data that is no request gets no reply
         t.spokeAt = now();
         ++t.requestsTaken;

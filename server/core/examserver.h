@@ -1,5 +1,5 @@
 #pragma once
-#include "common/examrecords.h"
+#include "common/protocol.h"
 
 #include <QByteArray>
 #include <QDate>

@@ -2,28 +2,15 @@
 
 #include "platform/core/vb.h"
 
-#include <QRegularExpression>
-
-namespace {
-
-// A decimal number with "." as its point, blanks around it allowed. A comma
-// or letters make the text something else, never a shorter number.
-std::optional<double> numberIn(const QString &text)
-{
-    static const QRegularExpression number(QStringLiteral("^\\s*[+-]?(\\d+(\\.\\d*)?|\\.\\d+)\\s*$"));
-    if (!number.match(text).hasMatch())
-        return std::nullopt;
-    return vb::val(text);
-}
-
-} // namespace
-
 GradeBoundsReading readGradeBounds(const GradeBoundTexts &texts)
 {
     GradeBoundsReading r;
     std::array<double, 8> typed{};
     for (int i = 0; i < 8; ++i) {
-        const auto number = numberIn(texts[i]);
+        // Each box by its leading number, as the scale was always read:
+        // "72,5" is 72 and "7x" is 7. A box without one is refused rather
+        // than stored as 0, which would lower a bound without a word.
+        const auto number = vb::leadingNumber(texts[i]);
         const auto bound = number ? vb::toInt16(*number) : std::nullopt;
         if (!bound) {
             r.refused = i;

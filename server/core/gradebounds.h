@@ -13,11 +13,12 @@ using GradeBoundTexts = std::array<QString, 8>;
 // What the typed bounds come to.
 struct GradeBoundsReading
 {
-    // The bounds to store, each rounded to a whole number (halves to the
+    // The bounds to store: each box's leading number ("72,5" is 72),
+    // rounded to a whole number (halves to the
     // even neighbour); only meaningful when nothing was refused.
     std::array<qint16, 8> bounds{};
-    // The first bound that is not a number or does not fit the settings
-    // file's 16-bit field; -1 when all eight are good. Nothing may be stored
+    // The first bound that begins with no number or does not fit the
+    // settings file's 16-bit field; -1 when all eight are good. Nothing may be stored
     // then: a bound that cannot be read would silently become 0 or wrap.
     int refused = -1;
     // Two bounds that must differ are equal (grade 4 to and grade 5 from,

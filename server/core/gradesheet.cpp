@@ -83,13 +83,15 @@ bool storeGrade(QSqlDatabase &db, const Row &row, int type, int grade, const QDa
 
 SqlSource latestResults(qint64 groupId, qint64 examId)
 {
+    // Each student's latest result is found once, among the group's results
+    // of the exam, not once per result: the work grows with the grades.
     return {QStringLiteral(
                 "SELECT bbb.id, bbb.student, bbb.ekzamen, students.fio, students.shifr, bbb.ocenka, bbb.kolpravotv, "
-                "bbb.procpravotv, bbb.datetest, bbb.timetest FROM ocenki AS bbb INNER JOIN students ON "
-                "students.id=bbb.student WHERE bbb.tipoc=? AND students.gruppa=? AND bbb.ekzamen=? AND bbb.id=(SELECT "
-                "MAX(ocenki.id) FROM ocenki WHERE ocenki.tipoc=? AND ocenki.ekzamen=? AND "
-                "ocenki.student=bbb.student)"),
-            {TestResultType, groupId, examId, TestResultType, examId}};
+                "bbb.procpravotv, bbb.datetest, bbb.timetest FROM (SELECT MAX(ocenki.id) AS id FROM students INNER "
+                "JOIN ocenki ON students.id=ocenki.student WHERE students.gruppa=? AND ocenki.tipoc=? AND "
+                "ocenki.ekzamen=? GROUP BY ocenki.student) AS latest INNER JOIN ocenki AS bbb ON bbb.id=latest.id "
+                "INNER JOIN students ON students.id=bbb.student ORDER BY bbb.id"),
+            {groupId, TestResultType, examId}};
 }
 
 QList<ListedResult> listedResults(const RecordSet &records)

@@ -75,16 +75,19 @@ namespace AnalysisLists {
 
 SqlSource latestResults(qint64 groupId, qint64 examId)
 {
-    // The latest day is looked up per student among his own results of the
-    // exam, so a later attempt of another student changes nothing.
+    // The latest day of each student is found once, among his own results of
+    // the exam (so a later attempt of another student changes nothing), and
+    // his results of that day are then reached through it: the work grows
+    // with the grades, not with their square.
     return {QStringLiteral(
                 "SELECT bbb.id, bbb.student, bbb.ekzamen, students.fio, students.shifr, bbb.ocenka, bbb.kolpravotv, "
-                "bbb.procpravotv, bbb.datetest, bbb.timetest, bbb.otvety, bbb.zadvop FROM students INNER JOIN "
-                "(ekzameny INNER JOIN ocenki AS bbb ON ekzameny.id=bbb.ekzamen) ON students.id=bbb.student "
-                "WHERE bbb.tipoc=? AND students.gruppa=? AND bbb.ekzamen=? AND bbb.datetest=(SELECT "
-                "MAX(ocenki.datetest) FROM ocenki WHERE ocenki.tipoc=? AND ocenki.ekzamen=? AND "
-                "ocenki.student=bbb.student) ORDER BY bbb.id"),
-            {TestResultType, groupId, examId, TestResultType, examId}};
+                "bbb.procpravotv, bbb.datetest, bbb.timetest, bbb.otvety, bbb.zadvop FROM (SELECT ocenki.student, "
+                "MAX(ocenki.datetest) AS day FROM students INNER JOIN ocenki ON students.id=ocenki.student WHERE "
+                "students.gruppa=? AND ocenki.tipoc=? AND ocenki.ekzamen=? GROUP BY ocenki.student) AS latest "
+                "INNER JOIN ocenki AS bbb ON bbb.student=latest.student AND bbb.datetest=latest.day "
+                "INNER JOIN students ON students.id=bbb.student INNER JOIN ekzameny ON ekzameny.id=bbb.ekzamen "
+                "WHERE bbb.tipoc=? AND bbb.ekzamen=? ORDER BY bbb.id"),
+            {groupId, TestResultType, examId, TestResultType, examId}};
 }
 
 } // namespace AnalysisLists

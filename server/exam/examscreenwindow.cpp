@@ -1,9 +1,9 @@
 #include "server/exam/examscreenwindow.h"
 
+#include "server/core/gradelists.h"
 #include "server/core/servercontext.h"
 #include "server/ui/helpbutton.h"
 #include "platform/core/recordset.h"
-#include "platform/core/vb.h"
 #include "platform/gui/flexgrid.h"
 #include "platform/gui/messageservice.h"
 
@@ -71,26 +71,15 @@ void ExamScreenWindow::formActivate()
 bool ExamScreenWindow::refreshResults()
 {
     // Today's test results of each open exam's own group.
-    QStringList slotConditions;
-    QVariantList binds{vb::isoDate(m_context.startDate)};
+    QList<GradeLists::OpenExam> open;
     for (int n = 0; n < ExamSession::SlotCount; ++n) {
         const ExamSlot &s = m_context.exams.slot(n);
-        if (!s.isOpen())
-            continue;
-        slotConditions << QStringLiteral("(ocenki.ekzamen=? and groups.gruppa=?)");
-        binds << s.examId << s.groupName.trimmed();
+        if (s.isOpen())
+            open.append({s.examId, s.groupName.trimmed()});
     }
-    if (slotConditions.isEmpty())
+    if (open.isEmpty())
         return true;
-    m_results->setRecordSource(
-        {QStringLiteral("SELECT ocenki.id, students.fio, students.shifr, groups.gruppa, ekzameny.ekzamen, "
-                        "ocenki.ocenka, ocenki.kolpravotv, ocenki.procpravotv, ocenki.datetest, ocenki.timetest "
-                        "FROM (groups INNER JOIN students ON groups.id=students.gruppa) "
-                        "INNER JOIN (ekzameny INNER JOIN ocenki ON ekzameny.id=ocenki.ekzamen) "
-                        "ON students.id=ocenki.student "
-                        "where ocenki.tipoc=2 and ocenki.datetest=? and (")
-             + slotConditions.join(QStringLiteral(" or ")) + QStringLiteral(")"),
-         binds});
+    m_results->setRecordSource(GradeLists::daysResults(m_context.startDate, open));
     if (m_results->refresh())
         return true;
     // The timer would stack a box every 30 seconds while this one waits.

@@ -3,6 +3,7 @@
 #include "server/catalogue/cataloguewindows.h"
 
 #include "server/core/cataloguequeries.h"
+#include "server/core/examlists.h"
 #include "server/core/examopening.h"
 #include "server/core/examserver.h"
 #include "server/core/questionfolder.h"
@@ -10,6 +11,7 @@
 #include "server/exam/openexamsgrid.h"
 #include "server/ui/controls.h"
 #include "server/ui/helpbutton.h"
+#include "server/ui/gridlayout.h"
 #include "platform/core/recordset.h"
 #include "platform/core/vb.h"
 #include "platform/gui/flexgrid.h"
@@ -42,12 +44,7 @@ ExamSetupWindow::ExamSetupWindow(ServerContext &context, const ExamServer *examS
     // The exams of the catalogue to choose from, and in their place, while a
     // group is being chosen, the groups.
     m_examRecords = new RecordSet(m_context.db, this);
-    m_examRecords->setRecordSource(
-        {QStringLiteral("SELECT ekzameny.id, ekzameny.ekzamen, disciplines.disciplina, disciplines.papka, "
-                        "disciplines.obkolvop, ekzameny.kolvop, ekzameny.timetest, sessions.session\r\n"
-                        "FROM sessions INNER JOIN (disciplines INNER JOIN ekzameny ON disciplines.id = "
-                        "ekzameny.disciplina) ON sessions.id = ekzameny.session"),
-         {}});
+    m_examRecords->setRecordSource(examsToOpen());
     examList->bind(m_examRecords);
     m_groupRecords = new RecordSet(m_context.db, this);
     m_groupRecords->setRecordSource(SqlSource::table(QStringLiteral("groups")));
@@ -208,7 +205,7 @@ void ExamSetupWindow::chooseGroup()
     const int r = groupList->rowSel();
     if (r < 1 || groupList->rows() < 2)
         return;
-    const qint64 id = groupList->textMatrix(r, 0).toLongLong();
+    const qint64 id = rowId(groupList, r);
     const auto students = studentsOfGroup(m_context.db, id);
     if (!students || students->isEmpty()) {
         msgBox(QStringLiteral("В группе нет студентов, введите информацию по студентам"), Msg::Exclamation, kWarning);
@@ -258,7 +255,7 @@ void ExamSetupWindow::addExam()
         return;
     }
 
-    const auto exam = examById(m_context.db, examList->textMatrix(row, 0).toLongLong());
+    const auto exam = examById(m_context.db, rowId(examList, row));
     if (!exam) {
         msgBox(QStringLiteral("Не могу найти id записи выбранного экзамена"), Msg::Exclamation,
                QStringLiteral("Ошибка программы"));

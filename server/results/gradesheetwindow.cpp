@@ -2,6 +2,7 @@
 
 #include "server/core/gradesheet.h"
 #include "server/core/examlists.h"
+#include "server/core/gradelists.h"
 #include "server/core/servercontext.h"
 #include "server/results/documentviewerwindow.h"
 #include "server/results/gradesheetdocument.h"
@@ -83,7 +84,7 @@ void GradeSheetWindow::createControls()
          360, 9375, 2655,
          examsWithDisciplineAndSession());
     list(moduleList, moduleRecords, moduleListLabel, "moduleList", "moduleListLabel", QStringLiteral("Кол-во модулей:"),
-         12360, 360, 1455, 2655, {QStringLiteral("SELECT id, kolmod FROM moduli"), {}});
+         12360, 360, 1455, 2655, GradeLists::moduleCounts());
     // Nothing is listed until a group and an exam have been chosen.
     list(resultList, resultRecords, resultListLabel, "resultList", "resultListLabel",
          QStringLiteral("Оценки по выбранному экзамену:"), 360, 3360, 10695, 2895, GradeSheet::latestResults(0, 0));

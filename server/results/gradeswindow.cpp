@@ -1,5 +1,7 @@
 #include "server/results/gradeswindow.h"
 
+#include "server/core/cataloguequeries.h"
+#include "server/core/gradelists.h"
 #include "server/core/servercontext.h"
 #include "server/ui/catalogueeditor.h"
 #include "server/ui/cataloguehints.h"
@@ -47,30 +49,7 @@ enum GradeColumn {
     TimeColumn = 13,
 };
 
-const QString SearchFailed = QStringLiteral("Не могу сделать выборку по заданным критериям");
-
-// No student at all: the student list then shows only its header.
-const SqlSource NoStudents{QStringLiteral("SELECT * FROM students WHERE 0"), {}};
-
-qint64 idIn(const FlexGrid *grid, int row, int column)
-{
-    return qint64(vb::val(grid->textMatrix(row, column)));
-}
-
 } // namespace
-
-QString GradesWindow::gradesJoin()
-{
-    // Both the grade and the group have a column "id": each is named apart,
-    // so that a grade is always reached by its own id.
-    return QStringLiteral(
-        "SELECT ocenki.id AS id, ocenki.student, students.fio as fiost, groups.id AS idgruppa, groups.gruppa, "
-        "ocenki.ekzamen,ekzameny.ekzamen as ekzam, ocenki.ocenka, ocenki.tipoc, tipyocenok.tipoc as tip, "
-        "ocenki.kolpravotv, ocenki.procpravotv, ocenki.datetest, ocenki.timetest, ocenki.otvety, ocenki.zadvop "
-        "FROM tipyocenok INNER JOIN ((groups INNER JOIN students ON groups.id = students.gruppa) INNER JOIN "
-        "(ekzameny INNER JOIN ocenki ON ekzameny.id = ocenki.ekzamen) ON students.id = ocenki.student) ON "
-        "tipyocenok.id = ocenki.tipoc");
-}
 
 GradesWindow::GradesWindow(ServerContext &context, QWidget *parent)
     : VbForm(parent)
@@ -169,16 +148,14 @@ void GradesWindow::makeLists()
                              int left, int width, int height, const SqlSource &source) {
         grid = makeBoundGrid(this, m_context.db, records, source, name, caption, left, 2040, width, height);
     };
-    list(gradesGrid, gradeRecords, "gradesGrid", QStringLiteral("Оценки"), 360, 11415, 5460, {gradesJoin(), {}});
+    list(gradesGrid, gradeRecords, "gradesGrid", QStringLiteral("Оценки"), 360, 11415, 5460, GradeLists::all());
     list(gradeTypeList, gradeTypeRecords, "gradeTypeList", QStringLiteral("Типы оценок"), 360, 1935, 5415,
          SqlSource::table(QStringLiteral("tipyocenok")));
     list(groupList, groupRecords, "groupList", QStringLiteral("Группы"), 360, 2175, 5415,
-         SqlSource::table(QStringLiteral("groups")));
-    list(studentList, studentRecords, "studentList", QStringLiteral("Студенты"), 2640, 3255, 5415, NoStudents);
+         CatalogueLists::groups());
+    list(studentList, studentRecords, "studentList", QStringLiteral("Студенты"), 2640, 3255, 5415, CatalogueLists::noStudents());
     list(examList, examRecords, "examList", QStringLiteral("Экзамены"), 360, 11295, 5415,
-         {QStringLiteral("SELECT ekzameny.id, ekzameny.ekzamen, disciplines.disciplina FROM disciplines INNER JOIN "
-                         "ekzameny ON disciplines.id = ekzameny.disciplina"),
-          {}});
+         CatalogueLists::examsWithDiscipline());
     setupGradeGrids();
     for (RecordSet *rs : {gradeRecords, gradeTypeRecords, groupRecords, studentRecords, examRecords})
         rs->refresh();
@@ -256,7 +233,7 @@ void GradesWindow::makePickers()
     examPicker = picker(examList, pickExamButton, examBox, &m_examId);
     // A group taken alone ends the student pick too, with its student list emptied.
     groupPicker = picker(groupList, pickGroupButton, groupBox, &m_groupId, [this](int) {
-        studentRecords->setRecordSource(NoStudents);
+        studentRecords->setRecordSource(CatalogueLists::noStudents());
         studentRecords->refresh();
     });
     connect(groupList, &FlexGrid::dblClick, this, [this] {
@@ -280,7 +257,7 @@ void GradesWindow::openStudentPicker()
 {
     if (listEmpty(gradesGrid))
         return;
-    studentRecords->setRecordSource(NoStudents);
+    studentRecords->setRecordSource(CatalogueLists::noStudents());
     studentRecords->refresh();
     studentPicker->open();
     groupList->show();
@@ -302,8 +279,7 @@ void GradesWindow::showGroupsStudents()
     }
     if (groupList->mouseRow() < 1)
         return;
-    studentRecords->setRecordSource({QStringLiteral("SELECT * FROM students WHERE gruppa=?"),
-                                     {rowId(groupList, groupList->row())}});
+    studentRecords->setRecordSource(CatalogueLists::studentsOfGroup(rowId(groupList, groupList->row())));
     studentRecords->refresh();
 }
 
@@ -370,7 +346,7 @@ void GradesWindow::makeEditor()
     const Check selectedNotTestResult = Check::rule(
         [this] {
             const bool loadedIsResult = editor->loadedId() > 0 && m_loadedGradeType == TestResultType;
-            return !loadedIsResult && idIn(gradesGrid, gradesGrid->rowSel(), GradeTypeIdColumn) != TestResultType;
+            return !loadedIsResult && rowId(gradesGrid, gradesGrid->rowSel(), GradeTypeIdColumn) != TestResultType;
         },
         QStringLiteral("нельзя изменять экзаменационную оценку!"));
 
@@ -398,7 +374,7 @@ void GradesWindow::makeEditor()
          .table = QStringLiteral("ocenki"),
          .list = gradesGrid,
          .data = gradeRecords,
-         .allRecords = {gradesJoin(), {}},
+         .allRecords = GradeLists::all(),
          .boxes = {studentBox, examBox, gradeBox, gradeTypeBox, rightAnswersBox, percentBox, dateBox, timeBox,
                    groupBox},
          .load = {{StudentColumn, studentBox},
@@ -412,10 +388,10 @@ void GradesWindow::makeEditor()
                   {GroupColumn, groupBox}},
          .loaded =
              [this](int row) {
-                 m_studentId = idIn(gradesGrid, row, StudentIdColumn);
-                 m_gradeTypeId = idIn(gradesGrid, row, GradeTypeIdColumn);
-                 m_examId = idIn(gradesGrid, row, ExamIdColumn);
-                 m_groupId = idIn(gradesGrid, row, GroupIdColumn);
+                 m_studentId = rowId(gradesGrid, row, StudentIdColumn);
+                 m_gradeTypeId = rowId(gradesGrid, row, GradeTypeIdColumn);
+                 m_examId = rowId(gradesGrid, row, ExamIdColumn);
+                 m_groupId = rowId(gradesGrid, row, GroupIdColumn);
                  m_loadedGradeType = m_gradeTypeId;
              },
          // A student has one grade of each type per exam; a change may give
@@ -432,23 +408,23 @@ void GradesWindow::makeSearch()
 {
     using Criterion = CriteriaSearch::Criterion;
     const auto number = [this](QLineEdit *box, const QString &field, int sign) {
-        return Criterion::number(box, field, operatorButtons, sign, SearchFailed);
+        return Criterion::number(box, field, operatorButtons, sign);
     };
     search = new CriteriaSearch(
         {.data = gradeRecords,
-         .base = {gradesJoin(), {}},
-         .criteria = {Criterion::textOrPicked(studentBox, QStringLiteral("students.fio"),
+         .base = GradeLists::all(),
+         .criteria = {Criterion::textOrPicked(studentBox, QStringLiteral("students"), QStringLiteral("fio"),
                                               QStringLiteral("ocenki.student"), [this] { return m_studentId; }),
-                      Criterion::textOrPicked(groupBox, QStringLiteral("groups.gruppa"),
+                      Criterion::textOrPicked(groupBox, QStringLiteral("groups"), QStringLiteral("gruppa"),
                                               QStringLiteral("students.gruppa"), [this] { return m_groupId; }),
-                      Criterion::textOrPicked(examBox, QStringLiteral("ekzameny.ekzamen"),
+                      Criterion::textOrPicked(examBox, QStringLiteral("ekzameny"), QStringLiteral("ekzamen"),
                                               QStringLiteral("ocenki.ekzamen"), [this] { return m_examId; }),
                       number(gradeBox, QStringLiteral("ocenki.ocenka"), 0),
                       Criterion::picked(gradeTypeBox, QStringLiteral("ocenki.tipoc"),
                                         [this] { return m_gradeTypeId; }),
                       number(rightAnswersBox, QStringLiteral("ocenki.kolpravotv"), 1),
                       number(percentBox, QStringLiteral("ocenki.procpravotv"), 2),
-                      Criterion::date(dateBox, QStringLiteral("ocenki.datetest"), operatorButtons, 3, SearchFailed)},
+                      Criterion::date(dateBox, QStringLiteral("ocenki.datetest"), operatorButtons, 3)},
          .findButton = searchButton},
         this);
 }

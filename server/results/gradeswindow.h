@@ -29,9 +29,6 @@ class GradesWindow : public VbForm
 public:
     explicit GradesWindow(ServerContext &context, QWidget *parent = nullptr);
 
-    // The grades join the grid shows until a search; also the bench's query.
-    static QString gradesJoin();
-
     // The records picked last (0 before any pick); kept by "Очистить поля".
     qint64 chosenStudentId() const { return m_studentId; }
     qint64 chosenGroupId() const { return m_groupId; }

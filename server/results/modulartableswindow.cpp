@@ -1,5 +1,6 @@
 #include "server/results/modulartableswindow.h"
 
+#include "server/core/gradelists.h"
 #include "server/core/servercontext.h"
 #include "server/ui/catalogueeditor.h"
 #include "server/ui/cataloguehints.h"
@@ -83,7 +84,7 @@ ModularTablesWindow::ModularTablesWindow(ServerContext &context, QWidget *parent
     moduleListLabel = makeLabel(this, "moduleListLabel", QStringLiteral("Модули:"), ListLeft, 120, 1200);
     moduleList = makeGrid(this, "moduleList", moduleListLabel->text(), ListLeft, ListTop, ListWidth, ListHeight);
     moduleRecords = new RecordSet(context.db, this);
-    moduleRecords->setRecordSource({QStringLiteral("select id, kolmod, nazvan from moduli"), {}});
+    moduleRecords->setRecordSource(GradeLists::moduleTables());
     moduleList->bind(moduleRecords);
     gridLayout(moduleList, {{QStringLiteral("id"), 0, FlexGrid::LeftCenter},
                             {QStringLiteral("Кол-во"), 600, FlexGrid::CenterTop},

@@ -12,11 +12,6 @@
 
 namespace {
 
-QString quoted(const QString &name)
-{
-    return QLatin1Char('"') + name + QLatin1Char('"');
-}
-
 // An empty box is stored as an empty text, not as NULL, so that the
 // duplicate query's "=" finds it again.
 QString boxText(const QLineEdit *box)
@@ -64,6 +59,11 @@ Check Check::rule(std::function<bool()> passes, const QString &message, const QS
     return {std::move(passes), message, title};
 }
 
+Check Check::storable(std::function<bool()> passes, const QString &failure)
+{
+    return {std::move(passes), failure, CatalogueTexts::error(), Msg::Critical};
+}
+
 Field Field::text(const QString &column, QLineEdit *box)
 {
     return {column, [box]() -> std::optional<QVariant> { return QVariant(boxText(box)); }, QString()};
@@ -79,6 +79,17 @@ Field Field::wholeNumber(const QString &column, QLineEdit *box, const QString &r
                 return QVariant(*n);
             },
             refusal};
+}
+
+Field Field::numberAsTyped(const QString &column, QLineEdit *box)
+{
+    return {column,
+            [box]() -> std::optional<QVariant> {
+                if (const auto n = wholeNumberIn(box))
+                    return QVariant(*n);
+                return QVariant(boxText(box));
+            },
+            QString()};
 }
 
 Field Field::leadingNumber(const QString &column, QLineEdit *box)
@@ -104,7 +115,6 @@ Field Field::computed(const QString &column, std::function<QVariant()> value)
 CatalogueEditor::CatalogueEditor(const Config &config, QObject *parent)
     : QObject(parent ? parent : config.list)
     , m_config(config)
-    , m_duplicates(new RecordSet(config.db, this))
 {
     const Buttons &b = m_config.buttons;
     if (b.add)
@@ -124,7 +134,7 @@ bool CatalogueEditor::passes(const QVector<Check> &checks) const
 {
     for (const Check &c : checks) {
         if (!c.passes()) {
-            msgBox(c.message, Msg::Exclamation, c.title);
+            msgBox(c.message, c.icon, c.title);
             return false;
         }
     }
@@ -147,18 +157,8 @@ std::optional<Db::Fields> CatalogueEditor::values(const QVector<Field> &fields) 
 
 std::optional<bool> CatalogueEditor::duplicateQuery(const Db::Fields &values)
 {
-    QStringList conditions;
-    QVariantList binds;
-    for (const auto &[column, value] : values) {
-        conditions << quoted(column) + QStringLiteral("=?");
-        binds << value;
-    }
-    m_duplicates->setRecordSource({QStringLiteral("SELECT * FROM ") + quoted(m_config.table) + QStringLiteral(" WHERE ")
-                                     + conditions.join(QStringLiteral(" AND ")),
-                                 binds});
-    if (!m_duplicates->refresh())
-        return std::nullopt;
-    return m_duplicates->recordCount() > 0;
+    QString why;
+    return Db::hasRecord(m_config.db, m_config.table, values, &why);
 }
 
 // True when the operation must stop: a duplicate was found (its message
@@ -228,10 +228,12 @@ void CatalogueEditor::add()
     const auto compared = values(m_config.add.duplicate);
     if (!compared)
         return;
+    if (refuseDuplicate(*compared, QStringLiteral("Ошибка добавления записи")))
+        return;
+    if (!passes(m_config.add.afterDuplicate))
+        return;
     const auto row = values(m_config.add.writes);
     if (!row)
-        return;
-    if (refuseDuplicate(*compared, QStringLiteral("Ошибка добавления записи")))
         return;
 
     switch (insertRow(*row)) {
@@ -267,10 +269,12 @@ void CatalogueEditor::change()
     const auto compared = values(m_config.change.duplicate);
     if (!compared)
         return;
+    if (refuseDuplicate(*compared, QStringLiteral("Ошибка изменения записи")))
+        return;
+    if (!passes(m_config.change.afterDuplicate))
+        return;
     const auto row = values(m_config.change.writes);
     if (!row)
-        return;
-    if (refuseDuplicate(*compared, QStringLiteral("Ошибка изменения записи")))
         return;
     if (target <= 0) {
         failure(QStringLiteral("Ошибка изменения записи"));

@@ -3,6 +3,7 @@
 #include "server/ui/gridlayout.h"
 #include "platform/core/database.h"
 #include "platform/core/recordset.h"
+#include "platform/gui/messageservice.h"
 
 #include <QObject>
 #include <QSqlDatabase>
@@ -16,13 +17,14 @@ class QAbstractButton;
 class QLineEdit;
 
 // An input check of an add or a change. When it does not pass, its message is
-// shown (exclamation icon, its title) and the operation stops before the
-// database is touched; the boxes keep their texts.
+// shown (its icon, as a rule the exclamation, and its title) and the
+// operation stops before the database is touched; the boxes keep their texts.
 struct Check
 {
     std::function<bool()> passes{};
     QString message{};
     QString title = CatalogueTexts::warning();
+    int icon = Msg::Exclamation;
 
     // Each box, trimmed of blanks, holds something.
     static Check required(QLineEdit *box, const QString &message,
@@ -37,6 +39,9 @@ struct Check
     // Any other rule of the window.
     static Check rule(std::function<bool()> passes, const QString &message,
                       const QString &title = CatalogueTexts::warning());
+    // A value the database could not store, found before it is asked to:
+    // reported as the failed store would be (critical icon, "Ошибка").
+    static Check storable(std::function<bool()> passes, const QString &failure);
 };
 
 // A column that an add or a change writes or that the duplicate query
@@ -53,6 +58,10 @@ struct Field
     static Field text(const QString &column, QLineEdit *box);
     // The box holds a whole number (blanks around it allowed).
     static Field wholeNumber(const QString &column, QLineEdit *box, const QString &refusal);
+    // The box's whole number, or the text as typed when it holds none (a
+    // text no stored number equals): for a duplicate query that runs before
+    // the number is checked.
+    static Field numberAsTyped(const QString &column, QLineEdit *box);
     // The number at the start of the box text, 0 when there is none.
     static Field leadingNumber(const QString &column, QLineEdit *box);
     // A value of the window: a picked id, a constant, today's date.
@@ -73,6 +82,7 @@ public:
         QVector<Check> checks{};    // in the window's order
         QVector<Field> writes{};    // the columns written
         QVector<Field> duplicate{}; // compared by the duplicate query; empty = none
+        QVector<Check> afterDuplicate{}; // checks the window runs after the duplicate query
     };
 
     enum class AfterAdd { LastRow, FirstRow };
@@ -149,6 +159,5 @@ private:
     bool refreshAll();
 
     Config m_config;
-    RecordSet *m_duplicates; // the duplicate query's records
     qint64 m_loadedId = 0;
 };

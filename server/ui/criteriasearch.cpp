@@ -1,53 +1,12 @@
 #include "server/ui/criteriasearch.h"
 
 #include "server/ui/operatorbuttons.h"
+#include "server/core/searchquery.h"
 #include "server/ui/cataloguetexts.h"
-#include "platform/core/database.h"
-#include "platform/core/vb.h"
 #include "platform/gui/messageservice.h"
 
 #include <QAbstractButton>
-#include <QDate>
 #include <QLineEdit>
-#include <QRegularExpression>
-
-namespace {
-
-// A number as a person types it: digits, an optional sign, an optional
-// fraction after "." or ",". Nothing for anything else.
-std::optional<QVariant> readNumber(const QString &text)
-{
-    static const QRegularExpression number(QStringLiteral("^[+-]?\\d+([.,]\\d+)?$"));
-    const QString t = text.trimmed();
-    if (!number.match(t).hasMatch())
-        return std::nullopt;
-    bool ok = false;
-    if (!t.contains(QLatin1Char('.')) && !t.contains(QLatin1Char(','))) {
-        const qlonglong whole = t.toLongLong(&ok);
-        if (ok)
-            return QVariant(whole);
-    }
-    QString dotted = t;
-    dotted.replace(QLatin1Char(','), QLatin1Char('.'));
-    const double d = dotted.toDouble(&ok);
-    if (!ok)
-        return std::nullopt;
-    return QVariant(d);
-}
-
-// A date as the lists show it, day first; the stored form is also taken.
-std::optional<QVariant> readDate(const QString &text)
-{
-    const QString t = text.trimmed();
-    for (const QString &format : {QStringLiteral("d.M.yyyy"), QStringLiteral("yyyy-MM-dd")}) {
-        const QDate d = QDate::fromString(t, format);
-        if (d.isValid())
-            return QVariant(vb::isoDate(d));
-    }
-    return std::nullopt;
-}
-
-} // namespace
 
 CriteriaSearch::Criterion CriteriaSearch::Criterion::text(QLineEdit *box, const QString &field)
 {
@@ -69,18 +28,19 @@ CriteriaSearch::Criterion CriteriaSearch::Criterion::picked(QLineEdit *box, cons
     return c;
 }
 
-CriteriaSearch::Criterion CriteriaSearch::Criterion::textOrPicked(QLineEdit *box, const QString &field,
-                                                                 const QString &idField, std::function<qint64()> id)
+CriteriaSearch::Criterion CriteriaSearch::Criterion::textOrPicked(QLineEdit *box, const QString &nameTable,
+                                                                 const QString &nameColumn, const QString &idField,
+                                                                 std::function<qint64()> id)
 {
     Criterion c = picked(box, idField, std::move(id));
     c.kind = TextOrPicked;
-    c.field = field;
+    c.nameTable = nameTable;
+    c.nameColumn = nameColumn;
     return c;
 }
 
 CriteriaSearch::Criterion CriteriaSearch::Criterion::number(QLineEdit *box, const QString &field,
-                                                           const OperatorButtons *signs, int signButtonIndex,
-                                                           const QString &notNumber)
+                                                           const OperatorButtons *signs, int signButtonIndex)
 {
     Criterion c;
     c.kind = Number;
@@ -88,17 +48,13 @@ CriteriaSearch::Criterion CriteriaSearch::Criterion::number(QLineEdit *box, cons
     c.field = field;
     c.signs = signs;
     c.signButtonIndex = signButtonIndex;
-    c.notNumber = notNumber.isEmpty()
-        ? QStringLiteral("Для поиска по числу введите в поле только цифры (например, 25)!")
-        : notNumber;
     return c;
 }
 
 CriteriaSearch::Criterion CriteriaSearch::Criterion::date(QLineEdit *box, const QString &field,
-                                                         const OperatorButtons *signs, int signButtonIndex,
-                                                         const QString &notDate)
+                                                         const OperatorButtons *signs, int signButtonIndex)
 {
-    Criterion c = number(box, field, signs, signButtonIndex, notDate);
+    Criterion c = number(box, field, signs, signButtonIndex);
     c.kind = Date;
     return c;
 }
@@ -111,52 +67,43 @@ CriteriaSearch::CriteriaSearch(const Config &config, QObject *parent)
         connect(m_config.findButton, &QAbstractButton::clicked, this, &CriteriaSearch::run);
 }
 
-CriteriaSearch::Query CriteriaSearch::build() const
+std::optional<SqlSource> CriteriaSearch::build() const
 {
-    Query q;
-    QStringList conditions;
-    QVariantList binds = m_config.base.binds;
-    const QString star = QStringLiteral("*");
+    using Condition = SearchQuery::Condition;
+    QList<Condition> conditions;
     for (const Criterion &c : m_config.criteria) {
         const QString text = c.box->text();
         if (text.isEmpty())
             continue;
+        Condition k;
+        k.typed = text;
+        k.field = c.field;
+        k.idField = c.idField;
+        k.nameTable = c.nameTable;
+        k.nameColumn = c.nameColumn;
+        k.id = c.id ? c.id() : 0;
+        if (c.signs)
+            k.sign = c.signs->sign(c.signButtonIndex);
         switch (c.kind) {
         case Criterion::Text:
+            k.kind = Condition::Text;
+            break;
         case Criterion::TextOrPicked:
-            if (text.contains(star)) {
-                conditions << c.field + QStringLiteral(" LIKE ? ESCAPE '\\'");
-                binds << Db::likePattern(text);
-            } else if (c.kind == Criterion::Text) {
-                conditions << c.field + QStringLiteral("=?");
-                binds << text;
-            } else {
-                conditions << c.idField + QStringLiteral("=?");
-                binds << QVariant(c.id ? c.id() : 0);
-            }
+            k.kind = Condition::NameOrId;
             break;
         case Criterion::Picked:
-            conditions << c.idField + QStringLiteral("=?");
-            binds << QVariant(c.id ? c.id() : 0);
+            k.kind = Condition::Id;
             break;
         case Criterion::Number:
-        case Criterion::Date: {
-            const auto value = c.kind == Criterion::Date ? readDate(text) : readNumber(text);
-            if (!value) {
-                q.refusal = c.notNumber;
-                return q;
-            }
-            // The sign comes from the fixed set, never from a caption.
-            const QString sign = c.signs ? c.signs->sign(c.signButtonIndex) : QStringLiteral("=");
-            conditions << c.field + sign + QStringLiteral("?");
-            binds << *value;
+            k.kind = Condition::Number;
+            break;
+        case Criterion::Date:
+            k.kind = Condition::Date;
             break;
         }
-        }
+        conditions << k;
     }
-    q.source.sql = m_config.base.sql + QStringLiteral(" WHERE ") + conditions.join(QStringLiteral(" AND "));
-    q.source.binds = binds;
-    return q;
+    return SearchQuery::narrowed(m_config.base, conditions);
 }
 
 bool CriteriaSearch::run()
@@ -168,18 +115,21 @@ bool CriteriaSearch::run()
         msgBox(QStringLiteral("Введите для поиска какие-нибудь данные"), Msg::Exclamation, CatalogueTexts::error());
         return false;
     }
-    const Query q = build();
-    if (!q.refusal.isEmpty()) {
-        msgBox(q.refusal, Msg::Exclamation, CatalogueTexts::error());
-        return false;
-    }
-    const SqlSource previous = m_config.data->recordSource();
-    m_config.data->setRecordSource(q.source);
-    if (!m_config.data->refresh()) {
-        m_config.data->setRecordSource(previous);
+    // A box the query cannot take fails the search as a refused query does:
+    // the critical box, and the list keeps what it showed.
+    const auto failed = [] {
         msgBox(QStringLiteral("Не могу сделать выборку по заданным критериям"), Msg::Critical,
                CatalogueTexts::error());
         return false;
+    };
+    const auto query = build();
+    if (!query)
+        return failed();
+    const SqlSource previous = m_config.data->recordSource();
+    m_config.data->setRecordSource(*query);
+    if (!m_config.data->refresh()) {
+        m_config.data->setRecordSource(previous);
+        return failed();
     }
     return true;
 }

@@ -1,5 +1,7 @@
 #include "server/ui/gridlayout.h"
 
+#include "platform/core/recordset.h"
+
 #include <QLineEdit>
 
 void gridLayout(FlexGrid *list, const QVector<FlexGrid::Column> &columns)
@@ -19,10 +21,16 @@ bool selectionUsable(const FlexGrid *list)
 
 qint64 rowId(const FlexGrid *list, int row)
 {
-    if (row < 1 || row >= list->rows())
+    return rowId(list, row, 0);
+}
+
+qint64 rowId(const FlexGrid *list, int row, int column)
+{
+    const RecordSet *records = list->recordSet();
+    if (!records || row < 1 || row >= list->rows())
         return 0;
     bool ok = false;
-    const qint64 id = list->textMatrix(row, 0).trimmed().toLongLong(&ok);
+    const qint64 id = records->value(row - 1, column).toLongLong(&ok);
     return ok ? id : 0;
 }
 

@@ -16,9 +16,13 @@ bool listEmpty(const FlexGrid *list);
 // The selection reaches a visible column (colSel() >= 1).
 bool selectionUsable(const FlexGrid *list);
 
-// The record id of a data row: column 0 read as a whole number; 0 when the
-// row or its id is missing.
+// The record id of a data row of a bound list: the id its record carries in
+// column 0, never read back from the cell's text; 0 when the row, its record
+// or its id is missing.
 qint64 rowId(const FlexGrid *list, int row);
+// Another id of the row's record (a student's, an exam's), from the record
+// in the same way.
+qint64 rowId(const FlexGrid *list, int row, int column);
 
 // One cell of a row that a double-click copies into a box.
 struct CellToBox

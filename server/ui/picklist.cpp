@@ -45,8 +45,14 @@ bool PickList::isOpen() const
     return !m_config.list->isHidden();
 }
 
+void PickList::keepOpen()
+{
+    m_keepOpen = true;
+}
+
 void PickList::take()
 {
+    m_keepOpen = false;
     FlexGrid *list = m_config.list;
     if (listEmpty(list)) {
         msgBox(CatalogueTexts::emptyList(), Msg::Exclamation, CatalogueTexts::warning());
@@ -58,5 +64,6 @@ void PickList::take()
         if (m_config.picked)
             m_config.picked(r);
     }
-    close();
+    if (!m_keepOpen)
+        close();
 }

@@ -12,7 +12,8 @@ class RowMarker;
 // A pick list: opened by a "Выбрать..." button, it stands in the main list's
 // place (the main list hidden, its row marker hidden, the window's other
 // action buttons disabled) until a double-click on it, which takes the picked
-// row over and closes it whether a row was taken or the list was empty.
+// row over and closes it whether a row was taken or the list was empty,
+// unless taking the row failed and the window keeps it open.
 class PickList : public QObject
 {
     Q_OBJECT
@@ -35,9 +36,13 @@ public:
     void open();
     void close();
     bool isOpen() const;
+    // Called by `picked` when the row could not be taken: the list stays in
+    // place, so that another double-click can try again.
+    void keepOpen();
 
 private:
     void take();
 
     Config m_config;
+    bool m_keepOpen = false;
 };

@@ -1,18 +1,10 @@
 #include "tester/core/terminalclient.h"
 
-#include "platform/core/fixedrecord.h"
-
 #include <QScopeGuard>
 #include <QSignalBlocker>
 #include <QTcpSocket>
 #include <QTimer>
-
-namespace {
-
-// Offset of ExamSlot.studentCount inside the record.
-constexpr int kStudentCountOffset = 638;
-
-} // namespace
+#include <utility>
 
 TerminalClient::TerminalClient(QObject *parent)
     : QObject(parent)
@@ -85,7 +77,7 @@ void TerminalClient::dropStalledConnection()
 void TerminalClient::requestInform()
 {
     m_pending << Pending{Kind::Inform};
-    m_socket->write(Protocol::Inform.data(), Protocol::Inform.size());
+    m_socket->write(Protocol::informRequest());
     watchForSilence();
 }
 
@@ -108,36 +100,6 @@ void TerminalClient::discardPending()
         p.discard = true;
 }
 
-qint64 TerminalClient::replyLength(const Pending &p) const
-{
-    const QByteArrayView head = QByteArrayView(m_buffer).first(qMin<qsizetype>(m_buffer.size(), 6));
-    if (Protocol::Nonnet.startsWith(head))
-        return head.size() == 6 ? 6 : 0;
-    if (p.kind == Kind::Files)
-        return (m_buffer[0] == '0' || m_buffer[0] == '1') ? p.expected : -1;
-
-    if (!Protocol::Inform.startsWith(head))
-        return -1;
-    if (m_buffer.size() < 7)
-        return 0;
-    const char digit = m_buffer[6];
-    if (digit < '0' || digit > '5')
-        return -1;
-    // The length follows from the records themselves: each exam's student
-    // count says how many student records come after it.
-    qint64 pos = 7;
-    for (int e = 0; e < digit - '0'; ++e) {
-        if (m_buffer.size() < pos + ExamSlot::Size)
-            return 0;
-        RecordReader r(QByteArrayView(m_buffer).sliced(pos + kStudentCountOffset, 2));
-        const qint16 students = r.i16();
-        if (students < 0)
-            return -1;
-        pos += ExamSlot::Size + qint64(students) * StudentEntry::Size;
-    }
-    return pos + GradeScale::Size + Protocol::Terminator.size();
-}
-
 void TerminalClient::onReadyRead()
 {
     m_buffer += m_socket->readAll();
@@ -150,31 +112,46 @@ void TerminalClient::onReadyRead()
             return;
         }
         const Pending p = m_pending.first();
-        const qint64 length = replyLength(p);
+        const qint64 length = Protocol::replyLength(
+            m_buffer, p.kind == Kind::Files ? Protocol::Awaited::Files : Protocol::Awaited::Inform, p.expected);
         if (length < 0) {
             m_pending.clear();
             m_buffer.clear();
             Q_EMIT garbled();
             return;
         }
-        if (length == 0 || m_buffer.size() < length)
-            return;
-        const QByteArray reply = m_buffer.left(length);
-        m_buffer.remove(0, length);
-        m_pending.removeFirst();
-        if (p.discard)
-            continue;
-        if (reply == Protocol::Nonnet)
-            Q_EMIT nonnet();
-        else if (p.kind == Kind::Files)
-            Q_EMIT filesReceived(reply);
-        else if (reply.endsWith(Protocol::Terminator))
-            Q_EMIT informReceived(reply);
-        else {
-            m_pending.clear();
-            m_buffer.clear();
-            Q_EMIT garbled();
+        if (length == 0 || m_buffer.size() < length) {
+            // A download grows to its known length in one piece, not by
+            // doubling past it.
+            if (length > m_buffer.capacity())
+                m_buffer.reserve(length);
             return;
         }
+        // A download can be hundreds of megabytes: the reply takes the
+        // buffer itself rather than a copy, and no spare capacity is kept.
+        QByteArray reply;
+        if (length == m_buffer.size()) {
+            reply = std::exchange(m_buffer, QByteArray());
+        } else {
+            reply = m_buffer.left(length);
+            m_buffer.remove(0, length);
+            m_buffer.squeeze();
+        }
+        m_pending.removeFirst();
+        if (!p.discard) {
+            if (reply == Protocol::Nonnet)
+                Q_EMIT nonnet();
+            else if (p.kind == Kind::Files)
+                Q_EMIT filesReceived(reply);
+            else if (reply.endsWith(Protocol::Terminator))
+                Q_EMIT informReceived(reply);
+            else {
+                m_pending.clear();
+                m_buffer.clear();
+                Q_EMIT garbled();
+                return;
+            }
+        }
+        Q_EMIT replyRead();
     }
 }

@@ -1,5 +1,5 @@
 #pragma once
-#include "common/examrecords.h"
+#include "common/protocol.h"
 
 #include <QByteArray>
 #include <QList>
@@ -64,6 +64,9 @@ Q_SIGNALS:
     // emitted): bytes the server might still send for them can then never be
     // read as part of a later reply. connectToServer() starts afresh.
     void stalled();
+    // A reply has been read to its end, whether it was handed on or dropped;
+    // emitted after the signal that hands it on.
+    void replyRead();
 
 private:
     enum class Kind { Inform, Files };
@@ -78,9 +81,6 @@ private:
     void dropStalledConnection();
     // Awaits the next byte while a reply is awaited.
     void watchForSilence();
-    // The length of the reply at the head of the buffer: 0 when more bytes
-    // are needed to tell, -1 when the bytes cannot be that reply.
-    qint64 replyLength(const Pending &p) const;
 
     QTcpSocket *m_socket;
     QByteArray m_buffer;

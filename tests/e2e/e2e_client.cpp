@@ -10,7 +10,7 @@
 // that the test can cut the network meanwhile.
 #include "platform/gui/splashwindow.h"
 #include "tester/lobbywindow.h"
-#include "tester/core/terminalclient.h"
+#include "tester/core/classroomsession.h"
 #include "tester/startup.h"
 #include "tester/core/testercontext.h"
 #include "tester/testwindow.h"
@@ -55,22 +55,23 @@ int main(int argc, char **argv)
     tester.start();
     QTest::keyClick(tester.splash(), Qt::Key_Space);
     LobbyWindow *lobby = tester.lobby();
-    if (!lobby)
+    ClassroomSession *session = tester.session();
+    if (!lobby || !session)
         return fail("no lobby");
-    if (!QTest::qWaitFor([&] { return lobby->hasExamList() || ended != -1; }, 30000) || !lobby->hasExamList())
+    if (!QTest::qWaitFor([&] { return session->hasExamList() || ended != -1; }, 30000) || !session->hasExamList())
         return fail("no exam list");
     clickRow(lobby->examGrid, 1, false);
     if (lobby->studentGrid->rows() < 2)
         return fail("no students");
     clickRow(lobby->studentGrid, 1, true);
-    if (!QTest::qWaitFor([&] { return lobby->testWindow() != nullptr || ended != -1; }, 60000)
-        || !lobby->testWindow())
+    if (!QTest::qWaitFor([&] { return tester.testWindow() != nullptr || ended != -1; }, 60000)
+        || !tester.testWindow())
         return fail("no test window");
-    TestWindow *test = lobby->testWindow();
+    TestWindow *test = tester.testWindow();
     bool timeoutGiven = false;
     const int replyTimeoutMs = qEnvironmentVariableIntValue("E2E_REPLY_TIMEOUT_MS", &timeoutGiven);
     if (timeoutGiven && replyTimeoutMs > 0)
-        lobby->tcpClient->setReplyTimeout(replyTimeoutMs);
+        session->setReplyTimeout(replyTimeoutMs);
     const QString pauseFile = qEnvironmentVariable("E2E_PAUSE_FILE");
     if (!pauseFile.isEmpty()) {
         std::printf("test downloaded\n");
@@ -78,13 +79,13 @@ int main(int argc, char **argv)
         if (!QTest::qWaitFor([&] { return QFile::exists(pauseFile); }, 120000))
             return fail("not told to go on");
     }
-    const TestSession &session = test->session();
-    const int count = session.questionCount();
-    const int studentId = session.result.studentId;
+    const TestSession &taken = test->session();
+    const int count = taken.questionCount();
+    const int studentId = taken.result.studentId;
     // Right answers to every question but the last; the last answer closes
     // the window and its test.
     for (int i = 1; i <= count; ++i) {
-        const int key = session.rightAnswer(session.position);
+        const int key = taken.rightAnswer(taken.position);
         const int choice = i < count ? key : key % 5 + 1;
         QTest::mouseClick(test->answerButtons[choice - 1], Qt::LeftButton);
     }
@@ -92,7 +93,7 @@ int main(int argc, char **argv)
         return fail("the test did not end");
     // The lobby keeps the result until the server has answered a later
     // request; sent again on each new connection meanwhile.
-    if (!QTest::qWaitFor([&] { return !lobby->holdsUnconfirmedResult(); }, 120000))
+    if (!QTest::qWaitFor([&] { return !session->holdsUndeliveredResult(); }, 120000))
         return fail("the result was not taken");
     std::printf("student=%d correct=%d questions=%d\n", studentId, count - 1, count);
     for (const auto &b : boxes.shown())

@@ -295,9 +295,8 @@ TEST_F(EndToEnd, ATestOutlivesTheServersCablePulledAndPluggedBack)
     EXPECT_GT(cable.linksMade(), linksBefore);
 
     expectTheGradeOfTheStudentsTest();
-    QFile kept(classroom.filePath(QStringLiteral("tst.rez")));
-    ASSERT_TRUE(kept.open(QIODevice::ReadOnly));
-    EXPECT_EQ(server.read(QStringLiteral("1.rez")), kept.readAll());
+    // Delivered: the classroom computer keeps it no longer.
+    EXPECT_FALSE(QFile::exists(classroom.filePath(QStringLiteral("tst.rez"))));
     EXPECT_FALSE(server.exists(QStringLiteral("2.rez")));
     EXPECT_FALSE(examiner->examServer->someoneTesting());
 }

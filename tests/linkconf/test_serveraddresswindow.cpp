@@ -55,6 +55,16 @@ TEST_F(ServerAddressWindowTest, ShowsTheStoredAddressWithoutItsBlanks)
     EXPECT_EQ(window->addressBox->maxLength(), 16);
 }
 
+TEST_F(ServerAddressWindowTest, OfAHugeFileOnlyTheAddressIsRead)
+{
+    folder.write(QStringLiteral("set.tst"), "10.0.0.7        ");
+    // A gigabyte that takes no disk: reading it whole would take the memory.
+    ASSERT_TRUE(QFile::resize(folder.path(QStringLiteral("set.tst")), qint64(1) << 30));
+    open();
+    ASSERT_TRUE(loaded);
+    EXPECT_EQ(window->addressBox->text(), QStringLiteral("10.0.0.7"));
+}
+
 TEST_F(ServerAddressWindowTest, StoresTheAddressAsSixteenPaddedBytes)
 {
     folder.write(QStringLiteral("set.tst"), "");

@@ -1,5 +1,6 @@
 #include "platform/core/database.h"
 #include "platform/core/recordset.h"
+#include "platform/core/textmask.h"
 #include "tests/support/scratchfolder.h"
 
 #include <QFile>
@@ -86,8 +87,8 @@ TEST_F(DatabaseTest, CyrillicTextsCompareWithoutRegardToLetterCase)
 {
     addGroup(QStringLiteral("Физики-1"));
     EXPECT_EQ(count(QStringLiteral("SELECT * FROM groups WHERE gruppa=?"), {QStringLiteral("ФИЗИКИ-1")}), 1);
-    EXPECT_EQ(count(QStringLiteral("SELECT * FROM groups WHERE gruppa LIKE ? ESCAPE '\\'"),
-                    {Db::likePattern(QStringLiteral("физ*"))}),
+    EXPECT_EQ(count(QStringLiteral("SELECT * FROM groups WHERE ") + Db::maskCondition(QStringLiteral("gruppa")),
+                    {QStringLiteral("физ*")}),
               1);
     // The unique name is unique whatever the letter case.
     QString error;
@@ -95,16 +96,33 @@ TEST_F(DatabaseTest, CyrillicTextsCompareWithoutRegardToLetterCase)
                             &error));
 }
 
-TEST_F(DatabaseTest, TypedWildcardCharactersOtherThanTheStarMatchOnlyThemselves)
+TEST_F(DatabaseTest, AMaskSelectsTheRowsItMatchesAndAMalformedOneFailsTheQuery)
 {
-    addGroup(QStringLiteral("100%"));
-    addGroup(QStringLiteral("1000"));
-    addGroup(QStringLiteral("О'Нил_2"));
-    addGroup(QStringLiteral("ОXНилX2"));
-    const QString like = QStringLiteral("SELECT * FROM groups WHERE gruppa LIKE ? ESCAPE '\\'");
-    EXPECT_EQ(count(like, {Db::likePattern(QStringLiteral("100%"))}), 1);
-    EXPECT_EQ(count(like, {Db::likePattern(QStringLiteral("100*"))}), 2);
-    EXPECT_EQ(count(like, {Db::likePattern(QStringLiteral("о'нил_*"))}), 1);
+    for (const char *name : {"Иванов И.И.", "Ивонов П.П.", "ИВАНОВА А.А.", "Петров-2", "100%_Ё"})
+        addGroup(QString::fromUtf8(name));
+    const QString sql = QStringLiteral("SELECT * FROM groups WHERE ") + Db::maskCondition(QStringLiteral("gruppa"));
+    EXPECT_EQ(count(sql, {QStringLiteral("Ив?нов*")}), 3);
+    EXPECT_EQ(count(sql, {QStringLiteral("Иванов*")}), 2);
+    // SQL's own wildcards are plain characters in a mask.
+    EXPECT_EQ(count(sql, {QStringLiteral("100%_*")}), 1);
+    EXPECT_EQ(count(sql, {QStringLiteral("1_0*")}), 0);
+
+    RecordSet rs(db);
+    rs.setRecordSource({sql, {QStringLiteral("Ив[ао*")}});
+    EXPECT_FALSE(rs.refresh());
+}
+
+TEST_F(DatabaseTest, TheDuplicateQueryFindsARecordWhateverTheLetterCase)
+{
+    addGroup(QStringLiteral("Физики-1"));
+    QString error;
+    EXPECT_EQ(Db::hasRecord(db, QStringLiteral("groups"), {{QStringLiteral("gruppa"), QStringLiteral("ФИЗИКИ-1")}},
+                            &error),
+              std::optional<bool>(true));
+    EXPECT_EQ(Db::hasRecord(db, QStringLiteral("groups"), {{QStringLiteral("gruppa"), QStringLiteral("Физики")}},
+                            &error),
+              std::optional<bool>(false));
+    EXPECT_FALSE(Db::hasRecord(db, QStringLiteral("no_such_table"), {{QStringLiteral("x"), 1}}, &error));
 }
 
 TEST_F(DatabaseTest, BackupIsAConsistentCopyThatReplacesAnEarlierOne)
@@ -152,7 +170,48 @@ TEST_F(DatabaseTest, ARecordSetKeepsItsRecordsWhenARefreshFails)
     EXPECT_EQ(rs.value(0, QStringLiteral("gruppa")).toString(), QStringLiteral("Г1"));
 }
 
-TEST(Database, LikePatternEscapesTheUsersWildcards)
+namespace {
+
+struct MaskCase
 {
-    EXPECT_EQ(Db::likePattern(QStringLiteral("a*b%c_d\\")), QStringLiteral("a%b\\%c\\_d\\\\"));
+    const char *mask;
+    const char *text;
+    bool matches;
+};
+
+class TextMaskCases : public ::testing::TestWithParam<MaskCase>
+{
+};
+
+} // namespace
+
+TEST_P(TextMaskCases, MatchAsTheOlderDatabaseMatched)
+{
+    const MaskCase c = GetParam();
+    const auto mask = TextMask::compile(QString::fromUtf8(c.mask));
+    ASSERT_TRUE(mask) << c.mask;
+    EXPECT_EQ(mask->matches(QString::fromUtf8(c.text)), c.matches) << c.mask << " / " << c.text;
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Masks, TextMaskCases,
+    ::testing::Values(MaskCase{"Ив?нов*", "Иванов И.И.", true}, MaskCase{"Ив?нов*", "ИВОНОВ", true},
+                      MaskCase{"Ив?нов*", "Ивнов", false}, MaskCase{"иванов", "ИВАНОВ", true},
+                      MaskCase{"*ов", "Петров", true}, MaskCase{"*ов", "Петрова", false},
+                      MaskCase{"П*р*в", "Петров", true}, MaskCase{"*", "", true}, MaskCase{"?", "", false},
+                      MaskCase{"ИС-##", "ИС-21", true}, MaskCase{"ИС-##", "ИС-2а", false},
+                      MaskCase{"[А-В]*", "бобров", true}, MaskCase{"[А-В]*", "Гусев", false},
+                      MaskCase{"[!А-В]*", "Гусев", true}, MaskCase{"[!А-В]*", "Бобров", false},
+                      MaskCase{"[а-я]*", "Ёлкин", true}, MaskCase{"Ф[ИЫ]з*", "физика", true},
+                      MaskCase{"100[%]", "100%", true}, MaskCase{"[*]*", "*звезда", true},
+                      MaskCase{"[*]*", "звезда", false}, MaskCase{"a[?]", "a?", true}, MaskCase{"a[?]", "ab", false},
+                      MaskCase{"[#]1", "#1", true}, MaskCase{"[#]1", "11", false}, MaskCase{"a-b", "A-B", true},
+                      MaskCase{"[-a]", "-", true}, MaskCase{"50%_*", "50%_x", true}, MaskCase{"50%_*", "50ab", false},
+                      MaskCase{"a[]b", "ab", true}));
+
+TEST(TextMask, AnOpenBracketIsRefusedWithAReason)
+{
+    QString why;
+    EXPECT_FALSE(TextMask::compile(QStringLiteral("Ив[ан*"), &why));
+    EXPECT_FALSE(why.isEmpty());
 }

@@ -23,11 +23,16 @@ TEST(Vb, ValReadsTheLeadingNumber)
     {
         const char *text;
         double value;
+        bool number; // a digit before whatever ends the number
     } cases[] = {
-        {"72.5", 72.5}, {"72,5", 72}, {"abc", 0}, {"", 0}, {" 1 2", 12}, {"-3x", -3}, {"85%", 85}, {".5", 0.5},
+        {"72.5", 72.5, true}, {"72,5", 72, true}, {"abc", 0, false}, {"", 0, false}, {" 1 2", 12, true},
+        {"-3x", -3, true},    {"85%", 85, true},  {".5", 0.5, true}, {"0", 0, true},  {"-", 0, false},
+        {"+-5", 0, false},    {"..5", 0, false},  {"x7", 0, false},
     };
-    for (const auto &c : cases)
+    for (const auto &c : cases) {
         EXPECT_EQ(vb::val(QString::fromUtf8(c.text)), c.value) << c.text;
+        EXPECT_EQ(vb::leadingNumber(QString::fromUtf8(c.text)).has_value(), c.number) << c.text;
+    }
 }
 
 TEST(Vb, RoundingTakesHalvesToTheEvenNeighbour)

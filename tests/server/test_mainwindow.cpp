@@ -295,6 +295,7 @@ TEST_F(MainWindowTest, HelpStartsTheViewerOnTheHelpFile)
     folder.write(QStringLiteral("viewer.sh"), QStringLiteral("#!/bin/sh\necho \"$@\" > '%1'\n").arg(out).toUtf8());
     QFile::setPermissions(script, QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
     qputenv("EXAM_HELP_VIEWER", script.toUtf8());
+    folder.write(QStringLiteral("helptest.chm"), "help");
     QTest::mouseClick(window->helpButton, Qt::LeftButton);
     EXPECT_TRUE(QTest::qWaitFor([&] { return folder.read(QStringLiteral("viewer.out")).endsWith('\n'); }, 10000));
     EXPECT_EQ(folder.read(QStringLiteral("viewer.out")).trimmed(), folder.path(QStringLiteral("helptest.chm")).toUtf8());

@@ -1,4 +1,7 @@
 #pragma once
+#include "common/protocol.h"
+#include "platform/core/fixedrecord.h"
+
 #include <QByteArray>
 #include <QTcpServer>
 #include <QTcpSocket>
@@ -58,3 +61,62 @@ public:
     QTcpSocket *peer = nullptr;
     QByteArray got;
 };
+
+// What the stand-in server sends a classroom program.
+namespace ExamReplies {
+
+// An open exam of `questions` questions from a pool of documents of these
+// sizes; the key of question q is 1 + q % 5.
+inline ExamSlot exam(int questions, const QVector<qint32> &sizes)
+{
+    ExamSlot s;
+    s.examId = 77;
+    s.examName = fixedText(QStringLiteral("Физика, зачёт"), 200);
+    s.groupName = fixedText(QStringLiteral("ИС-21"), 15);
+    s.groupId = 3;
+    s.questionCount = static_cast<qint16>(questions);
+    s.fileCount = static_cast<qint16>(sizes.size());
+    s.testMinutes = 20;
+    for (int q = 1; q <= sizes.size(); ++q) {
+        s.fileSizes[q] = sizes[q - 1];
+        s.keyMask[q] = 10;
+        s.maskedKeys[q] = static_cast<quint8>(10 + 1 + q % 5);
+    }
+    return s;
+}
+
+// The exam list of one exam with students 1001, 1002, ...
+inline QByteArray examList(ExamSlot s, int students)
+{
+    s.studentCount = static_cast<qint16>(students);
+    QByteArray block = s.encode();
+    for (int i = 1; i <= students; ++i)
+        block += StudentEntry{1000 + i, QStringLiteral("Студент %1").arg(i), QStringLiteral("З-%1").arg(i), 0}.encode();
+    GradeScale g;
+    g.gradeCriteria = {85, 100, 70, 85, 50, 70, 0, 50};
+    return InformReply::build({block}, g.encode());
+}
+
+// A document of its own bytes for question n, of the given size.
+inline QByteArray document(int n, int size)
+{
+    QByteArray d(size, '\0');
+    for (int i = 0; i < size; ++i)
+        d[i] = static_cast<char>('a' + (n * 7 + i) % 26);
+    return d;
+}
+
+// The reply to a "Files" request: the drawn documents in their order,
+// question `damaged` as a broken package that no office opens.
+inline QByteArray download(const QuestionRequest &drawn, const QVector<qint32> &sizes, int questions, int damaged = 0)
+{
+    QByteArray reply = "10";
+    for (int i = 1; i <= questions; ++i) {
+        const int n = drawn.questionNumbers[i];
+        reply += n == damaged ? QByteArray("PK\x03\x04", 4).leftJustified(sizes[n - 1], '\0')
+                              : document(n, sizes[n - 1]);
+    }
+    return reply;
+}
+
+} // namespace ExamReplies

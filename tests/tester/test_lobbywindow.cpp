@@ -1,7 +1,8 @@
 #include "platform/gui/splashwindow.h"
 #include "tester/lobbywindow.h"
-#include "tester/questionpages.h"
+#include "tester/core/questionpages.h"
 #include "tester/startup.h"
+#include "tester/core/classroomsession.h"
 #include "tester/core/terminalclient.h"
 #include "tester/core/testercontext.h"
 #include "tester/testwindow.h"
@@ -17,6 +18,7 @@
 #include <QElapsedTimer>
 #include <QLabel>
 #include <QProgressBar>
+#include <QRadioButton>
 #include <QPushButton>
 #include <QSignalSpy>
 #include <QTimer>
@@ -65,42 +67,12 @@ private:
     QString m_path;
 };
 
+using ExamReplies::document;
+using ExamReplies::examList;
+
 ExamSlot slot(int questions, const QVector<qint32> &sizes)
 {
-    ExamSlot s;
-    s.examId = 77;
-    s.examName = fixedText(QStringLiteral("Физика, зачёт"), 200);
-    s.groupName = fixedText(QStringLiteral("ИС-21"), 15);
-    s.groupId = 3;
-    s.questionCount = static_cast<qint16>(questions);
-    s.fileCount = static_cast<qint16>(sizes.size());
-    s.testMinutes = 20;
-    for (int q = 1; q <= sizes.size(); ++q) {
-        s.fileSizes[q] = sizes[q - 1];
-        s.keyMask[q] = 10;
-        s.maskedKeys[q] = static_cast<quint8>(10 + 1 + q % 5);
-    }
-    return s;
-}
-
-QByteArray inform(ExamSlot s, int students)
-{
-    s.studentCount = static_cast<qint16>(students);
-    QByteArray block = s.encode();
-    for (int i = 1; i <= students; ++i)
-        block += StudentEntry{1000 + i, QStringLiteral("Студент %1").arg(i), QStringLiteral("З-%1").arg(i), 0}.encode();
-    GradeScale g;
-    g.gradeCriteria = {85, 100, 70, 85, 50, 70, 0, 50};
-    return InformReply::build({block}, g.encode());
-}
-
-// A document of its own bytes for question n, of the given size.
-QByteArray document(int n, int size)
-{
-    QByteArray d(size, '\0');
-    for (int i = 0; i < size; ++i)
-        d[i] = static_cast<char>('a' + (n * 7 + i) % 26);
-    return d;
+    return ExamReplies::exam(questions, sizes);
 }
 
 void clickRow(FlexGrid *g, int row, bool twice = false)
@@ -129,20 +101,23 @@ protected:
         QTest::keyClick(app->splash(), Qt::Key_Space);
         return app->lobby();
     }
+    ClassroomSession &session() { return *app->session(); }
+    TestWindow *testWindow() { return app->testWindow(); }
+    bool hasExamList() { return app->session()->hasExamList(); }
     // Through the connection to the first "Inform"; a reply may go
     // without a byte for replyTimeoutMs.
     LobbyWindow *asked(int replyTimeoutMs = TerminalClient::DefaultReplyTimeoutMs)
     {
         LobbyWindow *lobby = openLobby();
-        lobby->tcpClient->setReplyTimeout(replyTimeoutMs);
+        session().setReplyTimeout(replyTimeoutMs);
         EXPECT_EQ(server.take(6), QByteArray("Inform"));
         return lobby;
     }
     // Through the exam list to a student's double click and its "Files".
     void requestTest(LobbyWindow *lobby, const ExamSlot &exam)
     {
-        server.send(inform(exam, 2));
-        ASSERT_TRUE(QTest::qWaitFor([&] { return lobby->hasExamList(); }, 5000));
+        server.send(examList(exam, 2));
+        ASSERT_TRUE(QTest::qWaitFor([&] { return hasExamList(); }, 5000));
         clickRow(lobby->examGrid, 1);
         clickRow(lobby->studentGrid, 1, true);
         const QByteArray request = server.take(205);
@@ -154,13 +129,19 @@ protected:
     // order, question `damaged` as a broken package that no office opens.
     QByteArray download(const QVector<qint32> &sizes, int damaged = 0) const
     {
-        QByteArray reply = "10";
-        for (int i = 1; i <= sizes.size(); ++i) {
-            const int n = drawn->questionNumbers[i];
-            reply += n == damaged ? QByteArray("PK\x03\x04", 4).leftJustified(sizes[n - 1], '\0')
-                                  : document(n, sizes[n - 1]);
-        }
-        return reply;
+        return ExamReplies::download(*drawn, sizes, static_cast<int>(sizes.size()), damaged);
+    }
+    // Hurried, the lobby connects again and shows the list it gets then.
+    void connectsAgainForAnotherList(LobbyWindow *lobby)
+    {
+        session().contactTimer()->start(1);
+        ASSERT_TRUE(server.acceptedAgain());
+        ASSERT_EQ(server.take(6), QByteArray("Inform"));
+        ExamSlot other = slot(3, {500, 1024, 5000, 3000});
+        other.examName = fixedText(QStringLiteral("Химия"), 200);
+        server.send(examList(other, 1));
+        ASSERT_TRUE(QTest::qWaitFor([&] { return session().state() == ClassroomSession::State::Ready; }, 5000));
+        EXPECT_EQ(lobby->examGrid->textMatrix(1, 1).trimmed(), QStringLiteral("Химия"));
     }
     // The lobby has given up on a silent server and will connect again.
     bool gaveUpOnSilence(LobbyWindow *lobby)
@@ -190,10 +171,10 @@ TEST_F(LobbyWindowTest, AClosedSessionIsAskedAgainEveryFiveSeconds)
     EXPECT_EQ(lobby->windowTitle(), QStringLiteral("Подготовка к тестированию"));
     EXPECT_TRUE(lobby->refreshButton->isEnabled()); // nothing is being downloaded
     server.send("Nonnet");
-    ASSERT_TRUE(QTest::qWaitFor([&] { return lobby->contactTimer->interval() == 5000; }, 5000));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return session().contactTimer()->interval() == 5000; }, 5000));
     EXPECT_EQ(lobby->hintLabel->text(), QStringLiteral("Сервер не настроен. Повторю соединение позже..."));
-    EXPECT_TRUE(lobby->contactTimer->isActive());
-    lobby->contactTimer->start(1);
+    EXPECT_TRUE(session().contactTimer()->isActive());
+    session().contactTimer()->start(1);
     EXPECT_EQ(server.take(6), QByteArray("Inform"));
     EXPECT_TRUE(boxes.shown().isEmpty());
 }
@@ -201,8 +182,8 @@ TEST_F(LobbyWindowTest, AClosedSessionIsAskedAgainEveryFiveSeconds)
 TEST_F(LobbyWindowTest, TheListsShowTheExamsAndTheirStudents)
 {
     LobbyWindow *lobby = asked();
-    server.send(inform(slot(3, {500, 1024, 5000, 3000}), 4), 777);
-    ASSERT_TRUE(QTest::qWaitFor([&] { return lobby->hasExamList(); }, 5000));
+    server.send(examList(slot(3, {500, 1024, 5000, 3000}), 4), 777);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return hasExamList(); }, 5000));
     EXPECT_TRUE(lobby->refreshButton->isEnabled());
     EXPECT_EQ(lobby->examGrid->textMatrix(0, 1), QStringLiteral("Экзамен"));
     EXPECT_EQ(lobby->examGrid->textMatrix(1, 0).trimmed(), QStringLiteral("ИС-21"));
@@ -219,8 +200,8 @@ TEST_F(LobbyWindowTest, AStudentWhoTookTheExamTodayIsRefusedAndMayPickAgain)
 {
     LobbyWindow *lobby = asked();
     const ExamSlot exam = slot(3, {500, 1024, 5000, 3000});
-    server.send(inform(exam, 4));
-    ASSERT_TRUE(QTest::qWaitFor([&] { return lobby->hasExamList(); }, 5000));
+    server.send(examList(exam, 4));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return hasExamList(); }, 5000));
     clickRow(lobby->examGrid, 1);
     clickRow(lobby->studentGrid, 2, true);
     const QByteArray request = server.take(205);
@@ -256,12 +237,12 @@ TEST_F(LobbyWindowTest, TheDownloadIsCutIntoItsDocumentsAndTheTestBegins)
     LobbyWindow *lobby = asked();
     ASSERT_NO_FATAL_FAILURE(requestTest(lobby, slot(5, sizes)));
     server.send(download(sizes), 1000);
-    ASSERT_TRUE(QTest::qWaitFor([&] { return lobby->testWindow() != nullptr; }, 60000));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return testWindow() != nullptr; }, 60000));
     for (int n = 1; n <= 5; ++n)
         EXPECT_EQ(folder.read(QStringLiteral("Temp/%1.doc").arg(n)), document(n, sizes[n - 1])) << n;
     EXPECT_FALSE(lobby->isVisible());
-    EXPECT_TRUE(lobby->testWindow()->isVisible());
-    const TestSession &test = lobby->testWindow()->session();
+    EXPECT_TRUE(testWindow()->isVisible());
+    const TestSession &test = testWindow()->session();
     EXPECT_EQ(test.result.studentId, 1001);
     EXPECT_EQ(test.result.examId, 77);
     EXPECT_EQ(test.keys[3], 1 + 3 % 5);
@@ -283,7 +264,7 @@ TEST_F(LobbyWindowTest, TheQuestionsBecomePagesWhileTheLobbyKeepsRunning)
     ticker.start(10);
     const int damaged = 5;
     server.send(download(sizes, damaged));
-    ASSERT_TRUE(QTest::qWaitFor([&] { return lobby->testWindow() != nullptr; }, 60000));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return testWindow() != nullptr; }, 60000));
     EXPECT_GT(ticksWhilePreparing, 5);
     for (int n = 1; n <= 5; ++n)
         EXPECT_EQ(folder.exists(QStringLiteral("Temp/%1.pdf").arg(n)), n != damaged) << n;
@@ -306,7 +287,7 @@ TEST_F(LobbyWindowTest, ClosingTheLobbyWhileTheQuestionsBecomePagesGivesTheTestU
     // delivered now, and must not open a test behind the closed lobby.
     QCoreApplication::sendPostedEvents();
     QCoreApplication::processEvents();
-    EXPECT_EQ(lobby->testWindow(), nullptr);
+    EXPECT_EQ(testWindow(), nullptr);
     EXPECT_TRUE(QDir(folder.path(QStringLiteral("Temp")))
                     .entryList({QStringLiteral("*.doc"), QStringLiteral("*.pdf")}, QDir::Files)
                     .isEmpty());
@@ -315,10 +296,10 @@ TEST_F(LobbyWindowTest, ClosingTheLobbyWhileTheQuestionsBecomePagesGivesTheTestU
 TEST_F(LobbyWindowTest, AnExamListOutOfRangeIsRefused)
 {
     LobbyWindow *lobby = asked();
-    server.send(inform(slot(3, {500, 1024, 5000, 3000}), 52));
+    server.send(examList(slot(3, {500, 1024, 5000, 3000}), 52));
     ASSERT_TRUE(QTest::qWaitFor([&] { return !boxes.shown().isEmpty(); }, 5000));
     EXPECT_TRUE(boxes.last().text.startsWith(QStringLiteral("Сервер прислал неверный список экзаменов")));
-    EXPECT_FALSE(lobby->hasExamList());
+    EXPECT_FALSE(hasExamList());
     EXPECT_TRUE(lobby->refreshButton->isEnabled());
     EXPECT_EQ(ended, -1);
     QTest::mouseClick(lobby->refreshButton, Qt::LeftButton);
@@ -328,7 +309,7 @@ TEST_F(LobbyWindowTest, AnExamListOutOfRangeIsRefused)
 TEST_F(LobbyWindowTest, RefreshDropsAReplyStillArriving)
 {
     LobbyWindow *lobby = asked();
-    const QByteArray first = inform(slot(3, {500, 1024, 5000, 3000}), 2);
+    const QByteArray first = examList(slot(3, {500, 1024, 5000, 3000}), 2);
     server.send(first.left(2000));
     QTest::qWait(50);
     lobby->refreshButton->setEnabled(true); // as after an earlier list
@@ -336,41 +317,111 @@ TEST_F(LobbyWindowTest, RefreshDropsAReplyStillArriving)
     EXPECT_EQ(server.take(6), QByteArray("Inform"));
     ExamSlot other = slot(3, {500, 1024, 5000, 3000});
     other.examName = fixedText(QStringLiteral("Химия"), 200);
-    server.send(first.mid(2000) + inform(other, 1), 500);
-    ASSERT_TRUE(QTest::qWaitFor([&] { return lobby->hasExamList(); }, 5000));
+    server.send(first.mid(2000) + examList(other, 1), 500);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return hasExamList(); }, 5000));
     EXPECT_EQ(lobby->examGrid->textMatrix(1, 1).trimmed(), QStringLiteral("Химия"));
 }
 
-TEST_F(LobbyWindowTest, AServerThatIsNotThereEndsTheProgram)
+TEST_F(LobbyWindowTest, AServerThatIsNotThereIsToldInTheHintLineAndTriedAgain)
 {
     server.server.close();
+    LobbyWindow *lobby = openLobby();
+    ASSERT_TRUE(QTest::qWaitFor(
+        [&] { return lobby->hintLabel->text() == QStringLiteral("Сервер Сантора не запущен. Повторю соединение позже..."); },
+        10000));
+    ASSERT_TRUE(server.server.listen(QHostAddress::LocalHost, WorkFolder::examPort()));
+    session().contactTimer()->start(1);
+    EXPECT_EQ(server.take(6), QByteArray("Inform"));
+    EXPECT_TRUE(boxes.shown().isEmpty());
+    EXPECT_EQ(ended, -1);
+}
+
+TEST_F(LobbyWindowTest, WithoutAnAddressTheProgramEnds)
+{
+    folder.write(QStringLiteral("set.tst"), "                ");
     openLobby();
-    ASSERT_TRUE(QTest::qWaitFor([&] { return ended != -1; }, 10000));
     EXPECT_EQ(ended, 1);
     EXPECT_EQ(boxes.last().text, QStringLiteral("Сервер Сантора не запущен"));
     EXPECT_EQ(boxes.last().style, Msg::Critical);
     EXPECT_EQ(boxes.last().title, QStringLiteral("Ошибка соединения"));
-    EXPECT_EQ(boxes.shown().size(), 1);
 }
 
-TEST_F(LobbyWindowTest, TheServerClosingTheConnectionEndsTheProgram)
+TEST_F(LobbyWindowTest, ALobbyWhoseConnectionIsClosedConnectsAgainAndShowsTheList)
 {
-    asked();
+    LobbyWindow *lobby = asked();
+    server.send(examList(slot(3, {500, 1024, 5000, 3000}), 2));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return hasExamList(); }, 5000));
     server.peer->close();
-    ASSERT_TRUE(QTest::qWaitFor([&] { return ended != -1; }, 5000));
-    EXPECT_EQ(boxes.last().text, QStringLiteral("Соединение было закрыто сервером"));
-    EXPECT_EQ(boxes.shown().size(), 1);
+    ASSERT_TRUE(QTest::qWaitFor(
+        [&] { return lobby->hintLabel->text() == QStringLiteral("Соединение было закрыто сервером. Повторю соединение позже..."); },
+        5000));
+    ASSERT_NO_FATAL_FAILURE(connectsAgainForAnotherList(lobby));
+    EXPECT_TRUE(lobby->studentGrid->isEnabled());
+    EXPECT_EQ(lobby->hintLabel->text(), QString());
+    EXPECT_TRUE(boxes.shown().isEmpty());
+    EXPECT_EQ(ended, -1);
+}
+
+// The examiner's program restarted while the classroom computer turned its
+// test into pages: the test opens all the same, and its result reaches the
+// server once, on the connection made when it goes.
+TEST_F(LobbyWindowTest, AConnectionClosedWhileTheTestIsPreparedLosesNothing)
+{
+    const QVector<qint32> sizes = {300, 300};
+    LobbyWindow *lobby = asked();
+    ASSERT_NO_FATAL_FAILURE(requestTest(lobby, slot(2, sizes)));
+    session().setPreparationLimits(0, 0);
+    server.send(download(sizes));
+    server.peer->close();
+    ASSERT_TRUE(QTest::qWaitFor([&] { return testWindow() != nullptr; }, 30000));
+    TestWindow *test = testWindow();
+    EXPECT_TRUE(test->questionMissingLabel->isVisible()); // no pages: told at once
+    QTest::qWait(50);
+    EXPECT_TRUE(boxes.shown().isEmpty());
+    for (int i = 0; i < 2; ++i)
+        QTest::mouseClick(test->answerButtons[0], Qt::LeftButton);
+
+    ASSERT_TRUE(server.acceptedAgain());
+    const auto kept = TestResult::decode(folder.read(QStringLiteral("tst.rez")));
+    ASSERT_TRUE(kept);
+    EXPECT_EQ(kept->studentId, 1001);
+    EXPECT_EQ(server.take(223), "Result" + kept->encode());
+    EXPECT_EQ(server.take(6), QByteArray("Inform"));
+    EXPECT_TRUE(lobby->isVisible());
+    server.send(examList(slot(2, sizes), 2));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return !session().holdsUndeliveredResult(); }, 5000));
+    EXPECT_FALSE(folder.exists(QStringLiteral("tst.rez")));
+    EXPECT_EQ(server.received(0, 0), QByteArray());
+    EXPECT_EQ(ended, -1);
+}
+
+TEST_F(LobbyWindowTest, ClosingWithAResultNotYetDeliveredAsksFirst)
+{
+    const QByteArray kept = TestResult{1001, 77, 1, 50, 2, {}, {}}.encode();
+    folder.write(QStringLiteral("tst.rez"), kept);
+    LobbyWindow *lobby = openLobby();
+    EXPECT_EQ(server.take(223), "Result" + kept);
+    boxes.answer(Msg::No);
+    lobby->close();
+    EXPECT_TRUE(lobby->isVisible());
+    EXPECT_EQ(ended, -1);
+    EXPECT_EQ(boxes.last().style, Msg::YesNo | Msg::Question);
+    EXPECT_TRUE(boxes.last().text.startsWith(QStringLiteral("Результат теста еще не передан на сервер.")));
+    boxes.answer(Msg::Yes);
+    lobby->close();
+    EXPECT_EQ(ended, 0);
+    EXPECT_EQ(folder.read(QStringLiteral("tst.rez")), kept); // sent at the next start
 }
 
 TEST_F(LobbyWindowTest, StartRemovesThePreviousRunsFiles)
 {
-    for (const char *f : {"spist.tst", "infot.tst", "Temp/3.doc", "Temp/4.DOC", "Temp/3.pdf"})
+    for (const char *f : {"spist.tst", "infot.tst", "Temp/3.doc", "Temp/4.DOC", "Temp/3.pdf", "Temp/lu41kq.tmp"})
         folder.write(QString::fromLatin1(f), "old");
     folder.write(QStringLiteral("Temp/keep.txt"), "keep");
     QFile::remove(folder.path(QStringLiteral("set.tst")));
     TesterStartup a(context);
     a.start();
-    for (const char *f : {"spist.tst", "infot.tst", "Temp/3.doc", "Temp/4.DOC", "Temp/3.pdf"})
+    for (const char *f : {"spist.tst", "infot.tst", "Temp/3.doc", "Temp/4.DOC", "Temp/3.pdf", "Temp/lu41kq.tmp"})
         EXPECT_FALSE(folder.exists(QString::fromLatin1(f))) << f;
     EXPECT_TRUE(folder.exists(QStringLiteral("Temp/keep.txt")));
     EXPECT_TRUE(folder.exists(QStringLiteral("set.tst"))); // created empty
@@ -380,47 +431,40 @@ TEST_F(LobbyWindowTest, StartRemovesThePreviousRunsFiles)
 TEST_F(LobbyWindowTest, AListReplyThatStopsHalfWayIsDroppedAndAskedForAgain)
 {
     LobbyWindow *lobby = asked(200);
-    const QByteArray reply = inform(slot(3, {500, 1024, 5000, 3000}), 2);
+    const QByteArray reply = examList(slot(3, {500, 1024, 5000, 3000}), 2);
     server.send(reply.left(reply.size() / 2));
     ASSERT_TRUE(gaveUpOnSilence(lobby));
     EXPECT_TRUE(lobby->refreshButton->isEnabled());
-    EXPECT_TRUE(lobby->contactTimer->isActive());
-    EXPECT_EQ(lobby->contactTimer->interval(), 5000);
+    EXPECT_TRUE(session().contactTimer()->isActive());
+    EXPECT_EQ(session().contactTimer()->interval(), 5000);
     // What the server might still send for the old connection is never read.
     server.send(reply.mid(reply.size() / 2));
-    lobby->contactTimer->start(1);
+    session().contactTimer()->start(1);
     ASSERT_TRUE(server.acceptedAgain());
     EXPECT_EQ(server.take(6), QByteArray("Inform"));
     server.send(reply);
-    ASSERT_TRUE(QTest::qWaitFor([&] { return lobby->hasExamList(); }, 5000));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return hasExamList(); }, 5000));
     EXPECT_EQ(lobby->examGrid->textMatrix(1, 1).trimmed(), QStringLiteral("Физика, зачёт"));
     EXPECT_TRUE(boxes.shown().isEmpty());
     EXPECT_EQ(ended, -1);
 }
 
-TEST_F(LobbyWindowTest, ADownloadThatStallsIsDroppedAndRefreshGivesACleanList)
+TEST_F(LobbyWindowTest, ADownloadThatStallsIsDroppedAndTheStudentPicksAgain)
 {
     LobbyWindow *lobby = asked(200);
     ASSERT_NO_FATAL_FAILURE(requestTest(lobby, slot(3, {500, 1024, 5000, 3000})));
     EXPECT_FALSE(lobby->refreshButton->isEnabled()); // while the test is being downloaded
     server.send("10" + QByteArray(700, 'q'));
     ASSERT_TRUE(gaveUpOnSilence(lobby));
-    EXPECT_FALSE(lobby->hasExamList());
-    EXPECT_EQ(lobby->examGrid->textMatrix(1, 1), QString());
-    EXPECT_TRUE(lobby->studentGrid->isEnabled());
     EXPECT_EQ(lobby->downloadProgressBar->value(), 0);
-    ASSERT_TRUE(lobby->refreshButton->isEnabled());
+    EXPECT_TRUE(lobby->refreshButton->isEnabled());
 
-    QTest::mouseClick(lobby->refreshButton, Qt::LeftButton);
-    ASSERT_TRUE(server.acceptedAgain());
-    EXPECT_EQ(server.take(6), QByteArray("Inform"));
-    ExamSlot other = slot(3, {500, 1024, 5000, 3000});
-    other.examName = fixedText(QStringLiteral("Химия"), 200);
-    server.send(inform(other, 1));
-    ASSERT_TRUE(QTest::qWaitFor([&] { return lobby->hasExamList(); }, 5000));
-    EXPECT_EQ(lobby->examGrid->textMatrix(1, 1).trimmed(), QStringLiteral("Химия"));
+    ASSERT_NO_FATAL_FAILURE(connectsAgainForAnotherList(lobby));
+    clickRow(lobby->examGrid, 1);
+    clickRow(lobby->studentGrid, 1, true);
+    EXPECT_EQ(server.take(205).left(5), QByteArray("Files"));
     EXPECT_TRUE(boxes.shown().isEmpty());
-    EXPECT_EQ(lobby->testWindow(), nullptr);
+    EXPECT_EQ(testWindow(), nullptr);
 }
 
 TEST_F(LobbyWindowTest, AReadOnlyAddressFileIsRead)

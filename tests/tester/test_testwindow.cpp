@@ -1,6 +1,5 @@
 #include "tester/studenthelpwindow.h"
-#include "tester/lobbywindow.h"
-#include "tester/core/terminalclient.h"
+#include "tester/core/classroomsession.h"
 #include "tester/core/testercontext.h"
 #include "tester/testwindow.h"
 #include "platform/core/fixedrecord.h"
@@ -50,24 +49,23 @@ protected:
     void SetUp() override
     {
         QDir().mkpath(folder.path(QStringLiteral("Temp")));
-        context.endProgram = [this](int code) { ended = code; };
-        lobby = std::make_unique<LobbyWindow>(context);
-        lobby->contactTimer->stop();
-        lobby->tcpClient->connectToServer(QStringLiteral("127.0.0.1"), server.port());
-        ASSERT_TRUE(server.accepted());
-        ASSERT_TRUE(QTest::qWaitFor([&] { return lobby->tcpClient->isConnected(); }, 5000));
+        ServerAddress address;
+        address.host = QStringLiteral("127.0.0.1");
+        classroom = std::make_unique<ClassroomSession>(address, server.port());
+        ASSERT_TRUE(classroom->start());
+        ASSERT_EQ(server.take(6), QByteArray("Inform"));
     }
     void TearDown() override
     {
         delete window.data();
-        lobby.reset();
+        classroom.reset();
     }
 
     // A test of `count` questions drawn as 10, 20, 30, ...; the key of
     // question 10k is 1 + k % 5.
     TestWindow *begin(int count, int minutes = 20, bool showRight = false)
     {
-        window = new TestWindow(drawn(count, minutes, showRight), lobby.get());
+        window = new TestWindow(*classroom, drawn(count, minutes, showRight));
         window->showModeless();
         return window;
     }
@@ -118,9 +116,7 @@ protected:
     ScratchFolder folder{false};
     FakeExamServer server;
     SlowBoxes boxes;
-    TesterContext context;
-    int ended = -1;
-    std::unique_ptr<LobbyWindow> lobby;
+    std::unique_ptr<ClassroomSession> classroom;
     QPointer<TestWindow> window;
 };
 
@@ -167,9 +163,7 @@ TEST_F(TestWindowTest, SkippedQuestionsComeBackAfterTheLast)
     EXPECT_EQ(shown[n - 3].style, Msg::OkOnly);
 
     // Back in the lobby, which asks for the exams again.
-    EXPECT_TRUE(lobby->isVisible());
-    EXPECT_EQ(lobby->contactTimer->interval(), 500);
-    EXPECT_TRUE(lobby->contactTimer->isActive());
+    EXPECT_EQ(server.take(6), QByteArray("Inform"));
     EXPECT_TRUE(testGone());
 }
 
@@ -219,7 +213,7 @@ TEST_F(TestWindowTest, TheHelpWindowShowsTheStudentsText)
     folder.write(QStringLiteral("Readme_test.txt"), "Строка 1\r\nСтрока 2\r\n");
     begin(5);
     QTest::mouseClick(window->helpButton, Qt::LeftButton);
-    StudentHelpWindow *help = lobby->findChild<StudentHelpWindow *>();
+    StudentHelpWindow *help = window->findChild<StudentHelpWindow *>();
     ASSERT_NE(help, nullptr);
     EXPECT_TRUE(help->helpTextBox->toPlainText().startsWith(QStringLiteral("Строка 1\nСтрока 2\n")));
     help->close(); // closing it gives the hint
@@ -242,44 +236,34 @@ TEST_F(TestWindowTest, TimeRunningOutEndsTheTestWithTheAnswersGiven)
     EXPECT_EQ(boxes.shown()[0].style, Msg::OkOnly);
 }
 
-TEST_F(TestWindowTest, ATestWhoseConnectionClosedIsFinishedAndItsResultSentOnceConnectedAgain)
+TEST_F(TestWindowTest, AQuestionWithoutPagesIsToldAtOnce)
 {
-    FakeExamServer back{WorkFolder::examPort()}; // the server, reached anew at its address
-    context.serverAddress.host = QStringLiteral("127.0.0.1");
-    window = lobby->beginTest(drawn(2));
+    begin(3);
+    QFile::remove(folder.path(QStringLiteral("Temp/20.pdf")));
+    EXPECT_TRUE(window->questionView->isVisible());
+    skip();
+    EXPECT_EQ(position(), 2);
+    EXPECT_FALSE(window->questionView->isVisible());
+    EXPECT_TRUE(window->questionMissingLabel->isVisible());
+    EXPECT_EQ(window->questionMissingLabel->text(),
+              QStringLiteral("Этот вопрос не удается показать. Сообщите преподавателю."));
+    skip();
+    EXPECT_TRUE(window->questionView->isVisible());
+    EXPECT_FALSE(window->questionMissingLabel->isVisible());
+}
 
-    server.peer->close();
-    ASSERT_TRUE(QTest::qWaitFor([&] { return !lobby->tcpClient->isConnected(); }, 5000));
-    QTest::qWait(50);
-    ASSERT_FALSE(testGone());
+TEST_F(TestWindowTest, AResultFileThatCannotBeWrittenIsToldAndTheResultStillSent)
+{
+    QDir().mkpath(folder.path(QStringLiteral("tst.rez"))); // a folder in its place
+    begin(1);
     answer(true);
-    answer(false);
-    ASSERT_TRUE(testGone());
-    const auto written = TestResult::decode(folder.read(QStringLiteral("tst.rez")));
-    ASSERT_TRUE(written);
-    EXPECT_EQ(written->correctCount, 1);
-    EXPECT_EQ(written->answers[1], right(1));
-
-    ASSERT_TRUE(back.accepted());
-    const QByteArray result = "Result" + written->encode();
-    ASSERT_TRUE(QTest::qWaitFor([&] { return back.received(0, 0).contains(result); }, 5000));
-    EXPECT_TRUE(lobby->holdsUnconfirmedResult());
-    // Closed again before the server answered anything: the result goes once more on the next connection.
-    back.peer->close();
-    ASSERT_TRUE(QTest::qWaitFor(
-        [&] { return lobby->hintLabel->text() == QStringLiteral("Сервер не отвечает. Повторю соединение позже..."); },
-        5000));
-    lobby->contactTimer->start(1);
-    ASSERT_TRUE(back.acceptedAgain());
-    ASSERT_TRUE(QTest::qWaitFor([&] { return back.received(0, 0).startsWith(result); }, 5000));
-    // The next request comes after the result: its answer says the result was read.
-    ASSERT_TRUE(QTest::qWaitFor([&] { return back.received(0, 0).endsWith("Inform"); }, 5000));
-    back.send("Nonnet");
-    ASSERT_TRUE(QTest::qWaitFor([&] { return !lobby->holdsUnconfirmedResult(); }, 5000));
-    EXPECT_EQ(back.received(0, 0).count(QByteArrayView("Result")), 1);
-    EXPECT_EQ(ended, -1);
-    for (const auto &b : boxes.shown())
-        EXPECT_NE(b.text, QStringLiteral("Соединение было закрыто сервером"));
+    const TestResult r = sentResult();
+    EXPECT_EQ(r.correctCount, 1);
+    ASSERT_FALSE(boxes.shown().isEmpty());
+    EXPECT_TRUE(boxes.shown()[0].text.startsWith(QStringLiteral("Не удается записать результат теста в файл ")));
+    EXPECT_EQ(boxes.shown()[0].style, Msg::Critical);
+    EXPECT_TRUE(classroom->holdsUndeliveredResult());
+    EXPECT_FALSE(classroom->undeliveredResultOnDisk());
 }
 
 TEST_F(TestWindowTest, TimeRunningOutDuringTheRightOrWrongBoxEndsTheTestOnce)
@@ -291,7 +275,7 @@ TEST_F(TestWindowTest, TimeRunningOutDuringTheRightOrWrongBoxEndsTheTestOnce)
     const TestResult r = sentResult();
     EXPECT_EQ(r.correctCount, 1);
     QTest::qWait(100);
-    EXPECT_TRUE(server.received(1, 200).isEmpty()); // no second result
+    EXPECT_FALSE(server.received(1, 200).contains("Result")); // no second result
     int timeUp = 0, rightBoxes = 0;
     for (const auto &b : boxes.shown()) {
         timeUp += b.text == QStringLiteral("Время тестирования истекло") ? 1 : 0;

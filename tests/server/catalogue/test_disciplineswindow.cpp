@@ -124,11 +124,13 @@ TEST_F(DisciplinesWindowTest, AddChangeAndDeleteRefuseInOrderAndStoreExactly)
         {Add, {}, f2, f, {}, QStringLiteral("4"), min},
         {Add, {}, f2, f, {}, QStringLiteral("0"), min},
         {Add, {}, f2, f, {}, QStringLiteral("абв"), min},
-        // Passes the range checks by its leading 12, but is no number to store.
-        {Add, {}, f2, f, {}, QStringLiteral("12а"), QStringLiteral("Ошибка добавления записи"), Msg::Exclamation,
+        // Passes the range checks by its leading 12, but is no number to
+        // store: the store fails, after the duplicate query.
+        {Add, {}, f2, f, {}, QStringLiteral("12а"), QStringLiteral("Ошибка добавления записи"), Msg::Critical,
          kError},
-        {Add, {}, f2, f, {}, QStringLiteral("7.5"), QStringLiteral("Ошибка добавления записи"), Msg::Exclamation,
+        {Add, {}, f2, f, {}, QStringLiteral("7.5"), QStringLiteral("Ошибка добавления записи"), Msg::Critical,
          kError},
+        {Add, {}, f, f, {}, QStringLiteral("12а"), kDuplicate, Msg::Exclamation, kInputError},
         // Duplicates: the same name and folder, in any letter case.
         {Add, {}, f, f, QStringLiteral("другое"), QStringLiteral("40"), kDuplicate, Msg::Exclamation, kInputError},
         {Add, {}, QStringLiteral("ФИЗИКА"), QStringLiteral("физика"), {}, QStringLiteral("25"), kDuplicate,
@@ -154,7 +156,7 @@ TEST_F(DisciplinesWindowTest, AddChangeAndDeleteRefuseInOrderAndStoreExactly)
          QStringLiteral("Недопустимо использование в названии символов ") + kNineChars},
         {Change, f, f, QStringLiteral("..\\Физика"), {}, QStringLiteral("25"), kFolderRefusal},
         {Change, f, f, f, {}, QStringLiteral("3а"), min},
-        {Change, f, f, f, {}, QStringLiteral("30а"), QStringLiteral("Ошибка изменения записи"), Msg::Exclamation,
+        {Change, f, f, f, {}, QStringLiteral("30а"), QStringLiteral("Ошибка изменения записи"), Msg::Critical,
          kError},
         {Change, f, f, f, {}, QStringLiteral("501"), max},
         {Change, f, QStringLiteral("Физика и астрономия"), QStringLiteral("Кафедра\\Физика"),
@@ -370,6 +372,11 @@ TEST_F(DisciplinesWindowTest, SearchSelectsByMaskAndSign)
         {QStringLiteral("*50%"), {}, {}, -1, {QStringLiteral("Рост 50%")}},
         {QStringLiteral("Рост 50%"), {}, {}, -1, {QStringLiteral("Рост 50%")}},
         {QStringLiteral("Код_*"), {}, {}, -1, {QStringLiteral("Код_А")}},
+        // The older database's masks: one character, one digit, a set.
+        {QStringLiteral("Рост ##?"), {}, {}, -1, {}},
+        {QStringLiteral("Рост ##?*"), {}, {}, -1, {QStringLiteral("Рост 50%"), QStringLiteral("Рост 50x")}},
+        {QStringLiteral("Рост 50[!%]*"), {}, {}, -1, {QStringLiteral("Рост 50x")}},
+        {QStringLiteral("[ФХ]*"), {}, {}, -1, {QStringLiteral("Физика"), QStringLiteral("Физика 2"), QStringLiteral("Химия")}},
         {QStringLiteral("О'Нил"), {}, {}, -1, {QStringLiteral("О'Нил")}},
         {QStringLiteral("Физика\""), {}, {}, -1, {}},
         {QStringLiteral("Нет такой"), {}, {}, -1, {}},
@@ -420,7 +427,7 @@ TEST_F(DisciplinesWindowTest, SearchRefusals)
         typeInto(w->questionCountBox, QString::fromUtf8(count));
         clickButton(w->searchButton);
         ASSERT_EQ(msgs.shown().size(), 1);
-        expectBox({QStringLiteral("Не могу сделать выборку по заданным критериям"), Msg::Exclamation, kError});
+        expectBox({QStringLiteral("Не могу сделать выборку по заданным критериям"), Msg::Critical, kError});
         EXPECT_EQ(w->disciplineList->rows(), 2) << "the list stays as it was";
     }
 }

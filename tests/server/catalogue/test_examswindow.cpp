@@ -576,7 +576,7 @@ TEST_F(ExamsWindowTest, SearchRefusals)
         {QStringLiteral(""), QStringLiteral("а"),
          {QStringLiteral("Введите для поиска какие-нибудь данные"), kError, Msg::Exclamation}},
         {QStringLiteral("2а"), {}, {QStringLiteral("Не могу сделать выборку по заданным критериям"), kError,
-                                    Msg::Exclamation}},
+                                    Msg::Critical}},
     };
     for (const Case &c : cases) {
         SCOPED_TRACE(c.count.toStdString());

@@ -20,7 +20,6 @@ namespace {
 const QString kTemp = QStringLiteral("Недопустимо использование папки [Temp] для хранения вопросов по дисциплине");
 const QString kDocs =
     QStringLiteral("Недопустимо использование папки [Документы] для хранения вопросов по дисциплине");
-const QString kOpenOne = QStringLiteral("Откройте папку с вопросами по дисциплине!\r\nНапример: C:\\Test\\Дисциплина");
 const QString kOpenFailed = QStringLiteral("Ошибка открытия папки");
 const QString kTooLong = QStringLiteral("Название папки превышает 255 символов!\r\nПоменять название?\r\n"
                                         "[Нет] - Программа оставит только первые 255 символов.");
@@ -126,6 +125,13 @@ protected:
     {
         picker->close();
         QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    }
+    // The refusal of a folder outside the question folders: its example is
+    // a folder of this computer's work folder.
+    QString openOne() const
+    {
+        return QStringLiteral("Откройте папку с вопросами по дисциплине!\r\nНапример: ")
+               + folder.path(QStringLiteral("Дисциплина"));
     }
     // The picker has gone and its instance with it.
     bool released() const { return picker.isNull() && instance.existing() == nullptr; }
@@ -323,8 +329,8 @@ TEST_F(FolderPickerTest, ReservedFoldersAndTheWorkFolderAreRefusedWithThePickerL
         {FolderPickPurpose::KeyEditorFolder, "Документы", kDocs},
         {FolderPickPurpose::NewFolderParent, "Документы/Ведомости", kDocs},
         {FolderPickPurpose::DisciplineFolder, "ДокументыИтоги", kDocs},
-        {FolderPickPurpose::KeyEditorFolder, "", kOpenOne},
-        {FolderPickPurpose::DisciplineFolder, "", kOpenOne},
+        {FolderPickPurpose::KeyEditorFolder, "", openOne()},
+        {FolderPickPurpose::DisciplineFolder, "", openOne()},
     };
     editor.newFolderParent = QStringLiteral("Прежняя");
     for (const auto &c : cases) {
@@ -546,7 +552,7 @@ TEST_F(FolderPickerTest, AFolderIsOpenedByDoubleClickAndTheTreeStaysInTheWorkFol
     // A click only selects: the open folder is still the work folder.
     QTest::mouseClick(list->viewport(), Qt::LeftButton, {}, item.center());
     back();
-    EXPECT_EQ(boxes.last().text, kOpenOne);
+    EXPECT_EQ(boxes.last().text, openOne());
     EXPECT_FALSE(chosen());
     ASSERT_FALSE(picker.isNull());
 

@@ -305,6 +305,41 @@ TEST_F(StudentsWindowTest, AStudentMovesToAnotherGroupOnceConfirmed)
     EXPECT_EQ(listed(open(pm, QStringLiteral("ПМ-2"))->studentList), QStringList{QStringLiteral("Петров П.П.")});
 }
 
+TEST_F(StudentsWindowTest, AFailedMoveStaysInTransferModeForAnotherTry)
+{
+    const qint64 petrov = student(QStringLiteral("Петров П.П."), QStringLiteral("002"), ivt);
+    const qint64 gone = group(QStringLiteral("ФИЗ-3"));
+    StudentsWindow *w = open(ivt, QStringLiteral("ИВТ-1"));
+    clickRow(w->studentList, rowNamed(w->studentList, QStringLiteral("Петров П.П.")));
+    clickButton(w->moveButton);
+    ASSERT_TRUE(w->groupPicker->isOpen());
+    // The group goes while its row is still listed: the student cannot be
+    // written into it.
+    QSqlQuery q(context.db);
+    q.prepare(QStringLiteral("DELETE FROM groups WHERE id=?"));
+    q.addBindValue(gone);
+    ASSERT_TRUE(q.exec());
+
+    doubleClickRow(w->groupList, rowNamed(w->groupList, QStringLiteral("ФИЗ-3")));
+    ASSERT_EQ(msgs.shown().size(), 2);
+    expectBox({QStringLiteral("Ошибка изменения записи"), Msg::Critical, QStringLiteral("Ошибка")});
+    EXPECT_EQ(row("students", petrov).value(3).toLongLong(), ivt);
+    EXPECT_TRUE(w->groupPicker->isOpen()) << "still in transfer mode";
+    EXPECT_TRUE(w->groupList->isVisible());
+    EXPECT_FALSE(w->addButton->isEnabled());
+    EXPECT_EQ(listed(w->groupList), (QStringList{QStringLiteral("ИВТ-1"), QStringLiteral("ПМ-2")}))
+        << "the removed group is no longer offered";
+
+    // The retry moves him.
+    msgs.clear();
+    doubleClickRow(w->groupList, rowNamed(w->groupList, QStringLiteral("ПМ-2")));
+    ASSERT_EQ(msgs.shown().size(), 1);
+    EXPECT_EQ(row("students", petrov).value(3).toLongLong(), pm);
+    EXPECT_FALSE(w->groupPicker->isOpen());
+    EXPECT_TRUE(w->addButton->isEnabled());
+    EXPECT_TRUE(listed(w->studentList).isEmpty());
+}
+
 TEST_F(StudentsWindowTest, AGroupWithoutStudents)
 {
     StudentsWindow *w = open(pm, QStringLiteral("ПМ-2"));

@@ -1,5 +1,6 @@
 #include "server/core/cataloguequeries.h"
 #include "server/core/databasefile.h"
+#include "server/core/searchquery.h"
 #include "platform/core/database.h"
 #include "tests/support/catalogue.h"
 #include "tests/support/scratchfolder.h"
@@ -72,4 +73,35 @@ TEST_F(CatalogueQueriesTest, AFailedQueryGivesNothingAndItsReason)
     QString why;
     EXPECT_FALSE(studentsOfGroup(db, seeded.groupId, &why));
     EXPECT_FALSE(why.isEmpty());
+}
+
+TEST_F(CatalogueQueriesTest, ASearchBindsEveryTypedValueAndOnlyTheFourSignsReachTheQuery)
+{
+    using Condition = SearchQuery::Condition;
+    const SqlSource base{QStringLiteral("SELECT id FROM ekzameny"), {}};
+    const auto count = [&](const SqlSource &source) {
+        RecordSet rs(db);
+        rs.setRecordSource(source);
+        EXPECT_TRUE(rs.refresh()) << rs.lastError().toStdString();
+        return rs.recordCount();
+    };
+    Condition questions{.kind = Condition::Number, .typed = QStringLiteral("7"), .field = QStringLiteral("kolvop")};
+    // Exam 1 has 7 questions; a sign from anywhere else counts as "=".
+    for (const auto &[sign, found] : {std::pair{"<>", 0}, std::pair{"<", 0}, std::pair{">", 0},
+                                      std::pair{"; DELETE FROM ekzameny; --", 1}, std::pair{">=", 1}}) {
+        SCOPED_TRACE(sign);
+        questions.sign = QString::fromUtf8(sign);
+        const auto query = SearchQuery::narrowed(base, {questions});
+        ASSERT_TRUE(query);
+        EXPECT_EQ(count(*query), found);
+    }
+    // A quote or a mask's brackets are values, never part of the query's text.
+    const Condition name{.kind = Condition::Text, .typed = QStringLiteral("' OR 1=1 --*"),
+                         .field = QStringLiteral("ekzamen")};
+    EXPECT_EQ(count(*SearchQuery::narrowed(base, {name})), 0);
+    // A number or a date that cannot be read gives no query at all.
+    EXPECT_FALSE(SearchQuery::narrowed(base, {Condition{.kind = Condition::Number, .typed = QStringLiteral("7а"),
+                                                        .field = QStringLiteral("kolvop")}}));
+    EXPECT_FALSE(SearchQuery::narrowed(base, {Condition{.kind = Condition::Date, .typed = QStringLiteral("31.02.2026"),
+                                                        .field = QStringLiteral("datecreate")}}));
 }

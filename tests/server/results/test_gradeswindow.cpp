@@ -290,7 +290,11 @@ TEST_F(GradesWindowTest, TheSearchNarrowsByMasksSignsAndPicks)
          {ivanovRating, ivanovaResult}},
         {"grade not 4", {}, {}, {}, QStringLiteral("4"), 3, {}, -1, {ivanovRating, ivanovaResult, petrovFinal}},
         {"grade below 5", {}, {}, {}, QStringLiteral("5"), 2, {}, -1, {ivanovResult, petrovFinal}},
+        {"one character of the mask", QStringLiteral("ив?нов*"), {}, {}, {}, -1, {}, -1,
+         {ivanovRating, ivanovResult, ivanovaResult}},
+        {"a set left out", QStringLiteral("Иванов[!а]*"), {}, {}, {}, -1, {}, -1, {ivanovRating, ivanovResult}},
         {"group mask", {}, QStringLiteral("*22"), {}, {}, -1, {}, -1, {ivanovaResult}},
+        {"a digit in the group mask", {}, QStringLiteral("ис-#2*"), {}, {}, -1, {}, -1, {ivanovaResult}},
         {"exam mask with the grade sign kept", {}, {}, QStringLiteral("Опт*"), QStringLiteral("5"), -1, {}, -1,
          {petrovFinal}},
         {"date before", {}, {}, {}, {}, -1, QStringLiteral("15.01.2026"), 2, {ivanovRating, ivanovResult}},
@@ -335,7 +339,7 @@ TEST_F(GradesWindowTest, ARefusedSearchLeavesTheGridAsItWas)
     typeInto(w->studentBox, QStringLiteral("Петров*"));
     clickButton(w->searchButton);
     ASSERT_EQ(gradesShown(), QList<qint64>{petrovFinal});
-    const ExpectedBox failed{QStringLiteral("Не могу сделать выборку по заданным критериям"), Msg::Exclamation, kError};
+    const ExpectedBox failed{QStringLiteral("Не могу сделать выборку по заданным критериям"), Msg::Critical, kError};
     struct Case
     {
         QLineEdit *box;
@@ -348,6 +352,7 @@ TEST_F(GradesWindowTest, ARefusedSearchLeavesTheGridAsItWas)
         {w->percentBox, QStringLiteral("9\""), failed},
         {w->rightAnswersBox, QStringLiteral("2а"), failed},
         {w->dateBox, QStringLiteral("32.01.2026"), failed},
+        {w->studentBox, QStringLiteral("Ив[ан*"), failed},
     };
     for (const Case &c : cases) {
         SCOPED_TRACE(c.text.toStdString());

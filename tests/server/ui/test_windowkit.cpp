@@ -415,7 +415,7 @@ TEST_F(WindowKit, APickedNameIsSearchedByItsIdUnlessItHoldsAStar)
                                       {}},
                              .criteria = {CriteriaSearch::Criterion::text(nameBox, QStringLiteral("students.fio")),
                                           CriteriaSearch::Criterion::textOrPicked(
-                                              groupBox, QStringLiteral("groups.gruppa"),
+                                              groupBox, QStringLiteral("groups"), QStringLiteral("gruppa"),
                                               QStringLiteral("students.gruppa"), [&] { return pickedGroupId; })},
                              .findButton = searchButton});
     const auto found = [&] {
@@ -437,6 +437,27 @@ TEST_F(WindowKit, APickedNameIsSearchedByItsIdUnlessItHoldsAStar)
     clickButton(searchButton);
     EXPECT_EQ(found(), QStringList{QStringLiteral("Петров П.П.")});
     EXPECT_TRUE(msgs.shown().isEmpty());
+
+    // The older database's masks: "?" one character, "[...]" a set.
+    groupBox->clear();
+    nameBox->setText(QStringLiteral("?[ие]т*"));
+    clickButton(searchButton);
+    EXPECT_EQ(found(), QStringList{QStringLiteral("Петров П.П.")});
+    groupBox->setText(QStringLiteral("[!и]*"));
+    nameBox->clear();
+    clickButton(searchButton);
+    EXPECT_EQ(found(), QStringList{QStringLiteral("Сидоров С.С.")});
+    EXPECT_TRUE(msgs.shown().isEmpty());
+
+    // A set left open cannot be searched: the critical box, and the list
+    // keeps what it showed.
+    nameBox->setText(QStringLiteral("[Ив*"));
+    clickButton(searchButton);
+    EXPECT_EQ(found(), QStringList{QStringLiteral("Сидоров С.С.")});
+    ASSERT_EQ(msgs.shown().size(), 1);
+    EXPECT_EQ(msgs.last().text, QStringLiteral("Не могу сделать выборку по заданным критериям"));
+    EXPECT_EQ(msgs.last().style, int(Msg::Critical));
+    EXPECT_EQ(msgs.last().title, QStringLiteral("Ошибка"));
 }
 
 // ---- row marker -------------------------------------------------------------
@@ -555,10 +576,21 @@ TEST_F(WindowKit, TheHelpButtonOpensTheWindowsTopic)
     QFile::setPermissions(viewer, QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
     const QByteArray previous = qgetenv("EXAM_HELP_VIEWER");
     qputenv("EXAM_HELP_VIEWER", viewer.toUtf8());
-
     StudentsWindow *w = openStudentsWindow();
+
+    // Without the help file the viewer is not started: the box says what is
+    // missing and where it was looked for.
+    ASSERT_FALSE(folder.exists(QStringLiteral("helptest.chm")));
+    clickButton(w->helpButton);
+    ASSERT_EQ(msgs.shown().size(), 1);
+    EXPECT_EQ(msgs.last().text, QStringLiteral("Файл справки не найден:\r\n") + folder.path(QStringLiteral("helptest.chm")));
+    EXPECT_EQ(msgs.last().style, Msg::Critical);
+    EXPECT_EQ(msgs.last().title, QStringLiteral("Ошибка"));
+
+    folder.write(QStringLiteral("helptest.chm"), "help");
     clickButton(w->helpButton);
     EXPECT_TRUE(QTest::qWaitFor([&] { return QFile::exists(args); }, 10000));
+    EXPECT_EQ(msgs.shown().size(), 1);
     EXPECT_EQ(QString::fromUtf8(folder.read(QStringLiteral("viewer.args"))).trimmed(),
               WorkFolder::path(QStringLiteral("helptest.chm")) + QStringLiteral("::/grupstud.html"));
     if (previous.isNull())

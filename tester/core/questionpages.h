@@ -1,4 +1,6 @@
 #pragma once
+#include <QByteArray>
+#include <QList>
 #include <QObject>
 #include <QString>
 #include <QStringList>
@@ -16,19 +18,20 @@ class QThread;
 // a question without waiting for the office.
 namespace QuestionPages {
 
-// The pages of a document: its ".pdf" beside it, or the document itself when
-// it has none.
+// The pages of a document: its ".pdf" beside it.
 QString pagesOf(const QString &document);
-// Deletes every downloaded document and its pages from "Temp".
+// Deletes every downloaded document, its pages and what an office cut short
+// left beside them ("lu*.tmp") from "Temp".
 void removeAll();
 
 } // namespace QuestionPages
 
-// Turns a test's documents into pages in a thread of its own, with its own
-// office, so that the window waiting for them keeps drawing and its timers
-// keep firing. A document that cannot be converted within its own time limit,
-// or before the whole test's time is up, is left without pages (the test
-// window says so when it comes to it).
+// Writes a test's downloaded documents to "Temp" and turns them into pages,
+// in a thread of its own with its own office, so that no window waits for
+// the disk or the office. The downloaded bytes are let go once written. A
+// document that cannot be converted within its own time limit, or before the
+// whole test's time is up, and an empty one, are left without pages (the
+// test window says so when it comes to it).
 class PagePreparation : public QObject
 {
     Q_OBJECT
@@ -38,30 +41,49 @@ public:
     static constexpr int DefaultDocumentLimitMs = 15000;
     static constexpr int DefaultTestLimitMs = 120000;
 
+    // One document of the download: where it goes and which bytes it is.
+    struct Piece
+    {
+        QString path;
+        qint64 offset = 0;
+        qint64 size = 0;
+    };
+
+    // Documents already on disk.
     explicit PagePreparation(QStringList documents, int testLimitMs = DefaultTestLimitMs,
                              int documentLimitMs = DefaultDocumentLimitMs, QObject *parent = nullptr);
+    // Documents to be written first, each a piece of download.
+    PagePreparation(QByteArray download, QList<Piece> pieces, int testLimitMs = DefaultTestLimitMs,
+                    int documentLimitMs = DefaultDocumentLimitMs, QObject *parent = nullptr);
     // Stops at once: the document in hand is given up and its office
     // killed (an office still starting is given up when its start ends).
     ~PagePreparation() override;
 
     void start();
-    int documentCount() const { return static_cast<int>(m_documents.size()); }
+    int documentCount() const { return static_cast<int>(m_pieces.size()); }
+    // The document that could not be written; empty when all were.
+    QString unwritten() const { return m_unwritten; }
 
 signals:
+    // One more document has been written.
+    void documentWritten(int written);
     // One more document has been dealt with, pages or not.
     void documentDone(int done);
-    // Every document has been dealt with, or the time is up; the office has
-    // ended.
+    // Every document has been dealt with, or the time is up, or a document
+    // could not be written (unwritten() then names it); the office has ended.
     void finished();
 
 private:
     void run();
+    bool writeDocuments();
     void convert(Office &office, const QDeadlineTimer &testDeadline);
     bool stopped();
 
-    const QStringList m_documents;
+    QByteArray m_download;
+    const QList<Piece> m_pieces;
     const int m_testLimitMs;
     const int m_documentLimitMs;
+    QString m_unwritten;
     // The stop and the worker's office, under one lock: a stop either finds
     // the office and kills it, or comes before it and keeps it from working.
     std::mutex m_officeLock;

@@ -1,0 +1,384 @@
+#include "tester/core/classroomsession.h"
+
+#include "tester/core/questionpages.h"
+#include "tester/core/terminalclient.h"
+#include "platform/core/binaryfile.h"
+#include "platform/core/workfolder.h"
+
+#include <QFile>
+#include <QTimer>
+#include <utility>
+
+namespace {
+
+const QString kRetryLater = QStringLiteral(". Повторю соединение позже...");
+
+QString resultFile()
+{
+    return WorkFolder::path(QStringLiteral("tst.rez"));
+}
+
+void removeIfThere(const QString &relative)
+{
+    const QString p = WorkFolder::path(relative);
+    if (WorkFolder::existsExactly(p))
+        QFile::remove(p);
+}
+
+} // namespace
+
+ClassroomSession::ClassroomSession(const ServerAddress &address, quint16 port, QObject *parent)
+    : QObject(parent)
+    , m_address(address)
+    , m_port(port)
+    , m_client(new TerminalClient(this))
+    , m_contactTimer(new QTimer(this))
+    , m_testLimitMs(PagePreparation::DefaultTestLimitMs)
+    , m_documentLimitMs(PagePreparation::DefaultDocumentLimitMs)
+{
+    m_contactTimer->setObjectName(QStringLiteral("contactTimer"));
+    connect(m_contactTimer, &QTimer::timeout, this, &ClassroomSession::contact);
+    connect(m_client, &TerminalClient::connected, this, &ClassroomSession::takeConnection);
+    connect(m_client, &TerminalClient::closed, this,
+            [this] { connectionLost(QStringLiteral("Соединение было закрыто сервером") + kRetryLater); });
+    connect(m_client, &TerminalClient::stalled, this,
+            [this] { connectionLost(QStringLiteral("Сервер не отвечает") + kRetryLater); });
+    connect(m_client, &TerminalClient::garbled, this, &ClassroomSession::dropGarbled);
+    connect(m_client, &TerminalClient::nonnet, this, &ClassroomSession::takeNonnet);
+    connect(m_client, &TerminalClient::informReceived, this, &ClassroomSession::takeExamList);
+    connect(m_client, &TerminalClient::filesReceived, this, &ClassroomSession::takeDownload);
+    connect(m_client, &TerminalClient::replyRead, this, [this] {
+        if (m_repliesBeforeResult > 0)
+            --m_repliesBeforeResult;
+    });
+}
+
+ClassroomSession::~ClassroomSession()
+{
+    // A preparation still running is stopped before its session goes.
+    delete m_preparation;
+}
+
+bool ClassroomSession::start()
+{
+    // A result that an earlier run could not deliver goes first.
+    QFile kept(resultFile());
+    if (WorkFolder::existsExactly(resultFile()) && kept.open(QIODevice::ReadOnly)) {
+        if (const auto result = TestResult::decode(kept.read(TestResult::Size))) {
+            m_outbox = result;
+            m_outboxOnDisk = true;
+        }
+    }
+    if (m_address.trimmed().isEmpty())
+        return false;
+    m_contactTimer->start(ContactMs);
+    return true;
+}
+
+void ClassroomSession::stop()
+{
+    m_contactTimer->stop();
+    m_client->close();
+    // Questions still being prepared are given up before their documents go:
+    // deleting the preparation kills its office.
+    delete m_preparation;
+    m_preparation = nullptr;
+    m_test.reset();
+    QuestionPages::removeAll();
+}
+
+void ClassroomSession::setReplyTimeout(int ms)
+{
+    m_client->setReplyTimeout(ms);
+}
+
+void ClassroomSession::setPreparationLimits(int testLimitMs, int documentLimitMs)
+{
+    m_testLimitMs = testLimitMs;
+    m_documentLimitMs = documentLimitMs;
+}
+
+void ClassroomSession::setState(State s)
+{
+    if (m_state == s)
+        return;
+    m_state = s;
+    Q_EMIT stateChanged(s);
+}
+
+void ClassroomSession::setStatus(const QString &s)
+{
+    if (m_status == s)
+        return;
+    m_status = s;
+    Q_EMIT statusChanged(s);
+}
+
+void ClassroomSession::setProgress(int value, int maximum)
+{
+    Q_EMIT progressChanged(value, maximum);
+}
+
+bool ClassroomSession::wantsList() const
+{
+    return m_state == State::Connecting || m_state == State::Asking;
+}
+
+void ClassroomSession::contact()
+{
+    if (!m_client->isConnected()) {
+        if (m_attempting) {
+            // The attempt of the previous tick has not come up in its time.
+            m_client->abandon();
+            m_attempting = false;
+            setStatus(QStringLiteral("Сервер Сантора не запущен") + kRetryLater);
+            m_contactTimer->start(m_retryMs);
+            return;
+        }
+        m_attempting = true;
+        setStatus(QStringLiteral("Соединяюсь с сервером..."));
+        m_client->connectToServer(m_address.trimmed(), m_port);
+        m_contactTimer->start(ContactMs);
+        return;
+    }
+    if (wantsList())
+        askForList();
+    else
+        m_contactTimer->stop();
+}
+
+void ClassroomSession::takeConnection()
+{
+    m_attempting = false;
+    m_contactTimer->stop();
+    setStatus(QString());
+    sendOutbox();
+    if (m_state == State::Downloading && m_test)
+        m_client->requestFiles(m_test->request(), m_test->expectedReplyBytes());
+    else if (wantsList())
+        askForList();
+}
+
+void ClassroomSession::connectionLost(const QString &why)
+{
+    m_attempting = false;
+    m_outboxSent = false;
+    m_repliesBeforeResult = 0;
+    switch (m_state) {
+    case State::Preparing:
+    case State::Testing:
+        // The test goes on; its result connects again when it goes.
+        return;
+    case State::Sending:
+        break;
+    case State::Downloading:
+        // What was on its way is lost with the connection: the student
+        // picks his name again once the list is back.
+        m_test.reset();
+        setProgress(0, 1);
+        setState(State::Connecting);
+        break;
+    default:
+        setState(State::Connecting);
+        break;
+    }
+    setStatus(why);
+    m_contactTimer->start(m_retryMs);
+}
+
+void ClassroomSession::dropGarbled()
+{
+    // Nothing that follows bytes of no reply can be trusted: the connection
+    // is dropped and made again.
+    m_client->abandon();
+    connectionLost(QStringLiteral("Сервер прислал неверные данные") + kRetryLater);
+}
+
+void ClassroomSession::askForList()
+{
+    m_contactTimer->stop();
+    m_client->requestInform();
+    setState(State::Asking);
+}
+
+void ClassroomSession::takeNonnet()
+{
+    setStatus(QStringLiteral("Сервер не настроен") + kRetryLater);
+    if (m_state == State::Downloading) {
+        // The answer to "Files": the session was closed, or the list is out
+        // of date. It is asked for again.
+        m_test.reset();
+        forgetList();
+        setProgress(0, 1);
+    }
+    if (m_state == State::Downloading || wantsList()) {
+        setState(State::Asking);
+        m_contactTimer->start(m_retryMs);
+    }
+}
+
+void ClassroomSession::takeExamList(const QByteArray &reply)
+{
+    if (m_outboxSent && m_repliesBeforeResult == 0)
+        deliverOutbox();
+    if (m_state != State::Asking)
+        return;
+    binfile::writeAfresh(WorkFolder::path(QStringLiteral("infot.tst")), QByteArrayView(reply).sliced(7));
+    QString why;
+    const auto list = ExamList::fromReply(reply, &why);
+    if (!list) {
+        forgetList();
+        m_examList = ExamList();
+        Q_EMIT examListChanged();
+        Q_EMIT problem(QStringLiteral("Сервер прислал неверный список экзаменов (") + why
+                           + QStringLiteral(").\r\nСообщите преподавателю и нажмите «Обновить»."),
+                       QStringLiteral("Ошибка"));
+        return;
+    }
+    m_examList = *list;
+    m_hasExamList = true;
+    setStatus(QString());
+    setState(State::Ready);
+    Q_EMIT examListChanged();
+}
+
+bool ClassroomSession::requestTest(int exam, int student)
+{
+    const bool listShown = m_state == State::Ready || m_state == State::Connecting || m_state == State::Asking;
+    if (!m_hasExamList || !listShown || exam < 0 || exam >= m_examList.exams.size())
+        return false;
+    const InformReply::Exam &chosen = m_examList.exams[exam];
+    if (student < 0 || student >= chosen.students.size())
+        return false;
+    m_test = TestSession::draw(chosen.slot, m_examList.gradeScale, chosen.students[student].studentId);
+    setProgress(1, 2 * m_test->questionCount() + 1);
+    setState(State::Downloading);
+    // Without a connection the request goes when it is made again.
+    if (m_client->isConnected())
+        m_client->requestFiles(m_test->request(), m_test->expectedReplyBytes());
+    return true;
+}
+
+void ClassroomSession::takeDownload(const QByteArray &reply)
+{
+    if (m_state != State::Downloading || !m_test)
+        return;
+    const int count = m_test->questionCount();
+    if (reply.at(0) == '0') {
+        m_test.reset();
+        setProgress(0, 1);
+        setState(State::Ready);
+        Q_EMIT testRefused();
+        return;
+    }
+    // The documents are written and turned into pages away from the
+    // windows; the download goes with them and is let go once written.
+    QList<PagePreparation::Piece> pieces;
+    qint64 pos = 2;
+    for (int i = 1; i <= count; ++i) {
+        const int n = m_test->questions[i];
+        const qint32 size = m_test->exam.fileSizes[n];
+        pieces << PagePreparation::Piece{WorkFolder::path(QStringLiteral("Temp/%1.doc").arg(n)), pos, size};
+        pos += size;
+    }
+    setProgress(count, 3 * count);
+    setStatus(QStringLiteral("Подготовка вопросов..."));
+    setState(State::Preparing);
+    m_preparation = new PagePreparation(reply, pieces, m_testLimitMs, m_documentLimitMs, this);
+    connect(m_preparation, &PagePreparation::documentWritten, this,
+            [this, count](int written) { setProgress(count + written, 3 * count); });
+    connect(m_preparation, &PagePreparation::documentDone, this,
+            [this, count](int done) { setProgress(2 * count + done, 3 * count); });
+    connect(m_preparation, &PagePreparation::finished, this, &ClassroomSession::takePreparedTest);
+    m_preparation->start();
+}
+
+void ClassroomSession::takePreparedTest()
+{
+    if (!m_preparation || !m_test)
+        return;
+    const QString unwritten = m_preparation->unwritten();
+    m_preparation->deleteLater();
+    m_preparation = nullptr;
+    setStatus(QString());
+    if (!unwritten.isEmpty()) {
+        m_test.reset();
+        setProgress(0, 1);
+        setState(m_client->isConnected() ? State::Ready : State::Connecting);
+        Q_EMIT problem(QStringLiteral("Не удается записать файлы с вопросами в папку Temp.\r\n") + unwritten,
+                       QStringLiteral("Ошибка"));
+        return;
+    }
+    setProgress(1, 1);
+    TestSession test = std::move(*m_test);
+    m_test.reset();
+    setState(State::Testing);
+    Q_EMIT testReady(test);
+}
+
+QString ClassroomSession::sendResult(const TestResult &result)
+{
+    QString why;
+    m_outboxOnDisk = binfile::writeAfresh(resultFile(), result.encode(), &why);
+    m_outbox = result;
+    setState(State::Sending);
+    if (m_client->isConnected())
+        sendOutbox();
+    else if (!m_contactTimer->isActive())
+        m_contactTimer->start(0);
+    return m_outboxOnDisk ? QString() : resultFile() + QStringLiteral("\r\n") + why;
+}
+
+void ClassroomSession::sendOutbox()
+{
+    if (!m_outbox || !m_client->isConnected())
+        return;
+    m_client->sendResult(*m_outbox);
+    m_outboxSent = true;
+    m_repliesBeforeResult = m_client->pendingReplies();
+}
+
+void ClassroomSession::deliverOutbox()
+{
+    m_outbox.reset();
+    m_outboxSent = false;
+    if (m_outboxOnDisk)
+        QFile::remove(resultFile());
+    m_outboxOnDisk = false;
+    Q_EMIT resultDelivered();
+}
+
+void ClassroomSession::returnToLobby()
+{
+    forgetList();
+    Q_EMIT examListChanged();
+    setProgress(0, 1);
+    if (m_client->isConnected()) {
+        askForList();
+        return;
+    }
+    setState(State::Connecting);
+    if (!m_contactTimer->isActive())
+        m_contactTimer->start(ContactMs);
+}
+
+void ClassroomSession::refresh()
+{
+    if (m_state != State::Ready && !wantsList())
+        return;
+    removeIfThere(QStringLiteral("infot.tst"));
+    removeIfThere(QStringLiteral("spist.tst"));
+    removeIfThere(QStringLiteral("tstt.rez"));
+    // A reply still arriving is read to its end and dropped.
+    m_client->discardPending();
+    forgetList();
+    Q_EMIT examListChanged();
+    setState(m_client->isConnected() ? State::Asking : State::Connecting);
+    m_contactTimer->start(ContactMs);
+}
+
+void ClassroomSession::forgetList()
+{
+    m_hasExamList = false;
+    m_examList.blankRecords();
+}
