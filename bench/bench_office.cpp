@@ -1,16 +1,24 @@
-// Measures the office layer: a build of a 30-row table document and the real
-// grade-sheet builder on a group of 30 (database, head, table, totals,
-// signatures, saved) against a bare build (office start, empty document
-// saved, office ended) in the same run, and the preview of a one-page
-// question once an office runs.
+// Measures the document builders against the bare office in the same run:
+// - a 30-row table document and the real grade-sheet builder, modular, on a
+//   group of 50 (database, head, table, totals, signatures, saved) against a
+//   bare build (office start, empty document saved, office ended);
+// - 20 tickets of 20 questions drawn from 200, with their key table, against
+//   one office converting the 21 documents they give (open and save each);
+// - the analysis report of a 20-question test against the office opening
+//   the same report and saving it;
+// - the preview of a one-page question once an office runs.
 //   bench_office [--short] [rounds] [folder to keep the documents in]
-// It prints figures and fails only when the work cannot be done (a document
-// not built, a question not shown), never on a time; --short makes one quick
-// pass of each measure.
+// Each figure is printed with its goal and whether it holds. It fails only
+// when the work cannot be done (a document not built, a question not shown),
+// never on a time; --short makes one quick pass of each measure, on fewer
+// tickets.
 #include "bench/benchkit.h"
 #include "server/core/databasefile.h"
 #include "server/core/gradesheet.h"
+#include "server/core/tickets.h"
+#include "server/results/analysisreportdocument.h"
 #include "server/results/gradesheetdocument.h"
+#include "platform/core/workfolder.h"
 #include "platform/core/database.h"
 #include "platform/core/recordset.h"
 #include "platform/office/wordbuild.h"
@@ -97,8 +105,10 @@ void tableBuild(const QString &file)
     wordApp.quit();
 }
 
-// A work folder of the bench's own with a group of 30 students, each with a
-// test result of an exam: what the grade-sheet builder reads.
+// A work folder of the bench's own with a group of 50 students, each with a
+// test result of an exam and a rating score, and the conversion table of
+// three modules: what the grade-sheet builder reads in modular mode. It also
+// holds a discipline's folder of 200 questions for the tickets and reports.
 struct SheetFolder
 {
     QTemporaryDir dir;
@@ -131,13 +141,18 @@ struct SheetFolder
         run(QStringLiteral("INSERT INTO ekzameny (id, ekzamen, disciplina, session, kolvop, timetest) "
                            "VALUES (1, 'Физика, зачёт', 1, 1, 25, 30)"),
             {});
-        for (int i = 1; i <= 30; ++i) {
+        for (int i = 1; i <= SheetRows; ++i) {
             run(QStringLiteral("INSERT INTO students (id, fio, shifr, gruppa) VALUES (?, ?, ?, 1)"),
                 {i, QStringLiteral("Студентов%1 С.С.").arg(i), QStringLiteral("%1").arg(i, 6, 10, QLatin1Char('0'))});
             run(QStringLiteral("INSERT INTO ocenki (student, ekzamen, ocenka, tipoc, kolpravotv, procpravotv, datetest) "
                                "VALUES (?, 1, ?, 2, ?, ?, '2026-01-12')"),
                 {i, 2 + i % 4, 10 + i % 15, 40 + i % 60});
+            run(QStringLiteral("INSERT INTO ocenki (student, ekzamen, ocenka, tipoc) VALUES (?, 1, ?, 1)"),
+                {i, 20 + i % 30});
         }
+        run(QStringLiteral("INSERT INTO moduli (kolmod, kolvar, ocmod1, rb_n1, rb_k1, ocekz1, itog1, ocmod2, rb_n2, "
+                           "rb_k2, ocekz2, itog2) VALUES (3, 2, 5, 30, 49, 4, 5, 3, 0, 29, 3, 3)"),
+            {});
         RecordSet results(db);
         results.setRecordSource(GradeSheet::latestResults(1, 1));
         if (!results.refresh())
@@ -147,11 +162,23 @@ struct SheetFolder
         job.groupName = QStringLiteral("ИС-21");
         job.examName = QStringLiteral("Физика, зачёт");
         job.results = GradeSheet::listedResults(results);
+        job.moduleCount = 3;
         job.today = QDate::currentDate();
         job.now = QTime::currentTime();
         for (int f = 0; f < 12; ++f)
             job.header.set(f, QStringLiteral("Строка заголовка %1").arg(f + 1));
+
+        // The twelve questions of the tests, again and again, as 200.
+        QDir().mkpath(WorkFolder::path(QuestionFolder));
+        for (int q = 1; q <= QuestionPool; ++q) {
+            const QString from = QStringLiteral(EXAM_SOURCE_DIR "/tests/data/questions/%1.doc").arg((q - 1) % 12 + 1);
+            if (!QFile::copy(from, WordSteps::questionPath(QuestionFolder, q)))
+                throw OfficeError(QStringLiteral("cannot copy ") + from);
+        }
     }
+    static constexpr int SheetRows = 50;
+    static constexpr int QuestionPool = 200;
+    inline static const QString QuestionFolder = QStringLiteral("Физика");
     ~SheetFolder()
     {
         db = QSqlDatabase();
@@ -170,6 +197,83 @@ void sheetBuild(const QString &)
     WordBuild build({}, workPath);
     if (build.run([](WordBuild &b) { return GradeSheetDocument::run(b, sheetFolder->job); }) != WordBuild::Completed)
         throw OfficeError(QStringLiteral("the grade sheet was not built: ") + build.error());
+}
+
+// The tickets as the generator writes them, from the copy of the pool in
+// "Temp"; the documents they give.
+QStringList ticketBuild(int tickets, int perTicket)
+{
+    KeyArray keys{};
+    for (int q = 1; q <= SheetFolder::QuestionPool; ++q)
+        keys[size_t(q)] = quint8(1 + q % 5);
+    const auto plan = planTickets(SheetFolder::QuestionFolder, SheetFolder::QuestionPool, tickets, perTicket, keys);
+    if (!plan)
+        throw OfficeError(QStringLiteral("no tickets drawn"));
+    QString workPath;
+    WordBuild build({}, workPath);
+    const auto outcome = build.run([&](WordBuild &b) {
+        copyQuestionsToScratch(*plan);
+        writeTickets(b.wordApp(), b.workPath(), *plan, [] {});
+        return true;
+    });
+    clearScratchDocuments();
+    if (outcome != WordBuild::Completed)
+        throw OfficeError(QStringLiteral("the tickets were not built: ") + build.error());
+    QStringList documents;
+    for (int t = 1; t <= tickets; ++t)
+        documents << ticketPath(t, plan->folder);
+    documents << ticketKeyTablePath(plan->folder);
+    return documents;
+}
+
+// The report of a test of `questions` questions, the documents 1, 2, ... of
+// the pool.
+QString reportBuild(int questions)
+{
+    AnalysisReportContent report;
+    report.file = WorkFolder::path(QStringLiteral("Документы/Отчет о результатах теста_Студентов1 С.С._ИС-21_Физика.doc"));
+    report.title = QStringLiteral("Отчет о результатах тестирования");
+    report.examLine = QStringLiteral("Физика, зачёт");
+    report.studentLine = QStringLiteral("Студент  Студентов1 С.С.         Группа ИС-21");
+    report.scoreLine = QStringLiteral("Вопросов в тесте:  20   Правильных ответов:  15 - 75%");
+    for (int i = 1; i <= questions; ++i)
+        report.questions.append({QStringLiteral("Вопрос %1(%1)      Ответ студента - A     Правильный вариант - B").arg(i),
+                                 WordSteps::questionPath(SheetFolder::QuestionFolder, i)});
+    QFile::remove(report.file);
+    QString workPath;
+    WordBuild build({}, workPath);
+    if (build.run([&](WordBuild &b) {
+            AnalysisReportDocument::write(b, report, [](int) {});
+            return true;
+        })
+        != WordBuild::Completed)
+        throw OfficeError(QStringLiteral("the report was not built: ") + build.error());
+    return report.file;
+}
+
+// The bare office doing the least the same documents need: started, each
+// document opened and saved under another name, ended.
+void convert(const QStringList &documents, const QString &dir)
+{
+    QString workPath;
+    WordApp wordApp;
+    for (int i = 0; i < documents.size(); ++i) {
+        wordApp.documents().open(documents[i]);
+        WordSteps::saveAndClose(wordApp, workPath, dir + QStringLiteral("/converted-%1.doc").arg(i));
+    }
+    wordApp.quit();
+}
+
+// One line of figures: the median of a build and of its baseline, their ratio
+// and whether it holds its goal.
+void report(const char *what, const std::vector<double> &build, const char *baseline, const std::vector<double> &base,
+            double goal)
+{
+    const double b = median(build);
+    const double r = median(base);
+    std::printf("%s: median %.0f ms, best %.0f ms\n", what, b, *std::min_element(build.begin(), build.end()));
+    std::printf("  baseline, %s: median %.0f ms\n", baseline, r);
+    std::printf("  ratio %.2f, goal <= %.1f: %s\n", b / r, goal, b / r <= goal ? "holds" : "DOES NOT HOLD");
 }
 
 } // namespace
@@ -203,17 +307,34 @@ int main(int argc, char **argv)
                 sheet.push_back(timedBuild(sheetBuild, sheets.sheet()));
             }
         }
-        const double b = median(bare);
-        const double t = median(table);
-        std::printf("bare build (office start, empty document saved, office ended): median %.0f ms, best %.0f ms\n", b,
-                    *std::min_element(bare.begin(), bare.end()));
-        std::printf("30-row table build (10 columns, saved):                      median %.0f ms, best %.0f ms\n", t,
-                    *std::min_element(table.begin(), table.end()));
-        std::printf("ratio table / bare: %.2f (goal <= 1.5)\n", t / b);
-        const double g = median(sheet);
-        std::printf("grade sheet of 30 rows (real builder, saved):               median %.0f ms, best %.0f ms\n", g,
-                    *std::min_element(sheet.begin(), sheet.end()));
-        std::printf("ratio grade sheet / bare: %.2f (goal <= 1.5)\n", g / b);
+        report("30-row table build (10 columns, saved)", table, "bare build (office start, empty document saved, "
+               "office ended)", bare, 1.5);
+        report("grade sheet of 50 rows, modular (real builder, saved)", sheet,
+               "bare build (office start, empty document saved, office ended)", bare, 1.5);
+
+        // A short run shows the builders work; the goals are for the full one.
+        const int tickets = options.quick ? 2 : 20;
+        const int perTicket = options.quick ? 5 : 20;
+        const int reportQuestions = options.quick ? 5 : 20;
+        const int bigRounds = options.quick ? 1 : std::max(1, rounds / 2 + 1);
+        std::vector<double> ticketTimes, conversionTimes, reportTimes, reopenTimes;
+        for (int i = 0; i < bigRounds; ++i) {
+            QStringList documents;
+            ticketTimes.push_back(timed([&] { documents = ticketBuild(tickets, perTicket); }));
+            conversionTimes.push_back(timed([&] { convert(documents, dir); }));
+            QString file;
+            reportTimes.push_back(timed([&] { file = reportBuild(reportQuestions); }));
+            reopenTimes.push_back(timed([&] { convert({file}, dir); }));
+        }
+        const QString ticketsWhat = QStringLiteral("%1 tickets of %2 questions from %3, with their key table")
+                                        .arg(tickets)
+                                        .arg(perTicket)
+                                        .arg(SheetFolder::QuestionPool);
+        report(ticketsWhat.toLocal8Bit().constData(), ticketTimes,
+               QStringLiteral("one office opening and saving the %1 documents").arg(tickets + 1).toLocal8Bit().constData(),
+               conversionTimes, 2.0);
+        report(QStringLiteral("analysis report of %1 questions").arg(reportQuestions).toLocal8Bit().constData(),
+               reportTimes, "the office opening and saving the same report", reopenTimes, 1.5);
 
         const QString question = QStringLiteral(EXAM_SOURCE_DIR "/tests/data/questions/1.doc");
         DocumentView view;

@@ -1,6 +1,7 @@
 #include "platform/office/documentview.h"
 
 #include "platform/office/office.h"
+#include "platform/office/officejob.h"
 #include "platform/office/wordsteps.h"
 
 #include <poppler-qt6.h>
@@ -10,6 +11,7 @@
 #include <QFileInfo>
 #include <QPaintEvent>
 #include <QPainter>
+#include <QPointer>
 #include <QScrollBar>
 #include <QTemporaryDir>
 
@@ -37,6 +39,20 @@ bool isPdf(const QString &path)
 int pixels(double points, double ratio)
 {
     return static_cast<int>(std::ceil(std::clamp(points, 1.0, longestSide) * screenDpi * ratio / 72.0));
+}
+
+// The office work of the previews: one thread and one office for all the
+// views of the program, kept while any view is there, so that a preview
+// costs one conversion and not an office start.
+std::shared_ptr<OfficeJob> previewJob()
+{
+    static std::weak_ptr<OfficeJob> current;
+    auto job = current.lock();
+    if (!job) {
+        job = std::make_shared<OfficeJob>();
+        current = job;
+    }
+    return job;
 }
 
 } // namespace
@@ -180,7 +196,34 @@ void DocumentView::clear()
 {
     m_pages.reset();
     m_path.clear();
+    m_preparing.clear();
+    m_request.reset();
     updateScrollBars();
+    viewport()->update();
+}
+
+QString DocumentView::preparingText()
+{
+    return QStringLiteral("Документ готовится к просмотру...");
+}
+
+void DocumentView::showPages(const QString &path, const QString &pdf, std::unique_ptr<QTemporaryDir> scratch)
+{
+    auto pages = std::make_unique<Pages>(pdf, std::move(scratch));
+    // The first piece in sight is drawn now: a document Poppler reads but
+    // cannot draw is not shown at all.
+    pages->setRatio(devicePixelRatioF());
+    if (pages->count() > 0 && pages->piece(0, 0, 0).isNull())
+        throw OfficeError(QStringLiteral("Не могу нарисовать страницу 1"));
+    m_pages = std::move(pages);
+    m_path = path;
+}
+
+void DocumentView::showLinked()
+{
+    updateScrollBars();
+    horizontalScrollBar()->setValue(0);
+    verticalScrollBar()->setValue(0);
     viewport()->update();
 }
 
@@ -202,14 +245,7 @@ bool DocumentView::createLink(const QString &path, QString *error)
             m_office->setTimeLimit(m_limitMs);
             m_office->exportPdf(path, pdf);
         }
-        auto pages = std::make_unique<Pages>(pdf, std::move(scratch));
-        // The first piece in sight is drawn now: a document Poppler reads but
-        // cannot draw is not shown at all.
-        pages->setRatio(devicePixelRatioF());
-        if (pages->count() > 0 && pages->piece(0, 0, 0).isNull())
-            throw OfficeError(QStringLiteral("Не могу нарисовать страницу 1"));
-        m_pages = std::move(pages);
-        m_path = path;
+        showPages(path, pdf, std::move(scratch));
     } catch (const OfficeError &e) {
         why = e.text();
     } catch (const std::exception &e) {
@@ -219,13 +255,85 @@ bool DocumentView::createLink(const QString &path, QString *error)
     // another.
     if (m_office && !m_office->isRunning())
         m_office.reset();
-    updateScrollBars();
-    horizontalScrollBar()->setValue(0);
-    verticalScrollBar()->setValue(0);
-    viewport()->update();
+    showLinked();
     if (error)
         *error = why;
     return why.isEmpty();
+}
+
+void DocumentView::createLinkLater(const QString &path)
+{
+    clear();
+    m_request = std::make_shared<int>(0);
+    m_preparing = path;
+    const std::weak_ptr<int> request = m_request;
+    QPointer<DocumentView> self(this);
+    auto scratch = std::make_shared<std::unique_ptr<QTemporaryDir>>(std::make_unique<QTemporaryDir>());
+    const bool needsOffice = QFileInfo(path).isFile() && !isPdf(path) && (*scratch)->isValid();
+    if (!needsOffice) {
+        // Told in turn all the same, so that every request ends alike.
+        QMetaObject::invokeMethod(
+            this,
+            [self, request, path] {
+                if (!self || request.expired())
+                    return;
+                QString why;
+                const bool shown = self->createLink(path, &why);
+                emit self->linkEnded(shown, why);
+            },
+            Qt::QueuedConnection);
+        return;
+    }
+    if (!m_previews)
+        m_previews = previewJob();
+    const QString pdf = (*scratch)->filePath(QStringLiteral("view.pdf"));
+    const int limit = m_limitMs;
+    auto error = std::make_shared<QString>();
+    m_previews->start(
+        [request, path, pdf, limit, error](OfficeJob &job) {
+            // Replaced before its turn came: not worth a conversion.
+            if (request.expired())
+                return;
+            try {
+                job.keptOffice(limit).exportPdf(path, pdf);
+            } catch (const OfficeError &e) {
+                *error = e.text();
+            } catch (const std::exception &e) {
+                *error = QString::fromLocal8Bit(e.what());
+            }
+        },
+        [self, request, path, pdf, scratch, error] {
+            const auto current = request.lock();
+            if (!self || !current || current != self->m_request)
+                return;
+            self->m_preparing.clear();
+            self->m_request.reset();
+            QString why = *error;
+            if (why.isEmpty()) {
+                try {
+                    self->showPages(path, pdf, std::move(*scratch));
+                } catch (const OfficeError &e) {
+                    why = e.text();
+                }
+            }
+            self->showLinked();
+            emit self->linkEnded(why.isEmpty(), why);
+        });
+    viewport()->update();
+}
+
+void DocumentView::warmUp()
+{
+    if (!m_previews)
+        m_previews = previewJob();
+    const int limit = m_limitMs;
+    m_previews->start([limit](OfficeJob &job) {
+        try {
+            job.keptOffice(limit);
+        } catch (const OfficeError &) {
+            // The first preview will say what is wrong with the office.
+        }
+    });
 }
 
 int DocumentView::gap() const
@@ -283,8 +391,13 @@ void DocumentView::scrollContentsBy(int dx, int dy)
 
 void DocumentView::paintEvent(QPaintEvent *event)
 {
-    if (isEmpty())
+    if (isEmpty()) {
+        if (isPreparing()) {
+            QPainter painter(viewport());
+            painter.drawText(viewport()->rect(), Qt::AlignCenter | Qt::TextWordWrap, preparingText());
+        }
         return;
+    }
     QPainter painter(viewport());
     const QPoint origin = sheetOrigin();
     const QRect exposed = event->rect();
@@ -313,4 +426,15 @@ QuestionPreview previewQuestion(DocumentView &view, QString &workPath, const QSt
         return QuestionPreview::Missing;
     workPath = *found;
     return view.createLink(workPath, error) ? QuestionPreview::Shown : QuestionPreview::Failed;
+}
+
+QuestionPreview previewQuestionLater(DocumentView &view, QString &workPath, const QString &folder, int n)
+{
+    workPath = WordSteps::questionPath(folder, n);
+    const auto found = WordSteps::findQuestion(folder, n);
+    if (!found)
+        return QuestionPreview::Missing;
+    workPath = *found;
+    view.createLinkLater(workPath);
+    return QuestionPreview::Preparing;
 }

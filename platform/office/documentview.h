@@ -3,6 +3,8 @@
 #include <memory>
 
 class Office;
+class OfficeJob;
+class QTemporaryDir;
 
 // Shows a document as its printed pages, one under the other, at their
 // natural size (96 pixels to the inch); the view scrolls when the pages are
@@ -32,6 +34,18 @@ public:
     // (missing, unreadable, or the office did not manage in time); the view
     // is then empty and error says why. Never throws.
     bool createLink(const QString &path, QString *error = nullptr);
+    // CreateLink without holding up the window: the office turns the
+    // document into pages in a thread of its own (a PDF or a missing file
+    // needs none) while the view says that the document is being prepared;
+    // linkEnded() follows on the window's thread. A later request, or
+    // clear(), replaces one still under way, which then ends unreported.
+    void createLinkLater(const QString &path);
+    // A request of createLinkLater() is under way.
+    bool isPreparing() const { return !m_preparing.isEmpty(); }
+    // Starts the office the previews use, beside the window, so that the
+    // first document is not kept waiting for it.
+    void warmUp();
+
     // Delete: empties the view.
     void clear();
 
@@ -50,6 +64,14 @@ public:
     // The bytes of the drawn pieces the view keeps at the moment.
     qint64 imageBytes() const;
 
+    // What the view shows while a document is being prepared.
+    static QString preparingText();
+
+signals:
+    // The document of createLinkLater() is shown (or could not be: error
+    // says why, and the view is empty).
+    void linkEnded(bool shown, const QString &error);
+
 protected:
     void paintEvent(QPaintEvent *event) override;
     void resizeEvent(QResizeEvent *event) override;
@@ -63,10 +85,19 @@ private:
     QPoint sheetOrigin() const;
     QRect pageRect(int page) const; // on the sheet
     void updateScrollBars();
+    // Shows the PDF of path (kept in scratch) as the view's pages; throws
+    // OfficeError.
+    void showPages(const QString &path, const QString &pdf, std::unique_ptr<QTemporaryDir> scratch);
+    // The view after a link: scroll bars to the pages, at their top.
+    void showLinked();
 
     std::unique_ptr<Pages> m_pages; // null when the view is empty
     QString m_path;
     std::shared_ptr<Office> m_office;
+    // The previews' office work, shared by the views of the program.
+    std::shared_ptr<OfficeJob> m_previews;
+    QString m_preparing; // the document under way
+    std::shared_ptr<int> m_request; // it alone; a finished export of another is dropped
     int m_limitMs = 20000;
     bool m_plain = false;
 };
@@ -75,6 +106,9 @@ private:
 // work folder): its path into workPath, then the lookup for n + ".doc" or
 // n + ".DOC". Missing leaves the view as it was, for the window's own answer;
 // Failed leaves it empty, with the reason in error.
-enum class QuestionPreview { Shown, Missing, Failed };
+enum class QuestionPreview { Shown, Missing, Failed, Preparing };
 QuestionPreview previewQuestion(DocumentView &view, QString &workPath, const QString &folder, int n,
                                 QString *error = nullptr);
+// The same, the document shown through createLinkLater(): Preparing when it
+// was found, and linkEnded() then tells whether it could be shown.
+QuestionPreview previewQuestionLater(DocumentView &view, QString &workPath, const QString &folder, int n);

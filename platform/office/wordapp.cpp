@@ -15,6 +15,9 @@
 #include <com/sun/star/sheet/XCellRangeData.hpp>
 #include <com/sun/star/style/ParagraphAdjust.hpp>
 #include <com/sun/star/style/XStyleFamiliesSupplier.hpp>
+#include <com/sun/star/table/BorderLine2.hpp>
+#include <com/sun/star/table/BorderLineStyle.hpp>
+#include <com/sun/star/table/TableBorder2.hpp>
 #include <com/sun/star/table/XCell.hpp>
 #include <com/sun/star/table/XCellRange.hpp>
 #include <com/sun/star/table/XTableRows.hpp>
@@ -32,6 +35,7 @@
 #include <com/sun/star/view/XPrintable.hpp>
 
 #include <QDir>
+#include <QFile>
 #include <QFileInfo>
 
 #include <algorithm>
@@ -71,6 +75,10 @@ struct Table
     int officeRows = 0;
     std::optional<float> charHeight; // of the text where the table was added
     bool pending = false;
+    // AutoFormat's grid: kept on the table as Word keeps it, so that rows
+    // added later get its lines too; the rows it was last drawn over.
+    bool gridFormat = false;
+    int gridRows = 0;
 
     int rows() const { return static_cast<int>(grid.size()); }
     void insertRows(int at, int count)
@@ -91,6 +99,9 @@ struct Place
     bool atEnd = false; // in a cell: after all of its text
     bool rowEnd = false; // past the last cell of the row
     int tableAbove = -1; // in the body, at the start of the paragraph right below this table
+    // In the body, at its very end (after EndKey): what is typed or inserted
+    // there keeps it so, and nothing need be asked of the office about it.
+    bool atBodyEnd = false;
 };
 
 struct Doc
@@ -128,24 +139,63 @@ Reference<css::beans::XPropertySet> rangeProps(const Table &tb, int left, int to
 }
 
 // Sends the alignments kept for the cells of a table's first rows to the
-// office, one call for each run of cells alike.
+// office, one call for each block of cells alike: the rows of a sheet share
+// their pattern, so a column's alignment goes in once for all of them.
 void flushAdjust(Table &tb, int rows)
 {
+    const auto adjustOf = [&tb](int row, int column) { return tb.grid[size_t(row)][size_t(column)].adjust; };
     for (int row = 0; row < rows; ++row) {
-        auto &line = tb.grid[size_t(row)];
         for (int c = 0; c < tb.columns;) {
-            const int adjust = line[size_t(c)].adjust;
+            const int adjust = adjustOf(row, c);
             int last = c;
-            while (last + 1 < tb.columns && line[size_t(last + 1)].adjust == adjust)
+            while (last + 1 < tb.columns && adjustOf(row, last + 1) == adjust)
                 ++last;
             if (adjust >= 0) {
-                rangeProps(tb, c, row, last, row)->setPropertyValue("ParaAdjust", Any(static_cast<sal_Int16>(adjust)));
-                for (int i = c; i <= last; ++i)
-                    line[size_t(i)].adjust = -1;
+                int bottom = row;
+                const auto alike = [&](int r) {
+                    for (int i = c; i <= last; ++i)
+                        if (adjustOf(r, i) != adjust)
+                            return false;
+                    return true;
+                };
+                while (bottom + 1 < rows && alike(bottom + 1))
+                    ++bottom;
+                rangeProps(tb, c, row, last, bottom)
+                    ->setPropertyValue("ParaAdjust", Any(static_cast<sal_Int16>(adjust)));
+                for (int r = row; r <= bottom; ++r)
+                    for (int i = c; i <= last; ++i)
+                        tb.grid[size_t(r)][size_t(i)].adjust = -1;
             }
             c = last + 1;
         }
     }
+}
+
+// Word's table format 16 ("Grid 1") as Writer draws it: a frame of 1.5 pt
+// round the table and 0.5 pt lines between all cells, black, no shading; the
+// text keeps its fonts. New rows copy the lines of the row they follow, the
+// frame's bottom included, so the lines are drawn again over the whole table
+// once its rows are in.
+void drawGrid(Table &tb)
+{
+    const auto line = [](sal_Int32 width) {
+        css::table::BorderLine2 l;
+        l.Color = 0;
+        l.LineStyle = css::table::BorderLineStyle::SOLID;
+        l.LineWidth = width;
+        l.OuterLineWidth = static_cast<sal_Int16>(width);
+        return l;
+    };
+    const css::table::BorderLine2 frame = line(53); // 1/100 mm: 1.5 pt
+    const css::table::BorderLine2 inner = line(18); // 0.5 pt
+    css::table::TableBorder2 border;
+    border.TopLine = border.BottomLine = border.LeftLine = border.RightLine = frame;
+    border.HorizontalLine = border.VerticalLine = inner;
+    border.IsTopLineValid = border.IsBottomLineValid = border.IsLeftLineValid = border.IsRightLineValid = true;
+    border.IsHorizontalLineValid = border.IsVerticalLineValid = true;
+    border.IsDistanceValid = false;
+    Reference<css::beans::XPropertySet>(tb.table, UNO_QUERY_THROW)->setPropertyValue("TableBorder2", Any(border));
+    tb.gridRows = tb.rows();
 }
 
 // Sends a table's kept rows, text and alignments to the office.
@@ -205,6 +255,8 @@ void flushTable(Table &tb)
     // Alignments after the text, which would otherwise replace them.
     flushAdjust(tb, rows);
     tb.pending = false;
+    if (tb.gridFormat && tb.gridRows != rows)
+        drawGrid(tb);
 }
 
 sal_Int16 paraAdjust(int alignment)
@@ -406,6 +458,41 @@ struct WordApp::Impl
         });
     }
 
+    // The document at url inserted at the insertion point, in the font size
+    // set on the selection; the insertion point ends after it. A filter named
+    // in filter spares the office finding out what the file is.
+    void insertDocument(const OUString &url, const css::uno::Sequence<css::beans::PropertyValue> &filter = {})
+    {
+        Doc &d = doc();
+        d.wholeStory = false;
+        Place &p = place(d);
+        // Writer starts what it inserts on a paragraph of its own; in Word
+        // the first pasted paragraph runs on from the insertion point: after
+        // typed text (a ticket's "1. "), or in the empty paragraph that a
+        // paragraph end left. At the end of the body both hold.
+        bool runOn = true;
+        if (!p.atBodyEnd) {
+            Reference<css::text::XParagraphCursor> paragraph(p.cursor, UNO_QUERY_THROW);
+            runOn = !paragraph->isStartOfParagraph() || paragraph->isEndOfParagraph();
+        }
+        Reference<css::document::XDocumentInsertable> insertable(p.cursor, UNO_QUERY_THROW);
+        insertable->insertDocumentFromURL(url, filter);
+        if (runOn) {
+            Reference<css::text::XTextCursor> join = p.text->createTextCursorByRange(p.cursor->getStart());
+            Reference<css::text::XParagraphCursor> joinParagraph(join, UNO_QUERY_THROW);
+            if (joinParagraph->isEndOfParagraph())
+                join->goRight(1, true);
+            else
+                join->goLeft(1, true);
+            join->setString(OUString());
+        }
+        // The cursor now spans what was inserted.
+        if (d.fontSize)
+            cursorProps(p)->setPropertyValue("CharHeight", Any(*d.fontSize));
+        p.cursor->collapseToEnd();
+        p.tableAbove = -1;
+    }
+
     // The page copyPage() copied (an XTransferable of the view), empty before.
     Any copiedPage;
 };
@@ -462,6 +549,11 @@ bool WordApp::isRunning() const
 qint64 WordApp::processId() const
 {
     return d->office.processId();
+}
+
+void WordApp::interrupt()
+{
+    d->office.interrupt();
 }
 
 // ---- Documents
@@ -569,44 +661,39 @@ void WordApp::Selection::copy()
 void WordApp::Selection::paste()
 {
     d->call([&] {
-        Doc &doc = d->doc();
         if (d->clipboard.isEmpty())
             throw OfficeError(QStringLiteral("Нечего вставлять"));
-        doc.wholeStory = false;
-        Place &p = d->place(doc);
-        Reference<css::text::XParagraphCursor> paragraph(p.cursor, UNO_QUERY_THROW);
-        // Writer starts what it inserts on a paragraph of its own; in Word
-        // the first pasted paragraph runs on from the insertion point: after
-        // typed text (a ticket's "1. "), or in the empty paragraph that a
-        // paragraph end left.
-        const bool runOn = !paragraph->isStartOfParagraph() || paragraph->isEndOfParagraph();
-        Reference<css::document::XDocumentInsertable> insertable(p.cursor, UNO_QUERY_THROW);
-        insertable->insertDocumentFromURL(d->clipboard, {});
-        if (runOn) {
-            Reference<css::text::XTextCursor> join = p.text->createTextCursorByRange(p.cursor->getStart());
-            Reference<css::text::XParagraphCursor> joinParagraph(join, UNO_QUERY_THROW);
-            if (joinParagraph->isEndOfParagraph())
-                join->goRight(1, true);
-            else
-                join->goLeft(1, true);
-            join->setString(OUString());
-        }
-        // The cursor now spans what was inserted.
-        if (doc.fontSize)
-            d->cursorProps(p)->setPropertyValue("CharHeight", Any(*doc.fontSize));
-        p.cursor->collapseToEnd();
-        p.tableAbove = -1;
+        d->insertDocument(d->clipboard);
     });
+}
+
+void WordApp::Selection::insertFile(const QString &path)
+{
+    if (!QFileInfo(path).isFile())
+        throw OfficeError(QStringLiteral("Файл не найден: ") + path);
+    // A Word 97 file is read as one straight away: finding out what a file
+    // is costs the office a third of inserting it. Anything else (an RTF
+    // named .doc, say) is left for the office to recognise.
+    QFile file(path);
+    const bool word97 = file.open(QIODevice::ReadOnly) && file.read(8) == QByteArray::fromHex("d0cf11e0a1b11ae1");
+    const auto filter = word97 ? uno::props({{"FilterName", Any(OUString("MS Word 97"))}})
+                               : css::uno::Sequence<css::beans::PropertyValue>();
+    d->call([&] { d->insertDocument(uno::fileUrl(path), filter); });
 }
 
 void WordApp::Selection::endKey(int unit)
 {
     if (unit != Word::Story)
         throw OfficeError(QStringLiteral("EndKey с единицей %1 не поддерживается").arg(unit));
+    Doc &doc = d->doc();
+    doc.wholeStory = false;
+    // Already there (a builder appending question after question): the
+    // cursor it has serves, with the font size set on it.
+    if (doc.at.atBodyEnd && doc.at.cursor.is())
+        return;
     d->call([&] {
-        Doc &doc = d->doc();
-        doc.wholeStory = false;
         doc.at = bodyPlace(doc.body, doc.body->createTextCursorByRange(doc.body->getEnd()));
+        doc.at.atBodyEnd = true;
     });
 }
 
@@ -1097,5 +1184,19 @@ QString WordApp::Document::printerName()
         if (name == "Generic Printer")
             return QString();
         return uno::qstr(name);
+    });
+}
+
+// ---- Selection: the table's format
+
+void WordApp::Selection::autoFormatTable(int format)
+{
+    if (format != Word::TableFormatGrid1)
+        throw OfficeError(QStringLiteral("Формат таблицы %1 не поддерживается").arg(format));
+    d->call([&] {
+        Doc &doc = d->doc();
+        Table &tb = tableAtInsertionPoint(*d, doc);
+        tb.gridFormat = true;
+        drawGrid(tb);
     });
 }

@@ -54,6 +54,10 @@ public:
         // before the insertion point, as in Word; the insertion point ends
         // after it.
         void paste();
+        // The whole document at path inserted at the insertion point, as
+        // copying it and paste() would, without opening it first. Throws
+        // OfficeError when the file is missing or unreadable.
+        void insertFile(const QString &path);
         // EndKey with Unit 6: the insertion point to the end of the document.
         void endKey(int unit);
         // MoveRight with Unit 1 (characters). In a table, one step leads from
@@ -96,6 +100,11 @@ public:
         // Cells.VerticalAlignment of the insertion point's cell (Word's
         // numbers: 0 top, 1 centre, 3 bottom).
         void setCellVerticalAlignment(int alignment);
+        // Tables(1).AutoFormat of the insertion point's table with the
+        // borders, shading, font and colour of the format all applied. Only
+        // format 16 (Grid 1) is known: a frame round the table and lines
+        // between all cells, which rows added later get too.
+        void autoFormatTable(int format);
 
     private:
         friend class WordApp;
@@ -205,6 +214,9 @@ public:
     bool isRunning() const;
     // The office's process (0 once it has ended).
     qint64 processId() const;
+    // Stops the office from any thread: the call in progress, and every later
+    // one, fails at once (for a build that is no longer wanted).
+    void interrupt();
     // The document at documentPath written as PDF to pdfPath by this
     // application's office (as it would show the file).
     void exportPdf(const QString &documentPath, const QString &pdfPath);
@@ -225,5 +237,6 @@ enum : int {
     CellAlignVerticalTop = 0, // Cells.VerticalAlignment
     CellAlignVerticalCenter = 1,
     CellAlignVerticalBottom = 3,
+    TableFormatGrid1 = 16, // Format of Table.AutoFormat
 };
 } // namespace Word

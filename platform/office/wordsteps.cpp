@@ -28,19 +28,16 @@ void copyQuestion(WordApp &wordApp, QString &workPath, const QString &questionPa
                   const std::function<void(WordApp::Selection &)> &typeCaption)
 {
     workPath = questionPath;
-    wordApp.documents().open(workPath);
-    wordApp.selection().wholeStory();
-    wordApp.selection().copy();
-    wordApp.activateWindow(2);
     WordApp::Selection &selection = wordApp.selection();
     selection.endKey(Word::Story);
     selection.setFontSize(14);
     if (typeCaption)
         typeCaption(selection);
-    selection.paste();
+    // Inserted straight from its file: opening the question, copying it and
+    // pasting it would load the same file twice, which made a ticket of
+    // twenty questions cost five times what the office needs.
+    selection.insertFile(workPath);
     selection.typeParagraph();
-    wordApp.activateWindow(1);
-    wordApp.activeDocument().close();
 }
 
 QString questionPath(const QString &folder, int n)

@@ -18,10 +18,10 @@ void pageSetup(WordApp &wordApp);
 void saveAndClose(WordApp &wordApp, QString &workPath, const QString &path);
 
 // Copies question document questionPath to the end of the active document at
-// font size 14: opens it (its path into workPath), copies it whole, returns
-// to the document being built, goes to its end, sets size 14, lets the
-// builder type its caption, pastes, ends the paragraph, and closes the
-// question document unchanged.
+// font size 14: its path into workPath, the end of the document being built,
+// size 14, the builder's caption, then the whole question inserted from its
+// file and the paragraph ended. The question document itself is never opened
+// and stays unchanged.
 void copyQuestion(WordApp &wordApp, QString &workPath, const QString &questionPath,
                   const std::function<void(WordApp::Selection &)> &typeCaption);
 

@@ -13,6 +13,7 @@
 #include "platform/gui/hintline.h"
 #include "platform/gui/messageservice.h"
 #include "platform/office/documentview.h"
+#include "platform/office/officejob.h"
 #include "platform/office/wordbuild.h"
 
 #include <QCheckBox>
@@ -54,6 +55,7 @@ bool startDocumentEditor(const QString &path)
 AnswerKeyEditorWindow::AnswerKeyEditorWindow(ServerContext &context, QWidget *parent)
     : VbForm(parent)
     , m_context(context)
+    , m_office(std::make_unique<OfficeJob>())
 {
     setObjectName(QStringLiteral("AnswerKeyEditorWindow"));
     setWindowTitle(kCaption);
@@ -73,6 +75,7 @@ AnswerKeyEditorWindow::AnswerKeyEditorWindow(ServerContext &context, QWidget *pa
     connect(openFileButton, &QPushButton::clicked, this, &AnswerKeyEditorWindow::previewSelected);
     connect(createFolderButton, &QPushButton::clicked, this, &AnswerKeyEditorWindow::createFolder);
     connect(keyTableButton, &QPushButton::clicked, this, &AnswerKeyEditorWindow::writeKeyTable);
+    connect(questionView, &DocumentView::linkEnded, this, &AnswerKeyEditorWindow::previewEnded);
     helpTopic(helpButton, QStringLiteral("otvety.html"));
 
     // An answer may be typed wherever the focus is while one is awaited.
@@ -83,6 +86,8 @@ AnswerKeyEditorWindow::AnswerKeyEditorWindow(ServerContext &context, QWidget *pa
 
 AnswerKeyEditorWindow::~AnswerKeyEditorWindow()
 {
+    // A document still being written is abandoned: its office stops at once.
+    m_office.reset();
     // The program ending with the editor still open: the keys set since the
     // last save are written all the same. Nobody is left to tell of a
     // failure.
@@ -232,6 +237,9 @@ void AnswerKeyEditorWindow::showFolder(const KeyFolderView &folder)
     questionList->addItems(folder.lines);
     questionList->setEnabled(true);
     setWindowTitle(folder.caption);
+    // The office that shows the questions starts while the examiner looks
+    // at the list: starting cold, it can take long.
+    questionView->warmUp();
 }
 
 // ---- Creating a folder
@@ -299,14 +307,9 @@ void AnswerKeyEditorWindow::previewSelected()
 
 void AnswerKeyEditorWindow::showQuestion(int n)
 {
-    QString error;
-    const QuestionPreview shown = previewQuestion(*questionView, m_workPath, m_state.openFolder, n, &error);
-    if (shown == QuestionPreview::Shown)
-        return;
-    if (shown == QuestionPreview::Failed) {
-        msgBox(QStringLiteral("Не могу показать файл с вопросом ") + QString::number(n) + QStringLiteral("\r\n")
-                   + error,
-               Msg::Exclamation, kError);
+    const QuestionPreview shown = previewQuestionLater(*questionView, m_workPath, m_state.openFolder, n);
+    if (shown == QuestionPreview::Preparing) {
+        m_previewNumber = n;
         return;
     }
     // A file named in another letter case is not the question document, but
@@ -325,25 +328,44 @@ void AnswerKeyEditorWindow::showQuestion(int n)
         createQuestion(n);
 }
 
+void AnswerKeyEditorWindow::previewEnded(bool shown, const QString &error)
+{
+    if (!shown)
+        msgBox(QStringLiteral("Не могу показать файл с вопросом ") + QString::number(m_previewNumber)
+                   + QStringLiteral("\r\n") + error,
+               Msg::Exclamation, kError);
+}
+
 void AnswerKeyEditorWindow::createQuestion(int n)
 {
-    WordBuild build(QuestionDocuments::EmptyQuestion, m_workPath);
+    auto build = std::make_shared<WordBuild>(QuestionDocuments::EmptyQuestion, m_workPath);
     const QString folder = m_state.openFolder;
-    const WordBuild::Outcome outcome = build.run([&](WordBuild &b) {
-        writeEmptyQuestion(b.wordApp(), b.workPath(), folder, n);
-        return true;
-    });
-    if (outcome != WordBuild::Completed) {
-        msgBox(QStringLiteral("Не могу создать файл с вопросом ") + QString::number(n) + QStringLiteral("\r\n")
-                   + build.error(),
-               Msg::Critical, kError);
-        return;
-    }
-    QString error;
-    if (previewQuestion(*questionView, m_workPath, folder, n, &error) != QuestionPreview::Shown)
-        msgBox(QStringLiteral("Не могу показать файл с вопросом ") + QString::number(n) + QStringLiteral("\r\n")
-                   + error,
-               Msg::Exclamation, kError);
+    setBuilding(true);
+    build->start(
+        *m_office,
+        [folder, n](WordBuild &b) {
+            writeEmptyQuestion(b.wordApp(), b.workPath(), folder, n);
+            return true;
+        },
+        [this, build, folder, n](WordBuild::Outcome outcome) {
+            setBuilding(false);
+            if (outcome != WordBuild::Completed) {
+                msgBox(QStringLiteral("Не могу создать файл с вопросом ") + QString::number(n)
+                           + QStringLiteral("\r\n") + build->error(),
+                       Msg::Critical, kError);
+                return;
+            }
+            m_previewNumber = n;
+            if (previewQuestionLater(*questionView, m_workPath, folder, n) != QuestionPreview::Preparing)
+                previewEnded(false, QStringLiteral("Не найден файл ") + m_workPath);
+        });
+}
+
+void AnswerKeyEditorWindow::setBuilding(bool building)
+{
+    // One document at a time; the list and the answers stay the examiner's.
+    keyTableButton->setEnabled(!building);
+    m_building = building;
 }
 
 void AnswerKeyEditorWindow::editShownQuestion()
@@ -431,12 +453,18 @@ bool AnswerKeyEditorWindow::eventFilter(QObject *watched, QEvent *event)
 
 void AnswerKeyEditorWindow::writeKeyTable()
 {
-    WordBuild build(QuestionDocuments::KeyTable, m_workPath);
-    build.armFailure();
+    if (m_building)
+        return;
+    auto build = std::make_shared<WordBuild>(QuestionDocuments::KeyTable, m_workPath);
+    build->armFailure();
     const QString folder = m_state.openFolder;
     const KeyArray keys = m_state.keys;
-    build.run([&](WordBuild &b) {
-        ::writeKeyTable(b.wordApp(), b.workPath(), folder, keys);
-        return true;
-    });
+    setBuilding(true);
+    build->start(
+        *m_office,
+        [folder, keys](WordBuild &b) {
+            ::writeKeyTable(b.wordApp(), b.workPath(), folder, keys);
+            return true;
+        },
+        [this, build](WordBuild::Outcome) { setBuilding(false); });
 }

@@ -3,11 +3,13 @@
 #include "platform/gui/vbform.h"
 
 #include <array>
+#include <memory>
 
 class DocumentView;
 class FolderPickerDialog;
 struct FolderPick;
 class HintLine;
+class OfficeJob;
 class QCheckBox;
 class QLabel;
 class QListWidget;
@@ -38,6 +40,9 @@ public:
 
     const KeyEditorState &state() const { return m_state; }
     bool answerEntry() const { return m_answerEntry; }
+    // The office work of the key table and of new question documents, which
+    // runs beside the window.
+    OfficeJob *officeJob() const { return m_office.get(); }
 
 protected:
     bool queryUnload() override;
@@ -63,6 +68,8 @@ private:
     void previewSelected();
     void showQuestion(int n);
     void createQuestion(int n);
+    void previewEnded(bool shown, const QString &error);
+    void setBuilding(bool building);
     void editShownQuestion();
     void switchAutoPreview();
 
@@ -81,4 +88,9 @@ private:
     FormInstance<FolderPickerDialog> m_parentPicker;
     // The name typed for a new folder while its parent is being picked.
     QString m_newFolderName;
+    // The question whose document the view is preparing.
+    int m_previewNumber = 0;
+    bool m_building = false;
+    // Last, so that it goes first: its office ends before the rest is gone.
+    std::unique_ptr<OfficeJob> m_office;
 };

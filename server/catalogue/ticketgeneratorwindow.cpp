@@ -12,6 +12,7 @@
 #include "platform/gui/flexgrid.h"
 #include "platform/gui/hintline.h"
 #include "platform/gui/messageservice.h"
+#include "platform/office/officejob.h"
 #include "platform/office/wordbuild.h"
 
 #include <QLabel>
@@ -28,6 +29,7 @@ const QString kWarning = QStringLiteral("Предупреждение");
 TicketGeneratorWindow::TicketGeneratorWindow(ServerContext &context, QWidget *parent)
     : VbForm(parent)
     , m_context(context)
+    , m_office(std::make_unique<OfficeJob>())
 {
     setObjectName(QStringLiteral("TicketGeneratorWindow"));
     setWindowTitle(QStringLiteral("Генератор матриц"));
@@ -43,6 +45,13 @@ TicketGeneratorWindow::TicketGeneratorWindow(ServerContext &context, QWidget *pa
 
     connect(nextButton, &QPushButton::clicked, this, &TicketGeneratorWindow::generate);
     helpTopic(helpButton, QStringLiteral("matricy.html"));
+}
+
+TicketGeneratorWindow::~TicketGeneratorWindow()
+{
+    // A run still under way is abandoned: its office stops at once, and the
+    // tickets already saved stay.
+    m_office.reset();
 }
 
 void TicketGeneratorWindow::createControls()
@@ -141,17 +150,34 @@ void TicketGeneratorWindow::generate()
     if (!plan)
         return;
 
-    WordBuild build(QuestionDocuments::Tickets, m_workPath);
-    build.armFailure();
+    auto build = std::make_shared<WordBuild>(QuestionDocuments::Tickets, m_workPath);
+    build->armFailure();
     progressBar->setMaximum(plan->progressMaximum());
     progressBar->setValue(1);
-    const WordBuild::Outcome outcome = build.run([&](WordBuild &b) {
-        copyQuestionsToScratch(*plan);
-        writeTickets(b.wordApp(), b.workPath(), *plan, [this] { progressBar->setValue(progressBar->value() + 1); });
-        progressBar->setValue(progressBar->maximum());
-        return true;
-    });
-    progressBar->setValue(0);
-    if (outcome == WordBuild::Completed)
-        clearScratchDocuments();
+    setBusy(true);
+    OfficeJob *office = m_office.get();
+    build->start(
+        *m_office,
+        [this, office, plan = *plan](WordBuild &b) {
+            copyQuestionsToScratch(plan);
+            writeTickets(
+                b.wordApp(), b.workPath(), plan,
+                [this, office] { office->post([this] { progressBar->setValue(progressBar->value() + 1); }); },
+                [office](std::function<void()> stop) { office->setInterrupt(std::move(stop)); });
+            office->post([this] { progressBar->setValue(progressBar->maximum()); });
+            return true;
+        },
+        [this, build](WordBuild::Outcome outcome) {
+            progressBar->setValue(0);
+            setBusy(false);
+            if (outcome == WordBuild::Completed)
+                clearScratchDocuments();
+        });
+}
+
+void TicketGeneratorWindow::setBusy(bool busy)
+{
+    for (QWidget *w : {static_cast<QWidget *>(examList), static_cast<QWidget *>(ticketCountBox),
+                       static_cast<QWidget *>(questionCountBox), static_cast<QWidget *>(nextButton)})
+        w->setEnabled(!busy);
 }

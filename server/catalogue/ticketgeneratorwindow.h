@@ -2,9 +2,11 @@
 #include "platform/gui/vbform.h"
 
 #include <QString>
+#include <memory>
 
 class FlexGrid;
 class HintLine;
+class OfficeJob;
 class QLabel;
 class QLineEdit;
 class QProgressBar;
@@ -14,12 +16,14 @@ struct ServerContext;
 
 // "Генератор матриц": paper exam tickets for an exam of the catalogue, each
 // of distinct random questions of its discipline's folder, and one key table
-// for all of them, written into the documents folder.
+// for all of them, written into the documents folder. The office writes them
+// beside the window, whose bar moves with each question.
 class TicketGeneratorWindow : public VbForm
 {
     Q_OBJECT
 public:
     explicit TicketGeneratorWindow(ServerContext &context, QWidget *parent = nullptr);
+    ~TicketGeneratorWindow() override;
 
     QLabel *examListLabel;
     FlexGrid *examList;
@@ -31,14 +35,21 @@ public:
     QLabel *hintLabel;
     HintLine *hints;
 
+    // The office work of a run, which goes on beside the window.
+    OfficeJob *officeJob() const { return m_office.get(); }
+
 protected:
     void formActivate() override;
 
 private:
     void createControls();
     void generate();
+    // While the office works: the exam list, the boxes and "Далее" disabled.
+    void setBusy(bool busy);
 
     ServerContext &m_context;
     // The path of the document written last.
     QString m_workPath;
+    // Last, so that it goes first: its office ends before the rest is gone.
+    std::unique_ptr<OfficeJob> m_office;
 };

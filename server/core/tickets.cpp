@@ -6,6 +6,13 @@
 
 #include <QDir>
 #include <QFile>
+#include <QThread>
+
+#include <algorithm>
+#include <exception>
+#include <memory>
+#include <mutex>
+#include <vector>
 
 namespace {
 
@@ -132,9 +139,14 @@ void clearScratchDocuments()
         scratch.remove(name);
 }
 
-void writeTickets(WordApp &wordApp, QString &workPath, const TicketPlan &plan, const std::function<void()> &step)
+namespace {
+
+// Tickets first to last of the plan, each a document of wordApp, saved and
+// closed in turn.
+void writeTicketRange(WordApp &wordApp, QString &workPath, const TicketPlan &plan, int first, int last,
+                      const std::function<void()> &step)
 {
-    for (int t = 1; t <= plan.tickets(); ++t) {
+    for (int t = first; t <= last; ++t) {
         wordApp.documents().add();
         for (int i = 1; i <= plan.perTicket; ++i) {
             const int q = plan.questions[t - 1][i - 1];
@@ -146,6 +158,85 @@ void writeTickets(WordApp &wordApp, QString &workPath, const TicketPlan &plan, c
         WordSteps::pageSetup(wordApp);
         WordSteps::saveAndClose(wordApp, workPath, ticketPath(t, plan.folder));
     }
+}
+
+} // namespace
+
+void writeTickets(WordApp &wordApp, QString &workPath, const TicketPlan &plan, const std::function<void()> &step,
+                  const std::function<void(std::function<void()>)> &setInterrupt)
+{
+    // Reading the questions into the tickets is the office's work on one
+    // processor: more offices of their own take shares of the tickets at the
+    // same time, which makes a run of twenty tickets two to three times as
+    // quick. This office writes the first share and the key table.
+    const int offices = std::clamp(plan.tickets() / TicketsPerOffice, 1, MaxTicketOffices);
+    // This office is running already; each other one first has to start,
+    // which takes about as long as two tickets: this one's share is larger.
+    const int own = offices == 1 ? plan.tickets() : (plan.tickets() + 2 * (offices - 1)) / offices;
+    const auto shareStart = [&](int k) {
+        return k == 0 ? 1 : 1 + own + (plan.tickets() - own) * (k - 1) / (offices - 1);
+    };
+    std::mutex mutex;
+    std::vector<WordApp *> others(size_t(offices), nullptr);
+    bool abandoned = false;
+    const auto stopAll = [&] {
+        std::lock_guard lock(mutex);
+        abandoned = true;
+        wordApp.interrupt();
+        for (WordApp *other : others)
+            if (other)
+                other->interrupt();
+    };
+    const auto stopThisOne = [&wordApp] { wordApp.interrupt(); };
+    if (setInterrupt && offices > 1)
+        setInterrupt(stopAll);
+    std::vector<std::exception_ptr> failed(static_cast<size_t>(offices));
+    std::vector<std::unique_ptr<QThread>> helpers;
+    for (int k = 1; k < offices; ++k) {
+        helpers.emplace_back(QThread::create([&, k] {
+            try {
+                WordApp app;
+                {
+                    std::lock_guard lock(mutex);
+                    others[size_t(k)] = &app;
+                    if (abandoned)
+                        app.interrupt();
+                }
+                QString path;
+                try {
+                    writeTicketRange(app, path, plan, shareStart(k), shareStart(k + 1) - 1, step);
+                } catch (...) {
+                    std::lock_guard lock(mutex);
+                    others[size_t(k)] = nullptr;
+                    throw;
+                }
+                std::lock_guard lock(mutex);
+                others[size_t(k)] = nullptr;
+                app.quit();
+            } catch (...) {
+                failed[size_t(k)] = std::current_exception();
+            }
+        }));
+        helpers.back()->start();
+    }
+    const auto joinHelpers = [&] {
+        for (auto &helper : helpers)
+            helper->wait();
+        if (setInterrupt && offices > 1)
+            setInterrupt(stopThisOne);
+    };
+    try {
+        writeTicketRange(wordApp, workPath, plan, 1, shareStart(1) - 1, step);
+    } catch (...) {
+        // The other offices are of no use once the run has failed.
+        stopAll();
+        joinHelpers();
+        throw;
+    }
+    joinHelpers();
+    for (const std::exception_ptr &e : failed)
+        if (e)
+            std::rethrow_exception(e);
 
     const QList<QStringList> rows = ticketKeyTableRows(plan);
     wordApp.documents().add();

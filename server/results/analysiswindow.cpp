@@ -2,6 +2,7 @@
 
 #include "server/core/examlists.h"
 #include "server/core/servercontext.h"
+#include "server/results/analysisreportdocument.h"
 #include "server/results/resultdocuments.h"
 #include "server/ui/cataloguehints.h"
 #include "server/ui/controls.h"
@@ -15,8 +16,8 @@
 #include "platform/gui/hintline.h"
 #include "platform/gui/messageservice.h"
 #include "platform/office/documentview.h"
+#include "platform/office/officejob.h"
 #include "platform/office/wordbuild.h"
-#include "platform/office/wordsteps.h"
 
 #include <QEvent>
 #include <QLabel>
@@ -40,10 +41,8 @@ constexpr int EnlargedHeight = 8535;
 // The question columns of the answer grid.
 constexpr int QuestionColumnWidth = 400;
 
-// What the progress bar shows while the report is built.
+// What the progress bar shows when the report starts.
 constexpr int ProgressStarted = 5;
-constexpr int ProgressHeading = 20;
-constexpr int ProgressQuestionsDone = 85;
 
 int wholeNumber(const QVariant &v)
 {
@@ -55,6 +54,7 @@ int wholeNumber(const QVariant &v)
 AnalysisWindow::AnalysisWindow(ServerContext &context, QWidget *parent)
     : VbForm(parent)
     , m_context(context)
+    , m_office(std::make_unique<OfficeJob>())
 {
     setObjectName(QStringLiteral("AnalysisWindow"));
     setWindowTitle(QStringLiteral("Детальный анализ результатов тестирования"));
@@ -64,7 +64,11 @@ AnalysisWindow::AnalysisWindow(ServerContext &context, QWidget *parent)
     makeHints();
 }
 
-AnalysisWindow::~AnalysisWindow() = default;
+AnalysisWindow::~AnalysisWindow()
+{
+    // A report still under way is abandoned: its office stops at once.
+    m_office.reset();
+}
 
 void AnalysisWindow::makeControls()
 {
@@ -77,6 +81,12 @@ void AnalysisWindow::makeControls()
     questionView->setAccessibleName(QStringLiteral("Текст вопроса"));
     placeTwips(questionView, PreviewLeft, PreviewTop, PreviewWidth, PreviewHeight);
     questionView->viewport()->installEventFilter(this);
+    // The office shows the question while the window goes on; a document it
+    // cannot show is told when it has tried.
+    connect(questionView, &DocumentView::linkEnded, this, [](bool shown) {
+        if (!shown)
+            msgBox(QStringLiteral("Не могу открыть файл"), Msg::Critical, Error);
+    });
 
     reportButton = makeButton(this, "reportButton", QStringLiteral("Отчет"), 10920, 5760, 1300);
     progressBar = new QProgressBar(this);
@@ -247,14 +257,11 @@ void AnalysisWindow::previewQuestion()
     // A question number from a stored result, a folder from the database:
     // neither may lead the preview outside the discipline's folder.
     const bool possible = n >= 1 && WorkFolder::inside(m_analysis.disciplineFolder.trimmed()).has_value();
-    QString why;
     const QuestionPreview shown = possible
-        ? ::previewQuestion(*questionView, m_workPath, m_analysis.disciplineFolder, n, &why)
+        ? previewQuestionLater(*questionView, m_workPath, m_analysis.disciplineFolder, n)
         : QuestionPreview::Missing;
     if (shown == QuestionPreview::Missing)
         msgBox(QStringLiteral("Не могу найти файл"), Msg::Exclamation, Error);
-    else if (shown == QuestionPreview::Failed)
-        msgBox(QStringLiteral("Не могу открыть файл"), Msg::Critical, Error);
 }
 
 bool AnalysisWindow::eventFilter(QObject *watched, QEvent *event)
@@ -319,46 +326,24 @@ void AnalysisWindow::writeReport()
     }
 
     setListsEnabled(false);
+    reportButton->setEnabled(false);
     progressBar->setValue(ProgressStarted);
-    WordBuild build(ResultDocuments::AnalysisReport, m_workPath);
-    const WordBuild::Outcome outcome = build.run([this, &report](WordBuild &b) {
-        typeReport(b, *report);
-        return true;
-    });
-    if (outcome == WordBuild::Failed)
-        msgBox(failed + build.error(), Msg::Critical, Error);
-    progressBar->setValue(0);
-    setListsEnabled(true);
-}
-
-void AnalysisWindow::typeReport(WordBuild &build, const AnalysisReportContent &report)
-{
-    WordApp &wordApp = build.wordApp();
-    wordApp.documents().add();
-    WordApp::Selection &s = wordApp.selection();
-    s.setFontSize(14);
-    s.setAlignment(Word::AlignParagraphCenter);
-    s.typeText(report.title);
-    for (int i = 0; i < 3; ++i)
-        s.typeParagraph();
-    s.setAlignment(Word::AlignParagraphLeft);
-    for (const QString &line : {report.examLine, report.studentLine, report.scoreLine}) {
-        s.typeText(line);
-        s.typeParagraph();
-    }
-    s.typeParagraph();
-    progressBar->setValue(ProgressHeading);
-
-    for (int i = 0; i < report.questions.size(); ++i) {
-        const auto &question = report.questions[i];
-        WordSteps::copyQuestion(wordApp, build.workPath(), question.document, [&question](WordApp::Selection &sel) {
-            sel.typeText(question.line);
-            sel.typeParagraph();
+    OfficeJob *office = m_office.get();
+    const auto progress = [this, office](int value) {
+        office->post([this, value] { progressBar->setValue(value); });
+    };
+    auto build = std::make_shared<WordBuild>(ResultDocuments::AnalysisReport, m_workPath);
+    build->start(
+        *m_office,
+        [content = *report, progress](WordBuild &b) {
+            AnalysisReportDocument::write(b, content, progress);
+            return true;
+        },
+        [this, build, failed](WordBuild::Outcome outcome) {
+            if (outcome == WordBuild::Failed)
+                msgBox(failed + build->error(), Msg::Critical, Error);
+            progressBar->setValue(0);
+            setListsEnabled(true);
+            reportButton->setEnabled(true);
         });
-        progressBar->setValue(ProgressHeading + i + 1);
-    }
-    progressBar->setValue(ProgressQuestionsDone);
-    WordSteps::pageSetup(wordApp);
-    WordSteps::saveAndClose(wordApp, build.workPath(), report.file);
-    wordApp.quit();
 }

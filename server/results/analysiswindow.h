@@ -3,10 +3,13 @@
 #include "platform/gui/vbform.h"
 
 #include <QString>
+#include <functional>
+#include <memory>
 
 class DocumentView;
 class FlexGrid;
 class HintLine;
+class OfficeJob;
 class QLabel;
 class QProgressBar;
 class QPushButton;
@@ -31,6 +34,8 @@ public:
     // The answer set of the student row loaded last.
     const ResultAnalysis &loadedAnalysis() const { return m_analysis; }
     bool previewEnlarged() const { return m_enlarged; }
+    // The office work of the report, which runs beside the window.
+    OfficeJob *officeJob() const { return m_office.get(); }
 
     QLabel *examLabel, *groupLabel, *resultsLabel;
     FlexGrid *groupList, *examList, *resultList, *answerGrid;
@@ -59,7 +64,6 @@ private:
     void previewQuestion();
     void enlargePreview(bool enlarge);
     void writeReport();
-    void typeReport(WordBuild &build, const AnalysisReportContent &report);
     void setListsEnabled(bool enabled);
 
     ServerContext &m_context;
@@ -70,4 +74,6 @@ private:
     // The document opened, shown or saved last.
     QString m_workPath;
     bool m_enlarged = false;
+    // Last, so that it goes first: its office ends before the rest is gone.
+    std::unique_ptr<OfficeJob> m_office;
 };

@@ -13,13 +13,17 @@ DocumentViewerWindow::DocumentViewerWindow(QWidget *parent)
     documentView->setObjectName(QStringLiteral("documentView"));
     documentView->setAccessibleName(windowTitle());
     documentView->setGeometry(rect());
+    connect(documentView, &DocumentView::linkEnded, this, [](bool shown) {
+        if (!shown)
+            msgBox(QStringLiteral("Не могу открыть файл"), Msg::Critical, QStringLiteral("Ошибка"));
+    });
 }
 
 void DocumentViewerWindow::showDocument(const QString &path)
 {
-    QString why;
-    if (!documentView->createLink(path, &why))
-        msgBox(QStringLiteral("Не могу открыть файл"), Msg::Critical, QStringLiteral("Ошибка"));
+    // The window opens at once and says that the document is being prepared;
+    // the pages follow from the office.
+    documentView->createLinkLater(path);
 }
 
 void DocumentViewerWindow::resizeEvent(QResizeEvent *event)

@@ -11,8 +11,9 @@ class DocumentViewerWindow : public VbForm
 public:
     explicit DocumentViewerWindow(QWidget *parent = nullptr);
 
-    // Shows the document at path; one that cannot be shown is told
-    // ("Не могу открыть файл") and leaves the view empty.
+    // Shows the document at path once the office has turned it into pages;
+    // one that cannot be shown is told ("Не могу открыть файл") and leaves
+    // the view empty.
     void showDocument(const QString &path);
 
     DocumentView *documentView;

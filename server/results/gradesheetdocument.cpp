@@ -133,6 +133,7 @@ void writeTableHeader(WordApp &wordApp, bool modular)
 {
     WordApp::Selection &s = wordApp.selection();
     wordApp.activeDocument().tablesAdd(1, modular ? 9 : 7);
+    s.autoFormatTable(Word::TableFormatGrid1);
     headerCell(s, 0.9, {QStringLiteral("№")});
     headerCell(s, 5.3, {QStringLiteral("Ф.И.О.студента")});
     headerCell(s, 2.11, {QStringLiteral("№"), QStringLiteral("зачетной книжки")});
@@ -240,42 +241,52 @@ bool run(WordBuild &build, const Job &job)
     writeTableHeader(wordApp, modular);
     job.progress(30);
 
-    QString error;
-    std::optional<QList<ModularRule>> rules;
-    if (modular) {
-        const auto table = ModularTables::tableForModuleCount(job.db, *job.moduleCount, &error);
-        if (!table) {
-            if (!error.isEmpty())
-                throw OfficeError(error);
-            job.noConversionTable();
-            return false;
+    // The rows come from the database and the questions from the examiner:
+    // both belong to the window's thread, while the office may work in
+    // another.
+    QList<GradeSheet::Row> rows;
+    bool goOn = true;
+    job.onWindowThread([&] {
+        QString error;
+        std::optional<QList<ModularRule>> rules;
+        if (modular) {
+            const auto table = ModularTables::tableForModuleCount(job.db, *job.moduleCount, &error);
+            if (!table) {
+                if (!error.isEmpty())
+                    throw OfficeError(error);
+                job.noConversionTable();
+                goOn = false;
+                return;
+            }
+            rules = table->rules;
         }
-        rules = table->rules;
-    }
-    QStringList missingRatings;
-    auto rows = GradeSheet::listedRows(job.db, job.results, rules, &missingRatings, &error);
-    if (!rows)
-        throw OfficeError(error);
-    const auto noShows = GradeSheet::noShowRows(job.db, job.groupId, job.results, &error);
-    if (!noShows)
-        throw OfficeError(error);
-    *rows << *noShows;
-    // The rows are all known before anything is stored: a sheet that cannot
-    // be built stores nothing.
-    if (rows->size() > GradeSheet::MaxRows)
-        throw OfficeError(QStringLiteral("В ведомости больше %1 строк").arg(GradeSheet::MaxRows));
-    QSqlDatabase db = job.db;
-    if (job.writeBack && !GradeSheet::writeBack(db, *rows, job.today, job.now, &error))
-        throw OfficeError(error);
-    if (!missingRatings.isEmpty() && !job.goOnWithoutRatings(missingRatings))
+        QStringList missingRatings;
+        auto listed = GradeSheet::listedRows(job.db, job.results, rules, &missingRatings, &error);
+        if (!listed)
+            throw OfficeError(error);
+        const auto noShows = GradeSheet::noShowRows(job.db, job.groupId, job.results, &error);
+        if (!noShows)
+            throw OfficeError(error);
+        rows = *listed + *noShows;
+        // The rows are all known before anything is stored: a sheet that
+        // cannot be built stores nothing.
+        if (rows.size() > GradeSheet::MaxRows)
+            throw OfficeError(QStringLiteral("В ведомости больше %1 строк").arg(GradeSheet::MaxRows));
+        QSqlDatabase db = job.db;
+        if (job.writeBack && !GradeSheet::writeBack(db, rows, job.today, job.now, &error))
+            throw OfficeError(error);
+        if (!missingRatings.isEmpty() && !job.goOnWithoutRatings(missingRatings))
+            goOn = false;
+    });
+    if (!goOn)
         return false;
     job.progress(50);
 
-    const GradeSheet::Counts counts = GradeSheet::count(*rows);
+    const GradeSheet::Counts counts = GradeSheet::count(rows);
     job.progress(70);
-    writeRows(wordApp, *rows, modular);
+    writeRows(wordApp, rows, modular);
     job.progress(90);
-    writeTotals(wordApp, static_cast<int>(rows->size()), counts);
+    writeTotals(wordApp, static_cast<int>(rows.size()), counts);
     writeSignatures(wordApp, job.header);
     job.progress(100);
 

@@ -16,7 +16,8 @@ class WordBuild;
 // with its two-line header cell, a row per student, the totals and the
 // signature lines, saved as a Word 97 document. The build takes no decision
 // a person must answer: the window asks its questions through the job's
-// callbacks and shows what the build's outcome calls for.
+// callbacks and shows what the build's outcome calls for. The office part of
+// the build may run beside the window.
 namespace GradeSheetDocument {
 
 struct Job
@@ -37,6 +38,10 @@ struct Job
 
     // The progress of the build, 0 to 100.
     std::function<void(int)> progress = [](int) {};
+    // Runs f where the database and the window live, and waits for it; the
+    // build's reading and storing of grades and its questions go through
+    // it. In place when the build runs on the window's thread.
+    std::function<void(const std::function<void()> &f)> onWindowThread = [](const std::function<void()> &f) { f(); };
     // Modular mode, no conversion table for the number of modules: the build
     // stops after this has been called.
     std::function<void()> noConversionTable = [] {};

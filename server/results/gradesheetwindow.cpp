@@ -18,6 +18,7 @@
 #include "platform/gui/flexgrid.h"
 #include "platform/gui/hintline.h"
 #include "platform/gui/messageservice.h"
+#include "platform/office/officejob.h"
 #include "platform/office/wordapp.h"
 #include "platform/office/wordbuild.h"
 
@@ -38,6 +39,7 @@ const QString ResultListHint = QStringLiteral("Здесь отображаютс
 GradeSheetWindow::GradeSheetWindow(ServerContext &context, QWidget *parent)
     : VbForm(parent)
     , m_context(context)
+    , m_office(std::make_unique<OfficeJob>())
 {
     setObjectName(QStringLiteral("GradeSheetWindow"));
     setWindowTitle(QStringLiteral("Ведомости"));
@@ -63,6 +65,8 @@ GradeSheetWindow::GradeSheetWindow(ServerContext &context, QWidget *parent)
 
 GradeSheetWindow::~GradeSheetWindow()
 {
+    // A build still under way is abandoned: its office stops at once.
+    m_office.reset();
     delete m_viewer.existing();
 }
 
@@ -241,9 +245,8 @@ void GradeSheetWindow::buildSheet()
             == Msg::Yes;
         job.moduleCount = int(vb::val(moduleList->textMatrix(moduleList->rowSel(), 1)));
     }
-    setListsEnabled(false);
+    setBusy(true);
     progressBar->setValue(5);
-    progressBar->repaint();
 
     job.db = m_context.db;
     job.groupId = m_loadedGroupId;
@@ -253,13 +256,12 @@ void GradeSheetWindow::buildSheet()
     job.header = m_context.sheetHeader;
     job.today = m_context.today();
     job.now = QTime::currentTime();
-    job.progress = [this](int value) {
-        progressBar->setValue(value);
-        progressBar->repaint();
-    };
+    OfficeJob *office = m_office.get();
+    job.progress = [this, office](int value) { office->post([this, value] { progressBar->setValue(value); }); };
+    job.onWindowThread = [office](const std::function<void()> &f) { office->onOwnerThread(f); };
     // Told once the office has ended, like every other end of a build.
-    bool noConversionTable = false;
-    job.noConversionTable = [&noConversionTable] { noConversionTable = true; };
+    auto noConversionTable = std::make_shared<bool>(false);
+    job.noConversionTable = [noConversionTable] { *noConversionTable = true; };
     job.goOnWithoutRatings = [](const QStringList &names) {
         QString list;
         for (const QString &name : names)
@@ -270,19 +272,37 @@ void GradeSheetWindow::buildSheet()
             == Msg::Yes;
     };
 
-    WordBuild build(ResultDocuments::GradeSheet, m_workPath);
-    const WordBuild::Outcome outcome =
-        build.run([&job](WordBuild &b) { return GradeSheetDocument::run(b, job); });
-    if (noConversionTable)
-        msgBox(QStringLiteral("Не заполнена таблица для модульной рейтинговой оценки!\r\n"
-                              "Введите информацию в меню [Сервис] и повторите операцию!"),
-               Msg::Exclamation, Warning);
-    if (outcome == WordBuild::Completed) {
-        viewButton->setEnabled(true);
-        printButton->setEnabled(true);
+    auto build = std::make_shared<WordBuild>(ResultDocuments::GradeSheet, m_workPath);
+    build->start(
+        *m_office, [job](WordBuild &b) { return GradeSheetDocument::run(b, job); },
+        [this, build, noConversionTable](WordBuild::Outcome outcome) {
+            if (*noConversionTable)
+                msgBox(QStringLiteral("Не заполнена таблица для модульной рейтинговой оценки!\r\n"
+                                      "Введите информацию в меню [Сервис] и повторите операцию!"),
+                       Msg::Exclamation, Warning);
+            progressBar->setValue(0);
+            setBusy(false);
+            if (outcome == WordBuild::Completed) {
+                viewButton->setEnabled(true);
+                printButton->setEnabled(true);
+            }
+        });
+}
+
+void GradeSheetWindow::setBusy(bool busy)
+{
+    setListsEnabled(!busy);
+    // One piece of office work at a time; view and print come back as they
+    // were, or enabled once a sheet has been built.
+    if (busy) {
+        m_viewPrintBefore = viewButton->isEnabled();
+        viewButton->setEnabled(false);
+        printButton->setEnabled(false);
+    } else {
+        viewButton->setEnabled(m_viewPrintBefore);
+        printButton->setEnabled(m_viewPrintBefore);
     }
-    progressBar->setValue(0);
-    setListsEnabled(true);
+    buildSheetButton->setEnabled(!busy);
 }
 
 void GradeSheetWindow::viewSheet()
@@ -296,20 +316,26 @@ void GradeSheetWindow::viewSheet()
 void GradeSheetWindow::printSheet()
 {
     m_workPath = loadedSheetPath();
-    WordBuild print(ResultDocuments::GradeSheetPrint, m_workPath);
-    const WordBuild::Outcome outcome = print.run([](WordBuild &b) {
-        WordApp &wordApp = b.wordApp();
-        wordApp.documents().open(b.workPath());
-        // Without a printer the office would print nothing and say nothing.
-        if (wordApp.activeDocument().printerName().isEmpty())
-            throw OfficeError(QStringLiteral("Не найден принтер"));
-        wordApp.activeDocument().printOut();
-        wordApp.activeDocument().close();
-        wordApp.quit();
-        return true;
-    });
-    // The office has ended by now.
-    if (outcome == WordBuild::Failed)
-        msgBox(QStringLiteral("Не удалось напечатать ведомость:\r\n") + print.error(), Msg::Critical,
-               QStringLiteral("Ошибка"));
+    setBusy(true);
+    auto print = std::make_shared<WordBuild>(ResultDocuments::GradeSheetPrint, m_workPath);
+    print->start(
+        *m_office,
+        [](WordBuild &b) {
+            WordApp &wordApp = b.wordApp();
+            wordApp.documents().open(b.workPath());
+            // Without a printer the office would print nothing and say nothing.
+            if (wordApp.activeDocument().printerName().isEmpty())
+                throw OfficeError(QStringLiteral("Не найден принтер"));
+            wordApp.activeDocument().printOut();
+            wordApp.activeDocument().close();
+            wordApp.quit();
+            return true;
+        },
+        [this, print](WordBuild::Outcome outcome) {
+            // The office has ended by now.
+            setBusy(false);
+            if (outcome == WordBuild::Failed)
+                msgBox(QStringLiteral("Не удалось напечатать ведомость:\r\n") + print->error(), Msg::Critical,
+                       QStringLiteral("Ошибка"));
+        });
 }

@@ -2,10 +2,12 @@
 #include "platform/gui/vbform.h"
 
 #include <QString>
+#include <memory>
 
 class DocumentViewerWindow;
 class FlexGrid;
 class HintLine;
+class OfficeJob;
 class QLabel;
 class QProgressBar;
 class QPushButton;
@@ -16,7 +18,8 @@ struct ServerContext;
 // "Ведомости": the examiner picks a group and an exam, sees the latest test
 // result of each student of the group, and builds the grade sheet of that
 // group's exam in Word ("Документы/Ведомость_<group>_<exam>.doc"), views it
-// and prints it. In modular mode he also picks the number of modules whose
+// and prints it. The office builds and prints beside the window, which goes
+// on drawing its progress meanwhile. In modular mode he also picks the number of modules whose
 // conversion table derives the final grades.
 //
 // The sheet, its view and its print always belong to the group and exam
@@ -43,6 +46,9 @@ public:
     // The path last handed to the viewer or the office (the program's
     // `workPath` while this window is open).
     const QString &workPath() const { return m_workPath; }
+    // The office work of the window (building and printing the sheet), which
+    // runs beside it.
+    OfficeJob *officeJob() const { return m_office.get(); }
 
 protected:
     void formActivate() override;
@@ -59,6 +65,8 @@ private:
     void viewSheet();
     void printSheet();
     void setListsEnabled(bool enabled);
+    // While the office works: the lists and the sheet's buttons disabled.
+    void setBusy(bool busy);
 
     ServerContext &m_context;
     // What the last load listed: the results are of this group and exam.
@@ -68,4 +76,7 @@ private:
     QString m_loadedExamName;
     QString m_workPath;
     FormInstance<DocumentViewerWindow> m_viewer;
+    bool m_viewPrintBefore = false;
+    // Last, so that it goes first: its office ends before the rest is gone.
+    std::unique_ptr<OfficeJob> m_office;
 };

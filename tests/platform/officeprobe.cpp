@@ -1,5 +1,7 @@
 #include "tests/platform/officeprobe.h"
 
+#include "platform/office/officejob.h"
+
 #include "platform/office/officeimpl.h"
 
 #include <com/sun/star/beans/XPropertySet.hpp>
@@ -241,5 +243,8 @@ QList<qint64> buildOffices()
 {
     QList<qint64> found = officeChildren();
     found.removeAll(probeOffice().processId());
+    // The previews' office waits for documents to show; it builds nothing.
+    for (qint64 kept : OfficeJob::keptOfficeProcesses())
+        found.removeAll(kept);
     return found;
 }

@@ -10,6 +10,7 @@
 #include "tests/platform/officeprobe.h"
 #include "tests/support/catalogue.h"
 #include "tests/support/guidrivers.h"
+#include "tests/support/officework.h"
 #include "tests/support/scratchfolder.h"
 
 #include <QApplication>
@@ -73,6 +74,14 @@ protected:
     void clickQuestion(int q)
     {
         QTest::mouseClick(window->questionList->viewport(), Qt::LeftButton, {}, lineRect(q).center());
+        settle();
+    }
+    // The office work the last action started has ended: documents written,
+    // the question shown.
+    void settle()
+    {
+        ASSERT_TRUE(waitForOfficeWork(window->officeJob()));
+        ASSERT_TRUE(waitForPreview(window->questionView));
     }
     void doubleClickQuestion(int q)
     {
@@ -256,6 +265,27 @@ TEST_F(AnswerKeyEditorTest, QuestionsAreShownAndAMissingOneIsCreatedButNeverOver
               QStringList{QStringLiteral("14.Doc")});
 }
 
+TEST_F(AnswerKeyEditorTest, AQuestionBeingPreparedIsSaidSoAtOnceAndShownWhenReady)
+{
+    chooseFolder(kPhysics);
+    const QImage emptyView = window->questionView->grab().toImage();
+    QTest::mouseClick(window->questionList->viewport(), Qt::LeftButton, {}, lineRect(7).center());
+    // The click has returned before the office has done anything.
+    ASSERT_TRUE(window->questionView->isPreparing());
+    EXPECT_NE(window->questionView->grab().toImage(), emptyView) << "the view says what it waits for";
+    settle();
+    EXPECT_EQ(window->questionView->linkedPath(), folder.path(kPhysics + QStringLiteral("/7.doc")));
+    EXPECT_EQ(window->questionView->pageCount(), 1);
+    EXPECT_TRUE(boxes.shown().isEmpty());
+
+    // Quick steps through the list: only the last question stays in view.
+    for (int q : {3, 4, 5})
+        QTest::mouseClick(window->questionList->viewport(), Qt::LeftButton, {}, lineRect(q).center());
+    settle();
+    EXPECT_EQ(window->questionView->linkedPath(), folder.path(kPhysics + QStringLiteral("/5.doc")));
+    EXPECT_TRUE(boxes.shown().isEmpty());
+}
+
 TEST_F(AnswerKeyEditorTest, OpenFileShowsTheQuestionBeingAnswered)
 {
     clickButton(window->autoPreviewCheck);
@@ -265,6 +295,7 @@ TEST_F(AnswerKeyEditorTest, OpenFileShowsTheQuestionBeingAnswered)
     ASSERT_TRUE(window->answerEntry());
     EXPECT_TRUE(window->questionView->isEmpty()) << "no preview without autopreview";
     clickButton(window->openFileButton);
+    settle();
     EXPECT_EQ(window->questionView->linkedPath(), folder.path(kPhysics + QStringLiteral("/7.doc")));
     EXPECT_TRUE(window->answerEntry()) << "looking at the question ends no answer entry";
     EXPECT_TRUE(boxes.shown().isEmpty());
@@ -277,6 +308,9 @@ TEST_F(AnswerKeyEditorTest, KeyTableDocumentHoldsTheFoldersKeys)
     doubleClickQuestion(61);
     QTest::keyRelease(window, Qt::Key_A);
     clickButton(window->keyTableButton);
+    EXPECT_FALSE(window->keyTableButton->isEnabled()) << "one key table at a time";
+    settle();
+    EXPECT_TRUE(window->keyTableButton->isEnabled());
     ASSERT_EQ(boxes.shown().size(), 1);
     EXPECT_EQ(boxes.last().text, QStringLiteral("Создание ключей завершено!"));
     EXPECT_EQ(boxes.last().title, QStringLiteral("Ключи"));

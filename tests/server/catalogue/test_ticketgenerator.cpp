@@ -9,6 +9,7 @@
 #include "tests/platform/officeprobe.h"
 #include "tests/support/catalogue.h"
 #include "tests/support/guidrivers.h"
+#include "tests/support/officework.h"
 #include "tests/support/scratchfolder.h"
 
 #include <QDir>
@@ -18,6 +19,7 @@
 #include <QPushButton>
 #include <QRegularExpression>
 #include <QSet>
+#include <QTest>
 #include <gtest/gtest.h>
 
 namespace {
@@ -46,6 +48,7 @@ protected:
         typeInto(window->ticketCountBox, tickets);
         typeInto(window->questionCountBox, perTicket);
         clickButton(window->nextButton);
+        ASSERT_TRUE(waitForOfficeWork(window->officeJob()));
     }
     QStringList documents() const
     {
@@ -123,6 +126,25 @@ TEST_F(TicketGeneratorTest, TwentyTicketsOfDistinctQuestionsWithAKeyTableThatMat
         EXPECT_NEAR(ticket.leftMargin, 2500, 1);
     }
     EXPECT_GE(different.size(), 15) << "tickets drawn in one second still differ";
+}
+
+TEST_F(TicketGeneratorTest, ClosingTheWindowDuringARunStopsItsOfficeAndTellsNothing)
+{
+    const SeededExam seeded = seedExam(m.db, folder);
+    open();
+    clickRow(window->examList, 1);
+    typeInto(window->ticketCountBox, QStringLiteral("20"));
+    typeInto(window->questionCountBox, QStringLiteral("5"));
+    clickButton(window->nextButton);
+    EXPECT_FALSE(window->examList->isEnabled());
+    EXPECT_FALSE(window->nextButton->isEnabled());
+    // The first question is in: the office is at work.
+    ASSERT_TRUE(QTest::qWaitFor([this] { return window->progressBar->value() > 1; }, 120000));
+    window->close();
+    ASSERT_TRUE(QTest::qWaitFor([this] { return window.isNull(); }, 60000));
+    EXPECT_TRUE(officeChildren().isEmpty()) << "the run's office has ended with the window";
+    EXPECT_TRUE(boxes.shown().isEmpty());
+    EXPECT_FALSE(QFile::exists(ticketKeyTablePath(seeded.folder))) << "the run did not go on";
 }
 
 TEST_F(TicketGeneratorTest, APoolSmallerThanATicketIsRefusedBeforeAnythingStarts)

@@ -12,6 +12,7 @@
 #include "tests/server/catalogue/windowtest.h"
 #include "tests/support/catalogue.h"
 #include "tests/support/guidrivers.h"
+#include "tests/support/officework.h"
 
 #include <QDir>
 #include <QProgressBar>
@@ -109,11 +110,14 @@ TEST_F(AnalysisWindowTest, AStudentsRowShowsHisQuestionsHisLettersAndTheRightOne
     EXPECT_EQ(window->answerGrid->cols(), 1);
 
     clickButton(window->reportButton);
+
+    ASSERT_TRUE(waitForOfficeWork(window->officeJob()));
     expectBox({QStringLiteral("Не найдены оценки для выбранной группы и экзамена"), Msg::Exclamation,
                QStringLiteral("Предупреждение")});
     chooseGroupAndExam();
     EXPECT_EQ(window->resultList->textMatrix(1, 3), QStringLiteral("Иванов И.И."));
     clickButton(window->reportButton);
+    ASSERT_TRUE(waitForOfficeWork(window->officeJob()));
     expectBox({QStringLiteral("Выберите студента!"), Msg::Exclamation, QStringLiteral("Предупреждение")});
 
     clickRow(window->resultList, 2, 3);
@@ -142,6 +146,7 @@ TEST_F(AnalysisWindowTest, AKeyFileThatCannotBeReadShowsNoRightAnswerOfAnotherSt
     // Nor is a report written without them.
     msgs.clear();
     clickButton(window->reportButton);
+    ASSERT_TRUE(waitForOfficeWork(window->officeJob()));
     expectBoxes({{QStringLiteral("Не могу найти или открыть файл с ключами"), Msg::Critical, QStringLiteral("Ошибка")}});
     EXPECT_FALSE(QFile::exists(reportFile(QStringLiteral("Петрова А.С."))));
 }
@@ -155,6 +160,8 @@ TEST_F(AnalysisWindowTest, TheReportIsOfTheChosenStudentWithHisAnswersAndTheQues
     ASSERT_EQ(window->resultList->rowSel(), 2);
 
     clickButton(window->reportButton);
+
+    ASSERT_TRUE(waitForOfficeWork(window->officeJob()));
     expectBoxes({{QStringLiteral("Создание отчета завершено!"), Msg::OkOnly, QStringLiteral("Генератор отчета")}});
     EXPECT_EQ(window->loadedAnalysis().resultId, petrovaResult);
     EXPECT_TRUE(listsEnabled());
@@ -204,6 +211,7 @@ TEST_P(FailedReport, LeavesTheListsEnabledTheBarAtZeroAndNoOffice)
     chooseGroupAndExam();
     clickRow(window->resultList, 1, 3);
     clickButton(window->reportButton);
+    ASSERT_TRUE(waitForOfficeWork(window->officeJob()));
     ASSERT_EQ(msgs.shown().size(), 1);
     EXPECT_TRUE(msgs.last().text.startsWith(QStringLiteral("Не удалось создать отчет.\r\nПричина: ")))
         << msgs.last().text.toStdString();
@@ -222,12 +230,15 @@ TEST_F(AnalysisWindowTest, AQuestionColumnPreviewsItsDocumentWhichADoubleClickEn
     open();
     // Before any student row, a click on the grid does nothing.
     clickRow(window->answerGrid, 1, 0);
+    ASSERT_TRUE(waitForPreview(window->questionView));
     EXPECT_TRUE(window->questionView->isEmpty());
     chooseGroupAndExam();
     clickRow(window->resultList, 1, 3);
     const QRect normal = window->questionView->geometry();
 
     clickRow(window->answerGrid, 1, 2);
+
+    ASSERT_TRUE(waitForPreview(window->questionView));
     ASSERT_TRUE(msgs.shown().isEmpty()) << msgs.last().text.toStdString();
     EXPECT_EQ(window->questionView->linkedPath(), folder.path(QStringLiteral("Вопросы/Физика/7.doc")));
     EXPECT_FALSE(window->questionView->isEmpty());
@@ -246,6 +257,7 @@ TEST_F(AnalysisWindowTest, AQuestionColumnPreviewsItsDocumentWhichADoubleClickEn
     // A missing document is told, and the preview keeps what it showed.
     ASSERT_TRUE(QFile::remove(folder.path(QStringLiteral("Вопросы/Физика/12.doc"))));
     clickRow(window->answerGrid, 1, 4);
+    ASSERT_TRUE(waitForPreview(window->questionView));
     expectBox({QStringLiteral("Не могу найти файл"), Msg::Exclamation, QStringLiteral("Ошибка")});
     EXPECT_EQ(window->questionView->linkedPath(), folder.path(QStringLiteral("Вопросы/Физика/7.doc")));
 }

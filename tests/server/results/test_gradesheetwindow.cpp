@@ -11,8 +11,10 @@
 #include "tests/platform/officeprobe.h"
 #include "tests/server/catalogue/windowtest.h"
 #include "tests/support/guidrivers.h"
+#include "tests/support/officework.h"
 
 #include <QFile>
+#include <QTimer>
 #include <QProgressBar>
 #include <QPushButton>
 #include <QSqlQuery>
@@ -145,6 +147,8 @@ TEST_F(GradeSheetWindowTest, PlainSheetOfAGroupOfThreeReadsBackFromItsFile)
     EXPECT_FALSE(window->viewButton->isEnabled());
 
     clickButton(window->buildSheetButton);
+
+    ASSERT_TRUE(waitForOfficeWork(window->officeJob()));
     expectBoxes({{QStringLiteral("Создание ведомости завершено!"), 0, QStringLiteral("Генератор ведомости")}});
     expectIdle();
     EXPECT_TRUE(window->viewButton->isEnabled());
@@ -199,6 +203,42 @@ TEST_F(GradeSheetWindowTest, PlainSheetOfAGroupOfThreeReadsBackFromItsFile)
     }
 }
 
+TEST_F(GradeSheetWindowTest, TheWindowKeepsTurningWhileTheOfficeBuildsItsListsWaitingAndItsBarMoving)
+{
+    grade(ivanov, 4, 2, 20, 80);
+    open(false);
+    load(QStringLiteral("ИС-21"));
+    // A timer of the window's thread: it fires only while the window's
+    // events are handled.
+    int ticksWhileBuilding = 0;
+    bool anythingEnabledWhileBuilding = false;
+    QTimer timer;
+    timer.setInterval(5);
+    QObject::connect(&timer, &QTimer::timeout, [&] {
+        if (!window->officeJob()->isRunning())
+            return;
+        ++ticksWhileBuilding;
+        for (QWidget *w : {static_cast<QWidget *>(window->groupList), static_cast<QWidget *>(window->examList),
+                           static_cast<QWidget *>(window->moduleList),
+                           static_cast<QWidget *>(window->buildSheetButton)})
+            anythingEnabledWhileBuilding |= w->isEnabled();
+    });
+    QList<int> bar;
+    QObject::connect(window->progressBar, &QProgressBar::valueChanged, [&](int v) { bar << v; });
+    timer.start();
+
+    clickButton(window->buildSheetButton);
+    EXPECT_TRUE(window->officeJob()->isRunning()) << "the click returns while the office builds";
+    ASSERT_TRUE(waitForOfficeWork(window->officeJob()));
+    EXPECT_GT(ticksWhileBuilding, 2);
+    EXPECT_FALSE(anythingEnabledWhileBuilding);
+    EXPECT_EQ(bar, (QList<int>{5, 30, 50, 70, 90, 100, 0}));
+    expectBoxes({{QStringLiteral("Создание ведомости завершено!"), 0, QStringLiteral("Генератор ведомости")}});
+    expectIdle();
+    EXPECT_TRUE(window->buildSheetButton->isEnabled());
+    EXPECT_TRUE(window->viewButton->isEnabled());
+}
+
 TEST_F(GradeSheetWindowTest, ModularSheetConvertsRatingsAndStoresTheDerivedGradesOnce)
 {
     // Three modules: rating 35 to 45 with a 4 on the test gives 5 points and "отл".
@@ -226,6 +266,7 @@ TEST_F(GradeSheetWindowTest, ModularSheetConvertsRatingsAndStoresTheDerivedGrade
     for (int run = 0; run < 2; ++run) {
         msgs.clear();
         clickButton(window->buildSheetButton); // Yes to storing, Yes to going on without a rating
+        ASSERT_TRUE(waitForOfficeWork(window->officeJob()));
         ASSERT_EQ(msgs.shown().size(), 3);
         EXPECT_EQ(msgs.shown()[0].style, Msg::YesNo);
         EXPECT_EQ(msgs.shown()[1].text, QStringLiteral("Следующие студенты не имеют рейтинговых оценок:\r\n")
@@ -267,11 +308,14 @@ TEST_F(GradeSheetWindowTest, ChecksAndStopsWriteNoSheet)
     EXPECT_TRUE(window->moduleList->isVisible());
 
     clickButton(window->buildSheetButton);
+
+    ASSERT_TRUE(waitForOfficeWork(window->officeJob()));
     expectBoxes({{QStringLiteral("Не найдены оценки для выбранной группы и экзамена"), Msg::Exclamation,
                   QStringLiteral("Предупреждение")}});
     load(QStringLiteral("ИС-21"));
     msgs.clear();
     clickButton(window->buildSheetButton);
+    ASSERT_TRUE(waitForOfficeWork(window->officeJob()));
     expectBoxes({{QStringLiteral("Выберите количество модулей"), Msg::Exclamation, QStringLiteral("Предупреждение")}});
 
     // Yes to storing the grades, No to going on without Петрова's rating:
@@ -281,6 +325,7 @@ TEST_F(GradeSheetWindowTest, ChecksAndStopsWriteNoSheet)
     msgs.answer(Msg::Yes);
     msgs.answer(Msg::No);
     clickButton(window->buildSheetButton);
+    ASSERT_TRUE(waitForOfficeWork(window->officeJob()));
     ASSERT_EQ(msgs.shown().size(), 2);
     expectIdle();
     EXPECT_FALSE(QFileInfo::exists(sheet(QStringLiteral("ИС-21"))));
@@ -293,6 +338,7 @@ TEST_F(GradeSheetWindowTest, ChecksAndStopsWriteNoSheet)
     msgs.clear();
     msgs.answer(Msg::No);
     clickButton(window->buildSheetButton);
+    ASSERT_TRUE(waitForOfficeWork(window->officeJob()));
     expectBox({QStringLiteral("Не заполнена таблица для модульной рейтинговой оценки!\r\nВведите информацию в меню "
                               "[Сервис] и повторите операцию!"),
                Msg::Exclamation, QStringLiteral("Предупреждение")});
@@ -311,6 +357,7 @@ TEST_F(GradeSheetWindowTest, AFailedRebuildKeepsTheEarlierSheetAndEndsItsOffice)
     clickRow(window->moduleList, 1);
     msgs.answer(Msg::No); // no write-back
     clickButton(window->buildSheetButton);
+    ASSERT_TRUE(waitForOfficeWork(window->officeJob()));
     ASSERT_EQ(msgs.last().text, QStringLiteral("Создание ведомости завершено!"));
     const QByteArray good = bytes(sheet(QStringLiteral("ИС-21")));
     ASSERT_FALSE(good.isEmpty());
@@ -339,6 +386,7 @@ TEST_F(GradeSheetWindowTest, AFailedRebuildKeepsTheEarlierSheetAndEndsItsOffice)
     killing.window = window.get();
     killing.answer(Msg::No);
     clickButton(window->buildSheetButton);
+    ASSERT_TRUE(waitForOfficeWork(window->officeJob()));
     ASSERT_FALSE(killing.shown().isEmpty());
     EXPECT_FALSE(killing.listsEnabledAtQuestion);
     EXPECT_EQ(killing.progressAtQuestion, 30);
@@ -360,6 +408,7 @@ TEST_F(GradeSheetWindowTest, TheFiftyFirstRowIsRefusedWithNoFile)
     open(false);
     load(QStringLiteral("Поток"));
     clickButton(window->buildSheetButton);
+    ASSERT_TRUE(waitForOfficeWork(window->officeJob()));
     expectBoxes({{kFailure, Msg::Critical, QStringLiteral("Ошибка")}});
     expectIdle();
     EXPECT_FALSE(QFileInfo::exists(sheet(QStringLiteral("Поток"))));
@@ -374,6 +423,7 @@ TEST_F(GradeSheetWindowTest, AFailureBeforeTheTableEndsLikeAnyOther)
     open(false);
     load(QStringLiteral("ИС/22"));
     clickButton(window->buildSheetButton);
+    ASSERT_TRUE(waitForOfficeWork(window->officeJob()));
     expectBoxes({{kFailure, Msg::Critical, QStringLiteral("Ошибка")}});
     expectIdle();
     EXPECT_TRUE(QDir(folder.path(QStringLiteral("Документы"))).entryList(QDir::Files | QDir::Hidden).isEmpty());
@@ -392,6 +442,8 @@ TEST_F(GradeSheetWindowTest, TheSheetIsOfTheLoadedGroupEvenAfterTheKeyboardMoved
     ASSERT_NE(window->groupList->rowSel(), before) << "the keyboard moved the selection";
 
     clickButton(window->buildSheetButton);
+
+    ASSERT_TRUE(waitForOfficeWork(window->officeJob()));
     EXPECT_EQ(msgs.last().text, QStringLiteral("Создание ведомости завершено!"));
     EXPECT_FALSE(QFileInfo::exists(sheet(QStringLiteral("ИС-22"))));
     const ProbedDocument doc = probeDocument(probeOffice(), sheet(QStringLiteral("ИС-21")));
@@ -406,11 +458,13 @@ TEST_F(GradeSheetWindowTest, TheBuiltSheetIsViewedAndAPrintThatCannotBeDoneIsTol
     open(false);
     load(QStringLiteral("ИС-21"));
     clickButton(window->buildSheetButton);
+    ASSERT_TRUE(waitForOfficeWork(window->officeJob()));
     ASSERT_TRUE(window->viewButton->isEnabled());
 
     clickButton(window->viewButton);
     auto *viewer = shownWindow<DocumentViewerWindow>();
     ASSERT_NE(viewer, nullptr);
+    ASSERT_TRUE(waitForPreview(viewer->documentView));
     EXPECT_EQ(viewer->windowTitle(), QStringLiteral("Просмотр документа"));
     EXPECT_GE(viewer->documentView->pageCount(), 1);
     EXPECT_EQ(window->workPath(), sheet(QStringLiteral("ИС-21")));
@@ -421,6 +475,7 @@ TEST_F(GradeSheetWindowTest, TheBuiltSheetIsViewedAndAPrintThatCannotBeDoneIsTol
     if (!hasPrinter(sheet(QStringLiteral("ИС-21")))) {
         msgs.clear();
         clickButton(window->printButton);
+        ASSERT_TRUE(waitForOfficeWork(window->officeJob()));
         expectBoxes({{QStringLiteral("Не удалось напечатать ведомость:\r\nНе найден принтер"), Msg::Critical,
                       QStringLiteral("Ошибка")}});
         EXPECT_TRUE(buildOffices().isEmpty());
@@ -430,13 +485,15 @@ TEST_F(GradeSheetWindowTest, TheBuiltSheetIsViewedAndAPrintThatCannotBeDoneIsTol
     msgs.clear();
     QFile::remove(sheet(QStringLiteral("ИС-21")));
     clickButton(window->viewButton);
-    expectBoxes({{QStringLiteral("Не могу открыть файл"), Msg::Critical, QStringLiteral("Ошибка")}});
     viewer = shownWindow<DocumentViewerWindow>();
     ASSERT_NE(viewer, nullptr);
+    ASSERT_TRUE(waitForPreview(viewer->documentView));
+    expectBoxes({{QStringLiteral("Не могу открыть файл"), Msg::Critical, QStringLiteral("Ошибка")}});
     EXPECT_TRUE(viewer->documentView->isEmpty());
     viewer->close();
     msgs.clear();
     clickButton(window->printButton);
+    ASSERT_TRUE(waitForOfficeWork(window->officeJob()));
     ASSERT_EQ(msgs.shown().size(), 1);
     EXPECT_TRUE(msgs.last().text.startsWith(QStringLiteral("Не удалось напечатать ведомость"))) << msgs.last().text.toStdString();
     EXPECT_EQ(msgs.last().style, Msg::Critical);
