@@ -60,7 +60,7 @@ Outcome failed(Outcome out, const OfficeError &e)
 } // namespace
 
 Outcome merge(const QString &folder, int count, bool numbered, bool pageBreaks,
-              const std::function<void(int percent)> &progress)
+              const std::function<void(int percent)> &progress, const std::function<bool()> &stopRequested)
 {
     Outcome out;
     out.file = QDir(folder).filePath(QuestionFiles::mergedName(count));
@@ -70,6 +70,10 @@ Outcome merge(const QString &folder, int count, bool numbered, bool pageBreaks,
         const auto wordApp = startOffice();
         wordApp->documents().add();
         for (int i = 1; i <= count; ++i) {
+            if (stopRequested()) {
+                out.kind = Outcome::Stopped;
+                return out;
+            }
             const QString question = QDir(folder).filePath(QuestionFiles::questionName(i));
             openDocument(*wordApp, question);
             onFile(QStringLiteral("Не удается скопировать документ"), question, [&] {
@@ -151,22 +155,29 @@ Outcome split(const QString &path, int count, const QString &previewFolder, cons
     return out;
 }
 
-Outcome removePageBreaks(const QString &path, const std::function<std::optional<QString>()> &saveAs)
+Outcome removePageBreaks(const QString &path, const std::function<std::optional<QString>()> &saveAs,
+                         const std::function<bool()> &stopRequested)
 {
     Outcome out;
+    out.kind = Outcome::Stopped;
     try {
         const auto wordApp = startOffice();
+        if (stopRequested())
+            return out;
         openDocument(*wordApp, path);
+        if (stopRequested())
+            return out;
         onFile(QStringLiteral("Не удается удалить разделители страниц в документе"), path,
                [&] { wordApp->activeDocument().removeManualPageBreaks(); });
         const auto target = saveAs();
-        if (!target) {
+        if (!target || stopRequested()) {
             out.kind = Outcome::Stopped;
             return out;
         }
         out.file = *target;
         saveAndClose(*wordApp, out.file);
         wordApp->quit();
+        out.kind = Outcome::Done;
     } catch (const OfficeError &e) {
         return failed(out, e);
     }
