@@ -117,20 +117,26 @@ Outcome split(const QString &path, int count, const QString &previewFolder, cons
         // Pages beyond the document's last would repeat its last page, and a
         // question folder would then hold one question twice.
         const int pages = std::min(count, out.pages);
+        // One document takes the pages one after another: window 1 is it,
+        // window 2 the document being split.
+        onFile(QStringLiteral("Не удается создать документ"), path, [&] { wordApp->documents().add(); });
         for (int i = 1; i <= pages; ++i) {
             if (events.stopRequested()) {
                 out.kind = Outcome::Stopped;
                 break;
             }
             const QString file = folder.filePath(QuestionFiles::questionName(i));
-            onFile(QStringLiteral("Не удается скопировать страницу %1 документа").arg(i), path,
-                   [&] { wordApp->selection().copyPage(i); });
-            onFile(QStringLiteral("Не удается создать документ"), file, [&] {
-                wordApp->documents().add();
-                wordApp->selection().pastePage();
-                wordApp->activeDocument().removeManualPageBreaks();
+            onFile(QStringLiteral("Не удается скопировать страницу %1 документа").arg(i), path, [&] {
+                wordApp->activateWindow(2);
+                wordApp->selection().copyPage(i);
+                wordApp->activateWindow(1);
             });
-            saveAndClose(*wordApp, file);
+            onFile(QStringLiteral("Не удается сохранить документ"), file, [&] {
+                WordApp::Document &page = wordApp->activeDocument();
+                page.deleteContent();
+                wordApp->selection().pastePage();
+                page.saveAs(file);
+            });
             ++out.written;
             percent = QuestionFiles::nextPercent(percent, step);
             events.progress(percent);

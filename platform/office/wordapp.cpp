@@ -840,6 +840,10 @@ void WordApp::Document::printOut(const QString &toFile)
 #include <com/sun/star/text/XTextViewCursorSupplier.hpp>
 #include <com/sun/star/beans/XMultiPropertySet.hpp>
 #include <com/sun/star/view/XSelectionSupplier.hpp>
+#include <com/sun/star/beans/XMultiPropertyStates.hpp>
+#include <com/sun/star/container/XIndexAccess.hpp>
+#include <com/sun/star/text/XTextSectionsSupplier.hpp>
+#include <com/sun/star/text/XTextTablesSupplier.hpp>
 
 namespace {
 
@@ -1078,9 +1082,16 @@ void WordApp::Selection::pastePage()
             select->select(Any(doc.body->getEnd()));
             view.transfers()->insertTransferable(Reference<css::datatransfer::XTransferable>(part, UNO_QUERY_THROW));
         }
-        // The start of the next page, copied with a table that ends this
-        // one, brings no page style of its own.
+        // The page comes without its manual page break, which Writer keeps
+        // on what starts the page (a paragraph or a table) or, made to come
+        // after, on its last paragraph. The start of the next page, copied
+        // with a table that ends this one, brings no page style either.
+        Reference<css::beans::XPropertySet>(
+            Reference<css::container::XEnumerationAccess>(doc.body, UNO_QUERY_THROW)->createEnumeration()->nextElement(),
+            UNO_QUERY_THROW)
+            ->setPropertyValue("BreakType", Any(css::style::BreakType_NONE));
         Reference<css::beans::XPropertySet> end(doc.body->createTextCursorByRange(doc.body->getEnd()), UNO_QUERY_THROW);
+        end->setPropertyValue("BreakType", Any(css::style::BreakType_NONE));
         OUString endStyle;
         if ((end->getPropertyValue("PageDescName") >>= endStyle) && !endStyle.isEmpty())
             end->setPropertyValue("PageDescName", Any(OUString()));
@@ -1093,6 +1104,35 @@ void WordApp::Selection::pastePage()
         pageStyleNamed(doc, style)->setPropertyValues(pageSetupNames(), d->copiedSetup);
         doc.pageStyle.clear();
         doc.at = bodyPlace(doc.body, doc.body->createTextCursorByRange(doc.body->getEnd()));
+    });
+}
+
+void WordApp::Document::deleteContent()
+{
+    d->call([&] {
+        Doc &doc = d->doc();
+        d->flush(doc);
+        // Tables and sections go first: the body's text alone can then be
+        // emptied at once, which takes the frames and pictures anchored in
+        // it along.
+        Reference<css::container::XIndexAccess> tables(
+            Reference<css::text::XTextTablesSupplier>(doc.component, UNO_QUERY_THROW)->getTextTables(), UNO_QUERY_THROW);
+        for (sal_Int32 i = tables->getCount(); i > 0; --i)
+            Reference<css::lang::XComponent>(tables->getByIndex(i - 1), UNO_QUERY_THROW)->dispose();
+        Reference<css::container::XIndexAccess> sections(
+            Reference<css::text::XTextSectionsSupplier>(doc.component, UNO_QUERY_THROW)->getTextSections(),
+            UNO_QUERY_THROW);
+        for (sal_Int32 i = sections->getCount(); i > 0; --i)
+            Reference<css::lang::XComponent>(sections->getByIndex(i - 1), UNO_QUERY_THROW)->dispose();
+        doc.body->setString(OUString());
+        Reference<css::text::XTextCursor> rest = doc.body->createTextCursor();
+        Reference<css::beans::XMultiPropertyStates>(rest, UNO_QUERY_THROW)->setAllPropertiesToDefault();
+        Reference<css::beans::XPropertySet>(rest, UNO_QUERY_THROW)->setPropertyValue("ParaStyleName", Any(OUString("Standard")));
+        doc.tables.clear();
+        doc.pageMap.reset();
+        doc.pageStyle.clear();
+        doc.wholeStory = false;
+        doc.at = bodyPlace(doc.body, doc.body->createTextCursor());
     });
 }
 

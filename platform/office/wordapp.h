@@ -80,9 +80,10 @@ public:
         // margins, which pastePage() inserts. Pages are counted as
         // pageCount() counts them. Throws OfficeError when there is no page n.
         void copyPage(int page);
-        // Paste of the page copyPage() copied at the end of the active
-        // document, whose page takes the copied page's size, orientation and
-        // margins; the insertion point ends after it.
+        // Paste of the page copyPage() copied, without its manual page
+        // break, at the end of the active document, whose page takes the
+        // copied page's size, orientation and margins; the insertion point
+        // ends after it.
         void pastePage();
         // Font.Name: text typed from here on has this font.
         void setFontName(const QString &name);
@@ -155,6 +156,11 @@ public:
         // starts on: a page that only continues the page before, or that the
         // layout leaves blank between an odd and an even page, is not counted.
         int pageCount();
+        // Content.Delete: the document emptied of its text, tables,
+        // sections, frames and pictures, its one paragraph in the default
+        // format. One document can then take page after page, which costs
+        // the office far less than a new document for each.
+        void deleteContent();
         // Replace all of "^m" with nothing: every manual page break of the
         // body removed. Returns how many there were.
         int removeManualPageBreaks();
