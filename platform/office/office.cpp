@@ -19,6 +19,7 @@
 #include <QRegularExpression>
 #include <QUrl>
 
+#include <algorithm>
 #include <cerrno>
 #include <cstdio>
 #include <clocale>
@@ -426,8 +427,10 @@ qint64 processorTicks(qint64 pid)
 
 // How often an overdue call is looked at again while the office works on it.
 constexpr qint64 graceStepMs = 1000;
-// An overdue call ends after this many times its limit, working or not.
+// An overdue call ends after this many times its limit (and not before the
+// least of it), working or not: an office looping on a document is given up.
 constexpr qint64 graceFactor = 10;
+constexpr qint64 graceLeastMs = 300000;
 
 } // namespace
 
@@ -448,12 +451,13 @@ void Office::Impl::watch()
         // A call past its limit is not cut off while the office works on it
         // (a save of a large document writes for minutes): it gets another
         // second as long as the office's processor time grows, up to ten
-        // times the limit. A stopped or waiting office does not work.
+        // times the limit or five minutes. A stopped or waiting office does
+        // not work.
         const qint64 ticks = pid > 0 ? processorTicks(pid) : -1;
         if (due != graceDeadline) {
             overdueSince = now;
             graceTicks = ticks;
-        } else if (ticks <= graceTicks || now - overdueSince >= graceFactor * graceLimitMs) {
+        } else if (ticks <= graceTicks || now - overdueSince >= std::max(graceFactor * graceLimitMs, graceLeastMs)) {
             graceTicks = -1;
         } else {
             graceTicks = ticks;

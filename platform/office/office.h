@@ -27,7 +27,7 @@ private:
 //
 // Every call into the office is time-limited: an office that does not answer
 // in time, and is not busy with the call (a large save goes on while the
-// office keeps working, up to ten times the limit), is killed, and the call
+// office keeps working, up to ten times the limit or five minutes), is killed, and the call
 // fails with an OfficeError instead of hanging its thread.
 class Office
 {

@@ -415,6 +415,7 @@ struct WordApp::Impl
     // (XTransferable each) and its page set-up; empty before.
     std::vector<Any> copiedParts;
     css::uno::Sequence<Any> copiedSetup;
+    bool copiedStartsWithTable = false;
 };
 
 // ---- WordApp
@@ -1029,8 +1030,15 @@ void WordApp::Selection::copyPage(int page)
         Reference<css::view::XSelectionSupplier> select(view.controller, UNO_QUERY_THROW);
         std::vector<Any> copied;
         const auto copy = [&](const Any &what) {
-            select->select(what);
+            if (!select->select(what))
+                throw OfficeError(QStringLiteral("Часть страницы %1 не выделяется").arg(page));
             copied.push_back(Any(view.transfers()->getTransferable()));
+        };
+        // The view takes a table as the range of all its cells.
+        const auto wholeTable = [](const PageMap::Part &part) {
+            const auto names = Reference<css::text::XTextTable>(part.content, UNO_QUERY_THROW)->getCellNames();
+            return Any(Reference<css::table::XCellRange>(part.content, UNO_QUERY_THROW)
+                           ->getCellRangeByName(names[0] + ":" + names[names.getLength() - 1]));
         };
         // The view selects text within one text only: a table at either end
         // of the page is taken by itself, the text between in one piece,
@@ -1038,7 +1046,7 @@ void WordApp::Selection::copyPage(int page)
         const size_t count = on.parts.size();
         size_t first = 0;
         while (first < count && on.parts[first].table)
-            copy(Any(on.parts[first++].content));
+            copy(wholeTable(on.parts[first++]));
         size_t last = count;
         while (last > first && on.parts[last - 1].table)
             --last;
@@ -1059,8 +1067,9 @@ void WordApp::Selection::copyPage(int page)
             copy(Any(text));
         }
         for (size_t i = last; i < count && !runOn; ++i)
-            copy(Any(on.parts[i].content));
+            copy(wholeTable(on.parts[i]));
         d->copiedParts = std::move(copied);
+        d->copiedStartsWithTable = first > 0;
         d->copiedSetup = pageSetup(doc, map, on.style);
     });
 }
@@ -1086,10 +1095,19 @@ void WordApp::Selection::pastePage()
         // on what starts the page (a paragraph or a table) or, made to come
         // after, on its last paragraph. The start of the next page, copied
         // with a table that ends this one, brings no page style either.
-        Reference<css::beans::XPropertySet>(
-            Reference<css::container::XEnumerationAccess>(doc.body, UNO_QUERY_THROW)->createEnumeration()->nextElement(),
-            UNO_QUERY_THROW)
-            ->setPropertyValue("BreakType", Any(css::style::BreakType_NONE));
+        Reference<css::container::XEnumeration> parts
+            = Reference<css::container::XEnumerationAccess>(doc.body, UNO_QUERY_THROW)->createEnumeration();
+        Reference<css::beans::XPropertySet> first(parts->nextElement(), UNO_QUERY_THROW);
+        // A table pasted first goes in after the empty paragraph it was
+        // pasted in, which would stand alone above it.
+        if (d->copiedStartsWithTable && !Reference<css::text::XTextTable>(first, UNO_QUERY).is()
+            && Reference<css::text::XTextRange>(first, UNO_QUERY_THROW)->getString().isEmpty()
+            && parts->hasMoreElements()) {
+            Reference<css::beans::XPropertySet> table(parts->nextElement(), UNO_QUERY_THROW);
+            Reference<css::lang::XComponent>(first, UNO_QUERY_THROW)->dispose();
+            first = table;
+        }
+        first->setPropertyValue("BreakType", Any(css::style::BreakType_NONE));
         Reference<css::beans::XPropertySet> end(doc.body->createTextCursorByRange(doc.body->getEnd()), UNO_QUERY_THROW);
         end->setPropertyValue("BreakType", Any(css::style::BreakType_NONE));
         OUString endStyle;

@@ -234,6 +234,7 @@ struct Sample
     const char *name;
     int pages;
     bool tableBeforeBreak; // the answers in a table right before the page break
+    bool tableOnTop; // a table starting every page, the page break its own
     bool frameOnTop; // a frame at the top of every page but the first
     bool letterLandscape; // US Letter, landscape, narrow margins, pages nearly full
 };
@@ -267,9 +268,26 @@ void makeSample(Office &office, const QString &path, const Sample &sample)
             for (const char *margin : {"TopMargin", "BottomMargin", "LeftMargin", "RightMargin"})
                 page->setPropertyValue(rtl::OUString::createFromAscii(margin), Any(sal_Int32(635)));
         }
+        const auto addTable = [&](int p) {
+            Reference<css::text::XTextTable> table(factory->createInstance("com.sun.star.text.TextTable"),
+                                                   UNO_QUERY_THROW);
+            table->initialize(5, 2);
+            // The table goes in before the cursor's paragraph.
+            text->insertTextContent(range(), uno::up<css::text::XTextContent>(table), false);
+            Reference<css::table::XCellRange> cells(table, UNO_QUERY_THROW);
+            for (int row = 0; row < 5; ++row)
+                Reference<css::text::XText>(cells->getCellByPosition(1, row), UNO_QUERY_THROW)
+                    ->setString(uno::str(QStringLiteral("Ответ %1.%2").arg(p).arg(row + 1)));
+            return Reference<css::beans::XPropertySet>(table, UNO_QUERY_THROW);
+        };
         for (int p = 1; p <= sample.pages; ++p) {
-            if (p > 1)
+            if (sample.tableOnTop) {
+                const auto table = addTable(p);
+                if (p > 1)
+                    table->setPropertyValue("BreakType", Any(css::style::BreakType_PAGE_BEFORE));
+            } else if (p > 1) {
                 atProps->setPropertyValue("BreakType", Any(css::style::BreakType_PAGE_BEFORE));
+            }
             if (sample.frameOnTop && p > 1) {
                 Reference<css::text::XTextFrame> frame(factory->createInstance("com.sun.star.text.TextFrame"),
                                                        UNO_QUERY_THROW);
@@ -291,16 +309,9 @@ void makeSample(Office &office, const QString &path, const Sample &sample)
                 text->insertControlCharacter(range(), css::text::ControlCharacter::PARAGRAPH_BREAK, false);
             }
             if (sample.tableBeforeBreak) {
-                Reference<css::text::XTextTable> table(factory->createInstance("com.sun.star.text.TextTable"),
-                                                       UNO_QUERY_THROW);
-                table->initialize(5, 2);
-                // The table goes in before the cursor's paragraph, which then
-                // starts the next page: nothing stands between.
-                text->insertTextContent(range(), uno::up<css::text::XTextContent>(table), false);
-                Reference<css::table::XCellRange> cells(table, UNO_QUERY_THROW);
-                for (int row = 0; row < 5; ++row)
-                    Reference<css::text::XText>(cells->getCellByPosition(1, row), UNO_QUERY_THROW)
-                        ->setString(uno::str(QStringLiteral("Ответ %1.%2").arg(p).arg(row + 1)));
+                // The cursor's paragraph then starts the next page: nothing
+                // stands between.
+                addTable(p);
             } else {
                 text->insertString(range(), uno::str(QStringLiteral("Ответы к вопросу %1").arg(p)), false);
                 if (p < sample.pages)
@@ -348,7 +359,7 @@ TEST_P(SplitOfAMadeDocument, GivesEachPageAsAOnePageFileOnTheSourcesPage)
         EXPECT_EQ(page.topMargin, whole.topMargin) << i;
         EXPECT_EQ(page.rightMargin, whole.rightMargin) << i;
         EXPECT_EQ(page.bottomMargin, whole.bottomMargin) << i;
-        if (sample.tableBeforeBreak) {
+        if (sample.tableBeforeBreak || sample.tableOnTop) {
             ASSERT_EQ(page.tables.size(), 1u) << i;
             EXPECT_EQ(page.tables[0].cells[4][1], QStringLiteral("Ответ %1.5").arg(i));
         }
@@ -357,10 +368,11 @@ TEST_P(SplitOfAMadeDocument, GivesEachPageAsAOnePageFileOnTheSourcesPage)
 }
 
 INSTANTIATE_TEST_SUITE_P(Documents, SplitOfAMadeDocument,
-                         ::testing::Values(Sample {"AnswerTableBeforeEachBreak", 3, true, false, false},
-                                           Sample {"FrameAtTheTopOfAPage", 3, false, true, false},
-                                           Sample {"LetterLandscapeNarrowMargins", 2, false, false, true},
-                                           Sample {"AllTogether", 3, true, true, true}),
+                         ::testing::Values(Sample {"AnswerTableBeforeEachBreak", 3, true, false, false, false},
+                                           Sample {"TableAtTheTopOfEachPage", 3, false, true, false, false},
+                                           Sample {"FrameAtTheTopOfAPage", 3, false, false, true, false},
+                                           Sample {"LetterLandscapeNarrowMargins", 2, false, false, false, true},
+                                           Sample {"AllTogether", 3, true, false, true, true}),
                          [](const auto &info) { return std::string(info.param.name); });
 
 } // namespace
