@@ -103,8 +103,8 @@ bool DocumentToolsWindow::operationRunning() const
 
 bool DocumentToolsWindow::queryUnload()
 {
-    // The program ends with the window: a split stops after its page, and
-    // the office of any operation ends before the program does.
+    // The program ends with the window: any operation stops after the step
+    // in hand, without a word, and its office ends before the program does.
     m_operation->requestStop();
     return true;
 }
@@ -173,9 +173,10 @@ void DocumentToolsWindow::mergeFiles()
     disconnect(m_operation.get(), &BackgroundOperation::finished, this, nullptr);
     connect(m_operation.get(), &BackgroundOperation::finished, this, &DocumentToolsWindow::mergeEnded);
     m_operation->start([this, folder, count, numbered, pageBreaks](BackgroundOperation &op) {
-        return DocumentOperations::merge(folder, count, numbered, pageBreaks, [this, &op](int percent) {
-            op.post([this, percent] { showPercent(percent); });
-        });
+        return DocumentOperations::merge(
+            folder, count, numbered, pageBreaks,
+            [this, &op](int percent) { op.post([this, percent] { showPercent(percent); }); },
+            [&op] { return op.stopRequested(); });
     });
 }
 
@@ -186,7 +187,7 @@ void DocumentToolsWindow::mergeEnded(const DocumentOperations::Outcome &outcome)
                               "Файл сохранен в той же папке под именем ~")
                    + QuestionFiles::mergedName(m_partCount) + QLatin1Char('~'),
                Msg::Information, QStringLiteral("Выполнено"));
-    else
+    else if (outcome.kind == DocumentOperations::Outcome::Failed)
         msgBox(outcome.error, Msg::Critical, QStringLiteral("Ошибка"));
     resetProgress();
     setBusy(false);
@@ -297,7 +298,9 @@ void DocumentToolsWindow::removePageBreaks()
     disconnect(m_operation.get(), &BackgroundOperation::finished, this, nullptr);
     connect(m_operation.get(), &BackgroundOperation::finished, this, &DocumentToolsWindow::removalEnded);
     m_operation->start([this, path](BackgroundOperation &op) {
-        return DocumentOperations::removePageBreaks(path, [this, &op] { return op.ask([this] { return askSaveName(); }); });
+        return DocumentOperations::removePageBreaks(
+            path, [this, &op] { return op.ask([this] { return askSaveName(); }); },
+            [&op] { return op.stopRequested(); });
     });
 }
 

@@ -60,7 +60,7 @@ Outcome failed(Outcome out, const OfficeError &e)
 } // namespace
 
 Outcome merge(const QString &folder, int count, bool numbered, bool pageBreaks,
-              const std::function<void(int percent)> &progress)
+              const std::function<void(int percent)> &progress, const std::function<bool()> &stopRequested)
 {
     Outcome out;
     out.file = QDir(folder).filePath(QuestionFiles::mergedName(count));
@@ -70,6 +70,10 @@ Outcome merge(const QString &folder, int count, bool numbered, bool pageBreaks,
         const auto wordApp = startOffice();
         wordApp->documents().add();
         for (int i = 1; i <= count; ++i) {
+            if (stopRequested()) {
+                out.kind = Outcome::Stopped;
+                return out;
+            }
             const QString question = QDir(folder).filePath(QuestionFiles::questionName(i));
             openDocument(*wordApp, question);
             onFile(QStringLiteral("Не удается скопировать документ"), question, [&] {
@@ -113,20 +117,26 @@ Outcome split(const QString &path, int count, const QString &previewFolder, cons
         // Pages beyond the document's last would repeat its last page, and a
         // question folder would then hold one question twice.
         const int pages = std::min(count, out.pages);
+        // One document takes the pages one after another: window 1 is it,
+        // window 2 the document being split.
+        onFile(QStringLiteral("Не удается создать документ"), path, [&] { wordApp->documents().add(); });
         for (int i = 1; i <= pages; ++i) {
             if (events.stopRequested()) {
                 out.kind = Outcome::Stopped;
                 break;
             }
             const QString file = folder.filePath(QuestionFiles::questionName(i));
-            onFile(QStringLiteral("Не удается скопировать страницу %1 документа").arg(i), path,
-                   [&] { wordApp->selection().copyPage(i); });
-            onFile(QStringLiteral("Не удается создать документ"), file, [&] {
-                wordApp->documents().add();
-                wordApp->selection().pastePage();
-                wordApp->activeDocument().removeManualPageBreaks();
+            onFile(QStringLiteral("Не удается скопировать страницу %1 документа").arg(i), path, [&] {
+                wordApp->activateWindow(2);
+                wordApp->selection().copyPage(i);
+                wordApp->activateWindow(1);
             });
-            saveAndClose(*wordApp, file);
+            onFile(QStringLiteral("Не удается сохранить документ"), file, [&] {
+                WordApp::Document &page = wordApp->activeDocument();
+                page.deleteContent();
+                wordApp->selection().pastePage();
+                page.saveAs(file);
+            });
             ++out.written;
             percent = QuestionFiles::nextPercent(percent, step);
             events.progress(percent);
@@ -151,22 +161,29 @@ Outcome split(const QString &path, int count, const QString &previewFolder, cons
     return out;
 }
 
-Outcome removePageBreaks(const QString &path, const std::function<std::optional<QString>()> &saveAs)
+Outcome removePageBreaks(const QString &path, const std::function<std::optional<QString>()> &saveAs,
+                         const std::function<bool()> &stopRequested)
 {
     Outcome out;
+    out.kind = Outcome::Stopped;
     try {
         const auto wordApp = startOffice();
+        if (stopRequested())
+            return out;
         openDocument(*wordApp, path);
+        if (stopRequested())
+            return out;
         onFile(QStringLiteral("Не удается удалить разделители страниц в документе"), path,
                [&] { wordApp->activeDocument().removeManualPageBreaks(); });
         const auto target = saveAs();
-        if (!target) {
+        if (!target || stopRequested()) {
             out.kind = Outcome::Stopped;
             return out;
         }
         out.file = *target;
         saveAndClose(*wordApp, out.file);
         wordApp->quit();
+        out.kind = Outcome::Done;
     } catch (const OfficeError &e) {
         return failed(out, e);
     }

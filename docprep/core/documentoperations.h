@@ -24,9 +24,10 @@ struct Outcome
 // each question, with "<i>) " in plain 14-point "Times New Roman" before it
 // when numbered, and a page break between questions when pageBreaks. Every
 // file must be there (QuestionFiles::firstMissing) before it is called.
-// progress gets the percentage after each question.
+// progress gets the percentage after each question; stopRequested, asked
+// before each, ends the merge without saving (Stopped).
 Outcome merge(const QString &folder, int count, bool numbered, bool pageBreaks,
-              const std::function<void(int percent)> &progress);
+              const std::function<void(int percent)> &progress, const std::function<bool()> &stopRequested);
 
 struct SplitEvents
 {
@@ -41,13 +42,17 @@ struct SplitEvents
 };
 
 // Writes page i of the document at path, its manual page break removed, as
-// "<i>.doc" beside it, for i = 1 .. count. A document with fewer pages gives
-// one file per page (Outcome::pages and written say so).
+// "<i>.doc" beside it, for i = 1 .. count: what starts on the page (tables,
+// pictures and frames included) on a page of the source page's size,
+// orientation and margins. A document with fewer pages gives one file per
+// page (Outcome::pages and written say so).
 Outcome split(const QString &path, int count, const QString &previewFolder, const SplitEvents &events);
 
 // Removes every manual page break of the document at path and saves it at
 // the path saveAs() gives once the breaks are gone; when saveAs() gives
-// nothing the operation ends without saving (Stopped).
-Outcome removePageBreaks(const QString &path, const std::function<std::optional<QString>()> &saveAs);
+// nothing, or stopRequested() says so between the steps, the operation ends
+// without saving (Stopped).
+Outcome removePageBreaks(const QString &path, const std::function<std::optional<QString>()> &saveAs,
+                         const std::function<bool()> &stopRequested);
 
 } // namespace DocumentOperations

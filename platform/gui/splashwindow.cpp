@@ -1,5 +1,6 @@
 #include "platform/gui/splashwindow.h"
 
+#include <QFontMetrics>
 #include <QLinearGradient>
 #include <QPainter>
 #include <QTimer>
@@ -44,10 +45,13 @@ void SplashWindow::paintEvent(QPaintEvent *)
     QFont big = p.font();
     big.setPointSizeF(18);
     big.setBold(true);
+    const QRect titleArea(area.left() + px(1000), area.top() + px(450), px(3400), px(600));
+    // A title longer than its place is set smaller rather than cut off.
+    while (big.pointSizeF() > 8 && QFontMetrics(big).horizontalAdvance(m_title) > titleArea.width())
+        big.setPointSizeF(big.pointSizeF() - 0.5);
     p.setFont(big);
     p.setPen(Qt::white);
-    p.drawText(QRect(area.left() + px(1000), area.top() + px(450), px(3400), px(600)),
-               Qt::AlignLeft | Qt::AlignVCenter, m_title);
+    p.drawText(titleArea, Qt::AlignLeft | Qt::AlignVCenter, m_title);
     QFont small = p.font();
     small.setPointSizeF(10);
     small.setBold(false);

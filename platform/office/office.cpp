@@ -19,7 +19,11 @@
 #include <QRegularExpression>
 #include <QUrl>
 
+#include <algorithm>
 #include <cerrno>
+#include <cstdio>
+#include <clocale>
+#include <locale.h>
 #include <csignal>
 #include <sys/prctl.h>
 #include <unistd.h>
@@ -133,6 +137,28 @@ void sweepDeadProfiles()
     }
 }
 
+// The locale the office runs in: the program's own when it is a UTF-8 one
+// installed on this computer, else C.UTF-8. A name is not enough: a locale
+// named but not installed leaves the office in plain ASCII.
+QString officeLocale(const QProcessEnvironment &environment)
+{
+    QString named;
+    for (const char *variable : {"LC_ALL", "LC_CTYPE", "LANG"}) {
+        named = environment.value(QLatin1String(variable));
+        if (!named.isEmpty())
+            break;
+    }
+    const bool utf8 = named.contains(QLatin1String("UTF-8"), Qt::CaseInsensitive)
+        || named.contains(QLatin1String("utf8"), Qt::CaseInsensitive);
+    if (utf8) {
+        if (const locale_t installed = ::newlocale(LC_CTYPE_MASK, named.toLocal8Bit().constData(), locale_t(0))) {
+            ::freelocale(installed);
+            return named;
+        }
+    }
+    return QStringLiteral("C.UTF-8");
+}
+
 void closeQuietly(const Reference<css::lang::XComponent> &doc)
 {
     if (!doc.is())
@@ -151,6 +177,12 @@ void closeQuietly(const Reference<css::lang::XComponent> &doc)
 } // namespace
 
 namespace uno {
+
+void reportInternals(const QString &message)
+{
+    if (!message.trimmed().isEmpty())
+        std::fprintf(stderr, "LibreOffice: %s\n", message.trimmed().toLocal8Bit().constData());
+}
 
 rtl::OUString fileUrl(const QString &path)
 {
@@ -198,9 +230,11 @@ void Office::Impl::start()
             uno::str(QStringLiteral("vnd.sun.star.pathname:") + officeDir + QStringLiteral("/program/fundamentalrc")));
         local = cppu::defaultBootstrap_InitialComponentContext();
     } catch (const cppu::BootstrapException &e) {
-        throw OfficeError(QStringLiteral("Не могу подключиться к LibreOffice: ") + uno::qstr(e.getMessage()));
+        uno::reportInternals(uno::qstr(e.getMessage()));
+        throw OfficeError(QStringLiteral("Не могу подключиться к LibreOffice"));
     } catch (const css::uno::Exception &e) {
-        throw OfficeError(QStringLiteral("Не могу подключиться к LibreOffice: ") + uno::qstr(e.Message));
+        uno::reportInternals(uno::qstr(e.Message));
+        throw OfficeError(QStringLiteral("Не могу подключиться к LibreOffice"));
     }
 
     startProcess();
@@ -227,15 +261,9 @@ void Office::Impl::startProcess()
     QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
     environment.insert(QStringLiteral("TMPDIR"), profile->path() + QStringLiteral("/tmp"));
     // The office turns file URLs into names through its locale: without a
-    // UTF-8 one it cannot reach "Документы" or any other Cyrillic name.
-    QString ctype = environment.value(QStringLiteral("LC_ALL"));
-    if (ctype.isEmpty())
-        ctype = environment.value(QStringLiteral("LC_CTYPE"));
-    if (ctype.isEmpty())
-        ctype = environment.value(QStringLiteral("LANG"));
-    if (!ctype.contains(QLatin1String("UTF-8"), Qt::CaseInsensitive)
-        && !ctype.contains(QLatin1String("utf8"), Qt::CaseInsensitive))
-        environment.insert(QStringLiteral("LC_ALL"), QStringLiteral("C.UTF-8"));
+    // UTF-8 one that is installed it cannot reach "Документы" or any other
+    // Cyrillic name.
+    environment.insert(QStringLiteral("LC_ALL"), officeLocale(environment));
     process->setProcessEnvironment(environment);
     process->setStandardInputFile(QProcess::nullDevice());
     process->setStandardOutputFile(QProcess::nullDevice());
@@ -283,7 +311,8 @@ void Office::Impl::connect()
         desktop = css::frame::Desktop::create(remote);
     } catch (const css::uno::Exception &e) {
         disarm();
-        throw OfficeError(QStringLiteral("Не могу подключиться к LibreOffice: ") + uno::qstr(e.Message));
+        uno::reportInternals(uno::qstr(e.Message));
+        throw OfficeError(QStringLiteral("Не могу подключиться к LibreOffice"));
     } catch (...) {
         disarm();
         throw;
@@ -306,8 +335,10 @@ void Office::Impl::fail(const css::uno::Exception &e, bool disposed)
         throw OfficeError(QStringLiteral("LibreOffice не ответил вовремя и был остановлен"));
     if (disposed || !running())
         throw OfficeError(QStringLiteral("LibreOffice завершился во время работы"));
-    throw OfficeError(uno::qstr(e.Message).trimmed().isEmpty() ? QStringLiteral("Ошибка LibreOffice")
-                                                               : uno::qstr(e.Message));
+    // What the office says names its own source files and internal codes:
+    // it is kept for whoever looks into the failure, not shown.
+    uno::reportInternals(uno::qstr(e.Message));
+    throw OfficeError(QStringLiteral("LibreOffice не смог выполнить действие с документом"));
 }
 
 void Office::Impl::end() noexcept
@@ -369,6 +400,7 @@ constexpr auto watchInterval = std::chrono::milliseconds(50);
 
 void Office::Impl::arm(int ms)
 {
+    graceLimitMs = ms;
     deadline = steadyMs() + ms;
 }
 
@@ -377,20 +409,70 @@ void Office::Impl::disarm()
     deadline = 0;
 }
 
+namespace {
+
+// The processor time a process has used, in clock ticks; -1 when it is gone.
+qint64 processorTicks(qint64 pid)
+{
+    QFile stat(QStringLiteral("/proc/%1/stat").arg(pid));
+    if (!stat.open(QIODevice::ReadOnly))
+        return -1;
+    const QByteArray line = stat.readAll();
+    // The name in brackets may hold spaces; the fields after it do not.
+    const QList<QByteArray> fields = line.mid(line.lastIndexOf(')') + 2).split(' ');
+    if (fields.size() < 13)
+        return -1;
+    return fields[11].toLongLong() + fields[12].toLongLong();
+}
+
+// How often an overdue call is looked at again while the office works on it.
+constexpr qint64 graceStepMs = 1000;
+// An overdue call ends after this many times its limit (and not before the
+// least of it), working or not: an office looping on a document is given up.
+constexpr qint64 graceFactor = 10;
+constexpr qint64 graceLeastMs = 300000;
+
+} // namespace
+
 void Office::Impl::watch()
 {
     std::unique_lock lock(mutex);
     while (!stopWatching) {
         wake.wait_for(lock, watchInterval);
-        const qint64 due = deadline;
+        qint64 due = deadline;
         if (!stopWatching && interrupted) {
             if (pid > 0)
                 ::kill(static_cast<pid_t>(pid.load()), SIGKILL);
-        } else if (!stopWatching && due != 0 && steadyMs() >= due) {
-            // A call that hangs (a stopped or looping office) ends here: the
-            // pipe closes and the waiting call returns with an exception.
+            continue;
+        }
+        const qint64 now = steadyMs();
+        if (stopWatching || due == 0 || now < due)
+            continue;
+        // A call past its limit is not cut off while the office works on it
+        // (a save of a large document writes for minutes): it gets another
+        // second as long as the office's processor time grows, up to ten
+        // times the limit or five minutes. A stopped or waiting office does
+        // not work.
+        const qint64 ticks = pid > 0 ? processorTicks(pid) : -1;
+        if (due != graceDeadline) {
+            overdueSince = now;
+            graceTicks = ticks;
+        } else if (ticks <= graceTicks || now - overdueSince >= std::max(graceFactor * graceLimitMs, graceLeastMs)) {
+            graceTicks = -1;
+        } else {
+            graceTicks = ticks;
+        }
+        if (ticks >= 0 && graceTicks >= 0) {
+            graceDeadline = now + graceStepMs;
+            // The call may have ended meanwhile: then its deadline is gone
+            // and nothing is to be done.
+            deadline.compare_exchange_strong(due, graceDeadline);
+            continue;
+        }
+        // A call that hangs (a stopped or looping office) ends here: the
+        // pipe closes and the waiting call returns with an exception.
+        if (deadline.compare_exchange_strong(due, 0)) {
             timedOut = true;
-            deadline = 0;
             if (pid > 0)
                 ::kill(static_cast<pid_t>(pid.load()), SIGKILL);
         }

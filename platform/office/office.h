@@ -4,7 +4,8 @@
 #include <stdexcept>
 
 // A failure of the office or of a document operation, with a sentence that
-// can be shown to the examiner.
+// can be shown to the examiner. What the office itself said, which means
+// nothing to an examiner, has gone to the standard error stream.
 class OfficeError : public std::runtime_error
 {
 public:
@@ -25,8 +26,9 @@ private:
 // end by itself), and the process is killed when the program dies.
 //
 // Every call into the office is time-limited: an office that does not answer
-// in time is killed, and the call fails with an OfficeError instead of
-// hanging the window thread.
+// in time, and is not busy with the call (a large save goes on while the
+// office keeps working, up to ten times the limit or five minutes), is killed, and the call
+// fails with an OfficeError instead of hanging its thread.
 class Office
 {
 public:

@@ -51,6 +51,10 @@ template<class Base, class Derived> Reference<Base> up(const Reference<Derived> 
     return Reference<Base>(static_cast<Base *>(r.get()));
 }
 
+// What the office said of a failure, for the standard error stream: it names
+// the office's own source files and codes, which the examiner is not shown.
+void reportInternals(const QString &message);
+
 // A property list such as the media descriptors of load and store.
 css::uno::Sequence<css::beans::PropertyValue> props(std::initializer_list<std::pair<const char *, css::uno::Any>> list);
 
@@ -95,6 +99,13 @@ struct Office::Impl
     std::condition_variable wake;
     bool stopWatching = false;
     std::atomic<qint64> deadline {0}; // steady-clock ms; 0 while no call is out
+    // A call past its limit while the office works on it (a large save) is
+    // given more time: these are the deadline the watchdog set for that, the
+    // office's processor time then, and when the call's own limit ran out.
+    qint64 graceDeadline = 0;
+    qint64 graceTicks = 0;
+    qint64 overdueSince = 0;
+    int graceLimitMs = 0;
     std::atomic<qint64> pid {0};
     std::atomic<bool> timedOut {false};
     std::atomic<bool> interrupted {false};

@@ -37,6 +37,9 @@
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
+#include <QTemporaryFile>
+
+#include <cstdio>
 
 #include <algorithm>
 #include <optional>
@@ -113,6 +116,7 @@ struct Doc
     std::optional<float> fontSize; // the size last set through the selection
     bool wholeStory = false;
     Reference<css::beans::XPropertySet> pageStyle;
+    std::shared_ptr<struct PageMap> pageMap; // its pages, once a page was asked for
 };
 
 Place bodyPlace(const Reference<css::text::XText> &body, const Reference<css::text::XTextCursor> &cursor)
@@ -493,8 +497,11 @@ struct WordApp::Impl
         p.tableAbove = -1;
     }
 
-    // The page copyPage() copied (an XTransferable of the view), empty before.
-    Any copiedPage;
+    // The page copyPage() copied: its parts as the view hands them out
+    // (XTransferable each) and its page set-up; empty before.
+    std::vector<Any> copiedParts;
+    css::uno::Sequence<Any> copiedSetup;
+    bool copiedStartsWithTable = false;
 };
 
 // ---- WordApp
@@ -848,12 +855,31 @@ void WordApp::Document::saveAs(const QString &path)
     // The office would make the missing folders; Word fails, and so must we.
     if (!fi.absoluteDir().exists())
         throw OfficeError(QStringLiteral("Нет папки ") + QDir::toNativeSeparators(fi.absolutePath()));
+    // The document is written under a name of its own beside the target and
+    // takes the target's name only once it is whole: a save that fails, or
+    // an office killed while it writes, leaves no half-written file under
+    // the name, and an older file of that name stays as it was.
+    QString part;
+    {
+        QTemporaryFile reserve(fi.absoluteDir().filePath(QStringLiteral(".") + fi.fileName() + QStringLiteral(".XXXXXX")));
+        if (!reserve.open())
+            throw OfficeError(QStringLiteral("Нет доступа на запись в папку ")
+                              + QDir::toNativeSeparators(fi.absolutePath()));
+        part = reserve.fileName();
+    }
+    struct Leftover
+    {
+        QString path;
+        ~Leftover() { QFile::remove(path); }
+    } leftover {part};
     d->call([&] {
         d->flush(d->doc());
         Reference<css::frame::XStorable> storable(d->doc().component, UNO_QUERY_THROW);
-        storable->storeAsURL(uno::fileUrl(path),
+        storable->storeToURL(uno::fileUrl(part),
                              uno::props({{"FilterName", Any(OUString("MS Word 97"))}, {"Overwrite", Any(true)}}));
     });
+    if (::rename(QFile::encodeName(part).constData(), QFile::encodeName(fi.absoluteFilePath()).constData()) != 0)
+        throw OfficeError(QStringLiteral("Файл с этим именем не может быть заменён"));
 }
 
 void WordApp::Document::close()
@@ -899,6 +925,12 @@ void WordApp::Document::printOut(const QString &toFile)
 #include <com/sun/star/text/XPageCursor.hpp>
 #include <com/sun/star/text/XTextViewCursor.hpp>
 #include <com/sun/star/text/XTextViewCursorSupplier.hpp>
+#include <com/sun/star/beans/XMultiPropertySet.hpp>
+#include <com/sun/star/view/XSelectionSupplier.hpp>
+#include <com/sun/star/beans/XMultiPropertyStates.hpp>
+#include <com/sun/star/container/XIndexAccess.hpp>
+#include <com/sun/star/text/XTextSectionsSupplier.hpp>
+#include <com/sun/star/text/XTextTablesSupplier.hpp>
 
 namespace {
 
@@ -971,22 +1003,160 @@ void WordApp::Selection::insertPageBreak()
     });
 }
 
+namespace {
+
+// A document's pages as they hold its body: every paragraph and table in the
+// order of the text, on the page where it starts (with the pictures and
+// frames anchored in it), and the page style each page starts with. A page
+// that only continues a paragraph or table of the page before, or that the
+// layout leaves blank between an odd and an even page, holds nothing of its
+// own and is not one of them.
+struct PageMap
+{
+    struct Part
+    {
+        Reference<css::text::XTextContent> content;
+        bool table = false;
+    };
+    struct Page
+    {
+        std::vector<Part> parts;
+        OUString style;
+    };
+    std::vector<Page> pages;
+    std::vector<std::pair<OUString, css::uno::Sequence<Any>>> setups; // by page style
+};
+
+// What a page keeps of its style: size, orientation and margins. In the
+// order XMultiPropertySet asks for.
+css::uno::Sequence<OUString> pageSetupNames()
+{
+    css::uno::Sequence<OUString> names(7);
+    OUString *n = names.getArray();
+    n[0] = "BottomMargin";
+    n[1] = "Height";
+    n[2] = "IsLandscape";
+    n[3] = "LeftMargin";
+    n[4] = "RightMargin";
+    n[5] = "TopMargin";
+    n[6] = "Width";
+    return names;
+}
+
+Reference<css::beans::XMultiPropertySet> pageStyleNamed(const Doc &doc, const OUString &name)
+{
+    Reference<css::style::XStyleFamiliesSupplier> families(doc.component, UNO_QUERY_THROW);
+    Reference<css::container::XNameAccess> styles(families->getStyleFamilies()->getByName("PageStyles"),
+                                                  UNO_QUERY_THROW);
+    return Reference<css::beans::XMultiPropertySet>(styles->getByName(name), UNO_QUERY_THROW);
+}
+
+Reference<css::text::XTextRange> startOf(const PageMap::Part &part)
+{
+    if (!part.table)
+        return Reference<css::text::XTextRange>(part.content, UNO_QUERY_THROW)->getStart();
+    // A table starts in its first cell.
+    Reference<css::table::XCellRange> cells(part.content, UNO_QUERY_THROW);
+    return Reference<css::text::XText>(cells->getCellByPosition(0, 0), UNO_QUERY_THROW)->getStart();
+}
+
+PageMap &pageMap(Doc &doc)
+{
+    if (doc.pageMap)
+        return *doc.pageMap;
+    auto map = std::make_shared<PageMap>();
+    PageView view(doc.component);
+    // Lays the whole document out, so that every part has its page.
+    view.pages->jumpToLastPage();
+    Reference<css::beans::XPropertySet> at(view.cursor, UNO_QUERY_THROW);
+    Reference<css::container::XEnumeration> parts
+        = Reference<css::container::XEnumerationAccess>(doc.body, UNO_QUERY_THROW)->createEnumeration();
+    int lastPage = -1;
+    while (parts->hasMoreElements()) {
+        PageMap::Part part;
+        const Any element = parts->nextElement();
+        element >>= part.content;
+        part.table = Reference<css::text::XTextTable>(element, UNO_QUERY).is();
+        view.cursor->gotoRange(startOf(part), false);
+        const int page = view.pages->getPage();
+        // A hidden paragraph is on no page: it stays with the one before.
+        if (map->pages.empty() || (page != 0 && page != lastPage)) {
+            map->pages.emplace_back();
+            at->getPropertyValue("PageStyleName") >>= map->pages.back().style;
+        }
+        if (page != 0)
+            lastPage = page;
+        map->pages.back().parts.push_back(part);
+    }
+    doc.pageMap = map;
+    return *map;
+}
+
+const css::uno::Sequence<Any> &pageSetup(const Doc &doc, PageMap &map, const OUString &style)
+{
+    for (const auto &[name, setup] : map.setups)
+        if (name == style)
+            return setup;
+    map.setups.emplace_back(style, pageStyleNamed(doc, style)->getPropertyValues(pageSetupNames()));
+    return map.setups.back().second;
+}
+
+} // namespace
+
 void WordApp::Selection::copyPage(int page)
 {
     d->call([&] {
         Doc &doc = d->doc();
         d->flush(doc);
-        PageView view(doc.component);
-        if (page < 1 || page > 0x7fff || !view.pages->jumpToPage(static_cast<sal_Int16>(page))
-            || view.pages->getPage() != page)
+        PageMap &map = pageMap(doc);
+        if (page < 1 || page > static_cast<int>(map.pages.size()))
             throw OfficeError(QStringLiteral("В документе нет страницы %1").arg(page));
-        view.pages->jumpToStartOfPage();
-        const Reference<css::text::XTextRange> start = view.cursor->getStart();
-        view.pages->jumpToEndOfPage();
-        const Reference<css::text::XTextRange> end = view.cursor->getEnd();
-        view.cursor->gotoRange(start, false);
-        view.cursor->gotoRange(end, true);
-        d->copiedPage <<= view.transfers()->getTransferable();
+        const PageMap::Page &on = map.pages[size_t(page - 1)];
+        PageView view(doc.component);
+        Reference<css::view::XSelectionSupplier> select(view.controller, UNO_QUERY_THROW);
+        std::vector<Any> copied;
+        const auto copy = [&](const Any &what) {
+            if (!select->select(what))
+                throw OfficeError(QStringLiteral("Часть страницы %1 не выделяется").arg(page));
+            copied.push_back(Any(view.transfers()->getTransferable()));
+        };
+        // The view takes a table as the range of all its cells.
+        const auto wholeTable = [](const PageMap::Part &part) {
+            const auto names = Reference<css::text::XTextTable>(part.content, UNO_QUERY_THROW)->getCellNames();
+            return Any(Reference<css::table::XCellRange>(part.content, UNO_QUERY_THROW)
+                           ->getCellRangeByName(names[0] + ":" + names[names.getLength() - 1]));
+        };
+        // The view selects text within one text only: a table at either end
+        // of the page is taken by itself, the text between in one piece,
+        // with whatever tables stand inside it.
+        const size_t count = on.parts.size();
+        size_t first = 0;
+        while (first < count && on.parts[first].table)
+            copy(wholeTable(on.parts[first++]));
+        size_t last = count;
+        while (last > first && on.parts[last - 1].table)
+            --last;
+        // Tables at the end of the page go with the text when the next page
+        // starts with a paragraph: the text then runs up to the start of it,
+        // and one piece costs the office half as much as two.
+        const PageMap::Page *next = size_t(page) < map.pages.size() ? &map.pages[size_t(page)] : nullptr;
+        const bool runOn = first < last && last < count && next && !next->parts.front().table;
+        if (first < last) {
+            Reference<css::text::XTextCursor> text = doc.body->createTextCursorByRange(
+                Reference<css::text::XTextRange>(on.parts[first].content, UNO_QUERY_THROW)->getStart());
+            if (runOn)
+                text->gotoRange(
+                    Reference<css::text::XTextRange>(next->parts.front().content, UNO_QUERY_THROW)->getStart(), true);
+            else
+                text->gotoRange(
+                    Reference<css::text::XTextRange>(on.parts[last - 1].content, UNO_QUERY_THROW)->getEnd(), true);
+            copy(Any(text));
+        }
+        for (size_t i = last; i < count && !runOn; ++i)
+            copy(wholeTable(on.parts[i]));
+        d->copiedParts = std::move(copied);
+        d->copiedStartsWithTable = first > 0;
+        d->copiedSetup = pageSetup(doc, map, on.style);
     });
 }
 
@@ -994,19 +1164,79 @@ void WordApp::Selection::pastePage()
 {
     d->call([&] {
         Doc &doc = d->doc();
-        Reference<css::datatransfer::XTransferable> page(d->copiedPage, UNO_QUERY);
-        if (!page.is())
+        if (d->copiedParts.empty())
             throw OfficeError(QStringLiteral("Нечего вставлять"));
         if (doc.at.table >= 0)
             throw OfficeError(QStringLiteral("Вставка страницы в таблицу не поддерживается"));
         d->flush(doc);
         doc.wholeStory = false;
-        Place &p = d->place(doc);
+        doc.pageMap.reset();
         PageView view(doc.component);
-        view.cursor->gotoRange(p.cursor->getStart(), false);
-        view.transfers()->insertTransferable(page);
-        p.cursor->gotoRange(view.cursor->getEnd(), false);
-        p.tableAbove = -1;
+        Reference<css::view::XSelectionSupplier> select(view.controller, UNO_QUERY_THROW);
+        for (const Any &part : d->copiedParts) {
+            select->select(Any(doc.body->getEnd()));
+            view.transfers()->insertTransferable(Reference<css::datatransfer::XTransferable>(part, UNO_QUERY_THROW));
+        }
+        // The page comes without its manual page break, which Writer keeps
+        // on what starts the page (a paragraph or a table) or, made to come
+        // after, on its last paragraph. The start of the next page, copied
+        // with a table that ends this one, brings no page style either.
+        Reference<css::container::XEnumeration> parts
+            = Reference<css::container::XEnumerationAccess>(doc.body, UNO_QUERY_THROW)->createEnumeration();
+        Reference<css::beans::XPropertySet> first(parts->nextElement(), UNO_QUERY_THROW);
+        // A table pasted first goes in after the empty paragraph it was
+        // pasted in, which would stand alone above it.
+        if (d->copiedStartsWithTable && !Reference<css::text::XTextTable>(first, UNO_QUERY).is()
+            && Reference<css::text::XTextRange>(first, UNO_QUERY_THROW)->getString().isEmpty()
+            && parts->hasMoreElements()) {
+            Reference<css::beans::XPropertySet> table(parts->nextElement(), UNO_QUERY_THROW);
+            Reference<css::lang::XComponent>(first, UNO_QUERY_THROW)->dispose();
+            first = table;
+        }
+        first->setPropertyValue("BreakType", Any(css::style::BreakType_NONE));
+        Reference<css::beans::XPropertySet> end(doc.body->createTextCursorByRange(doc.body->getEnd()), UNO_QUERY_THROW);
+        end->setPropertyValue("BreakType", Any(css::style::BreakType_NONE));
+        OUString endStyle;
+        if ((end->getPropertyValue("PageDescName") >>= endStyle) && !endStyle.isEmpty())
+            end->setPropertyValue("PageDescName", Any(OUString()));
+        // The page keeps its size, orientation and margins: whatever page
+        // style the pasted text starts on gets those of the copied page.
+        OUString style;
+        Reference<css::beans::XPropertySet>(doc.body->createTextCursor(), UNO_QUERY_THROW)
+            ->getPropertyValue("PageStyleName")
+            >>= style;
+        pageStyleNamed(doc, style)->setPropertyValues(pageSetupNames(), d->copiedSetup);
+        doc.pageStyle.clear();
+        doc.at = bodyPlace(doc.body, doc.body->createTextCursorByRange(doc.body->getEnd()));
+    });
+}
+
+void WordApp::Document::deleteContent()
+{
+    d->call([&] {
+        Doc &doc = d->doc();
+        d->flush(doc);
+        // Tables and sections go first: the body's text alone can then be
+        // emptied at once, which takes the frames and pictures anchored in
+        // it along.
+        Reference<css::container::XIndexAccess> tables(
+            Reference<css::text::XTextTablesSupplier>(doc.component, UNO_QUERY_THROW)->getTextTables(), UNO_QUERY_THROW);
+        for (sal_Int32 i = tables->getCount(); i > 0; --i)
+            Reference<css::lang::XComponent>(tables->getByIndex(i - 1), UNO_QUERY_THROW)->dispose();
+        Reference<css::container::XIndexAccess> sections(
+            Reference<css::text::XTextSectionsSupplier>(doc.component, UNO_QUERY_THROW)->getTextSections(),
+            UNO_QUERY_THROW);
+        for (sal_Int32 i = sections->getCount(); i > 0; --i)
+            Reference<css::lang::XComponent>(sections->getByIndex(i - 1), UNO_QUERY_THROW)->dispose();
+        doc.body->setString(OUString());
+        Reference<css::text::XTextCursor> rest = doc.body->createTextCursor();
+        Reference<css::beans::XMultiPropertyStates>(rest, UNO_QUERY_THROW)->setAllPropertiesToDefault();
+        Reference<css::beans::XPropertySet>(rest, UNO_QUERY_THROW)->setPropertyValue("ParaStyleName", Any(OUString("Standard")));
+        doc.tables.clear();
+        doc.pageMap.reset();
+        doc.pageStyle.clear();
+        doc.wholeStory = false;
+        doc.at = bodyPlace(doc.body, doc.body->createTextCursor());
     });
 }
 
@@ -1015,9 +1245,7 @@ int WordApp::Document::pageCount()
     return d->call([&] {
         Doc &doc = d->doc();
         d->flush(doc);
-        PageView view(doc.component);
-        view.pages->jumpToLastPage();
-        return static_cast<int>(view.pages->getPage());
+        return static_cast<int>(pageMap(doc).pages.size());
     });
 }
 

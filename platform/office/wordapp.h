@@ -78,11 +78,15 @@ public:
         // InsertBreak with type 7: a manual page break at the insertion point,
         // which then stands at the start of the new page.
         void insertPageBreak();
-        // GoTo page n, then the selection extended over that one page (one
-        // screen at whole-page zoom), then Copy: the page as laid out, which
-        // pastePage() inserts. Throws OfficeError when there is no page n.
+        // GoTo page n, then the selection extended over that one page, then
+        // Copy: what starts on the page (its paragraphs and tables, with the
+        // pictures and frames in them) and the page's size, orientation and
+        // margins, which pastePage() inserts. Pages are counted as
+        // pageCount() counts them. Throws OfficeError when there is no page n.
         void copyPage(int page);
-        // Paste of the page copyPage() copied, at the insertion point, which
+        // Paste of the page copyPage() copied, without its manual page
+        // break, at the end of the active document, whose page takes the
+        // copied page's size, orientation and margins; the insertion point
         // ends after it.
         void pastePage();
         // Font.Name: text typed from here on has this font.
@@ -149,15 +153,23 @@ public:
         // cells take the selection's font size; the insertion point goes to
         // its first cell.
         void tablesAdd(int numRows, int numColumns);
-        // SaveAs: a Word 97 document at path, replacing a file of that name.
-        // The folder must exist: it is never created.
+        // SaveAs: a Word 97 document at path, replacing a file of that name
+        // once it is written whole (a failed save leaves the old file, or
+        // none). The folder must exist: it is never created.
         void saveAs(const QString &path);
         // Close, without saving: a document is written only by saveAs().
         void close();
         // PrintOut to the default printer, or to the file toFile when given.
         void printOut(const QString &toFile = QString());
-        // The number of pages as the document is laid out.
+        // The number of pages as the document is laid out that something
+        // starts on: a page that only continues the page before, or that the
+        // layout leaves blank between an odd and an even page, is not counted.
         int pageCount();
+        // Content.Delete: the document emptied of its text, tables,
+        // sections, frames and pictures, its one paragraph in the default
+        // format. One document can then take page after page, which costs
+        // the office far less than a new document for each.
+        void deleteContent();
         // Replace all of "^m" with nothing: every manual page break of the
         // body removed. Returns how many there were.
         int removeManualPageBreaks();

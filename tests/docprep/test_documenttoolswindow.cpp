@@ -138,6 +138,25 @@ TEST_F(ToolsWindow, StopEndsTheSplitWithItsMessage)
     EXPECT_FALSE(window.stopButton->isEnabled());
 }
 
+// Closing the window mid-merge stops it after the question in hand: no
+// merged document, no box, no office left.
+TEST_F(ToolsWindow, ClosingTheWindowStopsAMergeWithoutAWord)
+{
+    for (int i = 1; i <= 12; ++i)
+        put(QStringLiteral("%1.doc").arg(i), QStringLiteral("%1.doc").arg(i));
+    picker.answer(folder.path(QStringLiteral("1.doc")));
+    boxes.answerInput(QStringLiteral("12"));
+    QSignalSpy end(&window, &DocumentToolsWindow::operationEnded);
+    clickButton(window.mergeButton);
+    ASSERT_TRUE(window.operationRunning());
+    window.close();
+
+    ASSERT_TRUE(ended(end));
+    EXPECT_EQ(boxes.shown().size(), 1) << boxes.last().text.toStdString();
+    EXPECT_FALSE(folder.exists(QStringLiteral("Тесты_12.doc")));
+    EXPECT_TRUE(officeChildren().isEmpty());
+}
+
 TEST_F(ToolsWindow, SaveNameLeadingOutOfTheFolderIsRefusedAndAskedAgain)
 {
     put(QStringLiteral("three-pages.doc"), QStringLiteral("Вопросы.doc"));

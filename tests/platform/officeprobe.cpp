@@ -20,6 +20,8 @@
 #include <com/sun/star/text/XPageCursor.hpp>
 #include <com/sun/star/text/XText.hpp>
 #include <com/sun/star/text/XTextDocument.hpp>
+#include <com/sun/star/text/XTextFramesSupplier.hpp>
+#include <com/sun/star/text/XTextGraphicObjectsSupplier.hpp>
 #include <com/sun/star/text/XTextRange.hpp>
 #include <com/sun/star/text/XTextTable.hpp>
 #include <com/sun/star/text/XTextViewCursorSupplier.hpp>
@@ -166,6 +168,14 @@ ProbedDocument probeDocument(Office &office, const QString &path)
         page->getPropertyValue("BottomMargin") >>= out.bottomMargin;
         page->getPropertyValue("LeftMargin") >>= out.leftMargin;
         page->getPropertyValue("RightMargin") >>= out.rightMargin;
+        page->getPropertyValue("Width") >>= out.pageWidth;
+        page->getPropertyValue("Height") >>= out.pageHeight;
+        page->getPropertyValue("IsLandscape") >>= out.landscape;
+        out.frames = Reference<css::text::XTextFramesSupplier>(doc, UNO_QUERY_THROW)->getTextFrames()->getElementNames().getLength();
+        out.pictures = Reference<css::text::XTextGraphicObjectsSupplier>(doc, UNO_QUERY_THROW)
+                           ->getGraphicObjects()
+                           ->getElementNames()
+                           .getLength();
 
         Reference<css::lang::XMultiServiceFactory> factory(doc, UNO_QUERY_THROW);
         Reference<css::beans::XPropertySet> settings(factory->createInstance("com.sun.star.text.DocumentSettings"),

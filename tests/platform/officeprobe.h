@@ -38,6 +38,11 @@ struct ProbedDocument
     int bottomMargin = 0;
     int leftMargin = 0;
     int rightMargin = 0;
+    int pageWidth = 0; // 1/100 mm
+    int pageHeight = 0;
+    bool landscape = false;
+    int frames = 0; // text frames
+    int pictures = 0; // pictures
     bool printerMetrics = false;
     int pages = 0;
 };

@@ -449,8 +449,13 @@ TEST(DocumentViewTest, DocumentThatCannotBeShownEmptiesTheViewWithoutHanging)
 } // namespace
 
 // A program started without a UTF-8 locale (a bare service account, a
-// minimal machine) still has its office reach Cyrillic names.
-TEST(OfficeLocale, CyrillicNamesAreReachedWhateverTheProgramsLocale)
+// minimal machine), or with one that is named but not installed, still has
+// its office reach Cyrillic names.
+class OfficeLocale : public ::testing::TestWithParam<const char *>
+{
+};
+
+TEST_P(OfficeLocale, CyrillicNamesAreReachedWhateverTheProgramsLocale)
 {
     ScratchFolder folder;
     folder.write(QStringLiteral("Документы/вопрос.doc"), bytes(question(QStringLiteral("1.doc"))));
@@ -462,7 +467,8 @@ TEST(OfficeLocale, CyrillicNamesAreReachedWhateverTheProgramsLocale)
         saved[i] = qgetenv(names[i]);
         qunsetenv(names[i]);
     }
-    qputenv("LANG", "C");
+    const QByteArray setting = GetParam();
+    qputenv(setting.left(setting.indexOf('=')).constData(), setting.mid(setting.indexOf('=') + 1));
     QString why;
     try {
         Office office;
@@ -479,4 +485,36 @@ TEST(OfficeLocale, CyrillicNamesAreReachedWhateverTheProgramsLocale)
     }
     EXPECT_TRUE(why.isEmpty()) << why.toStdString();
     EXPECT_TRUE(folder.read(QStringLiteral("Документы/вопрос.pdf")).startsWith("%PDF"));
+}
+
+// "xx_XX" is installed on no computer.
+INSTANTIATE_TEST_SUITE_P(Settings, OfficeLocale, ::testing::Values("LANG=C", "LC_ALL=xx_XX.UTF-8"));
+
+// A call the office is still working on is not cut off at its limit (a
+// large document is written for minutes), and what it writes is whole.
+TEST(OfficeLimit, ACallPastItsLimitWhileTheOfficeWorksCompletes)
+{
+    ScratchFolder folder;
+    const QString document = folder.path(QStringLiteral("Длинный.doc"));
+    {
+        QString workPath;
+        WordApp wordApp;
+        wordApp.documents().add();
+        WordApp::Selection &s = wordApp.selection();
+        for (int page = 1; page <= 150; ++page) {
+            s.typeText(QStringLiteral("Страница %1. ").arg(page).repeated(40));
+            s.insertPageBreak();
+        }
+        WordSteps::saveAndClose(wordApp, workPath, document);
+    }
+    Office office;
+    office.setTimeLimit(50);
+    QString why;
+    try {
+        office.exportPdf(document, folder.path(QStringLiteral("Длинный.pdf")));
+    } catch (const OfficeError &e) {
+        why = e.text();
+    }
+    EXPECT_TRUE(why.isEmpty()) << why.toStdString();
+    EXPECT_TRUE(folder.read(QStringLiteral("Длинный.pdf")).trimmed().endsWith("%%EOF"));
 }

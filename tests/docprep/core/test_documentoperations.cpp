@@ -1,5 +1,6 @@
 #include "docprep/core/documentoperations.h"
 #include "platform/office/office.h"
+#include "platform/office/officeimpl.h"
 #include "platform/office/wordapp.h"
 #include "tests/platform/officeprobe.h"
 #include "tests/support/scratchfolder.h"
@@ -8,6 +9,24 @@
 #include <QFile>
 #include <QRegularExpression>
 #include <gtest/gtest.h>
+
+#include <com/sun/star/beans/XPropertySet.hpp>
+#include <com/sun/star/frame/XComponentLoader.hpp>
+#include <com/sun/star/frame/XStorable.hpp>
+#include <com/sun/star/lang/XMultiServiceFactory.hpp>
+#include <com/sun/star/style/BreakType.hpp>
+#include <com/sun/star/style/XStyleFamiliesSupplier.hpp>
+#include <com/sun/star/container/XNameAccess.hpp>
+#include <com/sun/star/table/XCellRange.hpp>
+#include <com/sun/star/text/ControlCharacter.hpp>
+#include <com/sun/star/text/RelOrientation.hpp>
+#include <com/sun/star/text/TextContentAnchorType.hpp>
+#include <com/sun/star/text/VertOrientation.hpp>
+#include <com/sun/star/text/XText.hpp>
+#include <com/sun/star/text/XTextDocument.hpp>
+#include <com/sun/star/text/XTextFrame.hpp>
+#include <com/sun/star/text/XTextTable.hpp>
+#include <com/sun/star/util/XCloseable.hpp>
 
 using DocumentOperations::Outcome;
 
@@ -50,6 +69,8 @@ int pageBreaksIn(const QString &path)
     wordApp.documents().open(path);
     return wordApp.activeDocument().removeManualPageBreaks();
 }
+
+const auto never = [] { return false; };
 
 // The text of a document's first non-empty paragraph.
 QString firstText(const ProbedDocument &doc)
@@ -94,7 +115,7 @@ TEST_F(Operations, MergeNumbersTheQuestionsAndPutsEachOnItsOwnPage)
 {
     for (const char *n : {"1.doc", "2.doc", "3.doc"})
         put(QString::fromLatin1(n), QString::fromLatin1(n));
-    const Outcome out = DocumentOperations::merge(folder.root(), 3, true, true, [this](int p) { percents << p; });
+    const Outcome out = DocumentOperations::merge(folder.root(), 3, true, true, [this](int p) { percents << p; }, never);
     ASSERT_EQ(out.kind, Outcome::Done) << out.error.toStdString();
     EXPECT_EQ(out.file, path(QStringLiteral("Тесты_3.doc")));
     EXPECT_EQ(percents, (QList<int> {33, 66, 99}));
@@ -122,7 +143,7 @@ TEST_F(Operations, MergeWithoutPageBreaksKeepsTheQuestionsTogether)
 {
     for (const char *n : {"1.doc", "2.doc", "3.doc"})
         put(QString::fromLatin1(n), QString::fromLatin1(n));
-    const Outcome out = DocumentOperations::merge(folder.root(), 3, false, false, [](int) {});
+    const Outcome out = DocumentOperations::merge(folder.root(), 3, false, false, [](int) {}, never);
     ASSERT_EQ(out.kind, Outcome::Done) << out.error.toStdString();
     const ProbedDocument merged = probeDocument(Reader::get(), out.file);
     EXPECT_EQ(merged.pages, 1);
@@ -174,7 +195,7 @@ TEST_F(Operations, RemovingPageBreaksLeavesOnePageOfText)
 {
     const QString source = put(QStringLiteral("three-pages.doc"), QStringLiteral("Вопросы.doc"));
     const QString target = path(QStringLiteral("Без разделителей_Вопросы.doc"));
-    const Outcome out = DocumentOperations::removePageBreaks(source, [&] { return std::optional<QString>(target); });
+    const Outcome out = DocumentOperations::removePageBreaks(source, [&] { return std::optional<QString>(target); }, never);
     ASSERT_EQ(out.kind, Outcome::Done) << out.error.toStdString();
     EXPECT_TRUE(operationOffices().isEmpty());
     const ProbedDocument clean = probeDocument(Reader::get(), target);
@@ -200,10 +221,158 @@ TEST_F(Operations, AFailureNamesTheFileKeepsWhatWasWrittenAndEndsTheOffice)
     // The office reads nearly anything as text; a document gone between the
     // dialog and the office is one it cannot open.
     const Outcome notText = DocumentOperations::removePageBreaks(path(QStringLiteral("Удален.doc")),
-                                                                 [] { return std::optional<QString>(); });
+                                                                 [] { return std::optional<QString>(); }, never);
     EXPECT_EQ(notText.kind, Outcome::Failed);
     EXPECT_TRUE(notText.error.contains(path(QStringLiteral("Удален.doc")))) << notText.error.toStdString();
     EXPECT_TRUE(operationOffices().isEmpty());
 }
+
+// Question documents made by the office for a test, one question a page,
+// saved as Word 97: the shapes real ones come in.
+struct Sample
+{
+    const char *name;
+    int pages;
+    bool tableBeforeBreak; // the answers in a table right before the page break
+    bool tableOnTop; // a table starting every page, the page break its own
+    bool frameOnTop; // a frame at the top of every page but the first
+    bool letterLandscape; // US Letter, landscape, narrow margins, pages nearly full
+};
+
+void makeSample(Office &office, const QString &path, const Sample &sample)
+{
+    using css::uno::Any;
+    Office::Impl &d = office.impl();
+    d.call([&] {
+        Reference<css::frame::XComponentLoader> loader(d.desktop, UNO_QUERY_THROW);
+        Reference<css::lang::XComponent> doc
+            = loader->loadComponentFromURL("private:factory/swriter", "_blank", 0, uno::props({{"Hidden", Any(true)}}));
+        struct Closer
+        {
+            Reference<css::lang::XComponent> doc;
+            ~Closer() { Reference<css::util::XCloseable>(doc, UNO_QUERY_THROW)->close(true); }
+        } closer {doc};
+        Reference<css::text::XText> text = Reference<css::text::XTextDocument>(doc, UNO_QUERY_THROW)->getText();
+        Reference<css::lang::XMultiServiceFactory> factory(doc, UNO_QUERY_THROW);
+        Reference<css::text::XTextCursor> at = text->createTextCursor();
+        Reference<css::beans::XPropertySet> atProps(at, UNO_QUERY_THROW);
+        const auto range = [&] { return uno::up<css::text::XTextRange>(at); };
+        if (sample.letterLandscape) {
+            Reference<css::style::XStyleFamiliesSupplier> families(doc, UNO_QUERY_THROW);
+            Reference<css::container::XNameAccess> styles(families->getStyleFamilies()->getByName("PageStyles"),
+                                                          UNO_QUERY_THROW);
+            Reference<css::beans::XPropertySet> page(styles->getByName("Standard"), UNO_QUERY_THROW);
+            page->setPropertyValue("IsLandscape", Any(true));
+            page->setPropertyValue("Width", Any(sal_Int32(27940)));
+            page->setPropertyValue("Height", Any(sal_Int32(21590)));
+            for (const char *margin : {"TopMargin", "BottomMargin", "LeftMargin", "RightMargin"})
+                page->setPropertyValue(rtl::OUString::createFromAscii(margin), Any(sal_Int32(635)));
+        }
+        const auto addTable = [&](int p) {
+            Reference<css::text::XTextTable> table(factory->createInstance("com.sun.star.text.TextTable"),
+                                                   UNO_QUERY_THROW);
+            table->initialize(5, 2);
+            // The table goes in before the cursor's paragraph.
+            text->insertTextContent(range(), uno::up<css::text::XTextContent>(table), false);
+            Reference<css::table::XCellRange> cells(table, UNO_QUERY_THROW);
+            for (int row = 0; row < 5; ++row)
+                Reference<css::text::XText>(cells->getCellByPosition(1, row), UNO_QUERY_THROW)
+                    ->setString(uno::str(QStringLiteral("Ответ %1.%2").arg(p).arg(row + 1)));
+            return Reference<css::beans::XPropertySet>(table, UNO_QUERY_THROW);
+        };
+        for (int p = 1; p <= sample.pages; ++p) {
+            if (sample.tableOnTop) {
+                const auto table = addTable(p);
+                if (p > 1)
+                    table->setPropertyValue("BreakType", Any(css::style::BreakType_PAGE_BEFORE));
+            } else if (p > 1) {
+                atProps->setPropertyValue("BreakType", Any(css::style::BreakType_PAGE_BEFORE));
+            }
+            if (sample.frameOnTop && p > 1) {
+                Reference<css::text::XTextFrame> frame(factory->createInstance("com.sun.star.text.TextFrame"),
+                                                       UNO_QUERY_THROW);
+                Reference<css::beans::XPropertySet> frameProps(frame, UNO_QUERY_THROW);
+                frameProps->setPropertyValue("AnchorType", Any(css::text::TextContentAnchorType_AT_PARAGRAPH));
+                frameProps->setPropertyValue("Width", Any(sal_Int32(8000)));
+                frameProps->setPropertyValue("Height", Any(sal_Int32(2000)));
+                frameProps->setPropertyValue("VertOrient", Any(css::text::VertOrientation::TOP));
+                frameProps->setPropertyValue("VertOrientRelation", Any(css::text::RelOrientation::PAGE_PRINT_AREA));
+                text->insertTextContent(range(), uno::up<css::text::XTextContent>(frame), false);
+                frame->getText()->setString(uno::str(QStringLiteral("Рисунок к вопросу %1").arg(p)));
+            }
+            text->insertString(range(), uno::str(QStringLiteral("Вопрос %1").arg(p)), false);
+            text->insertControlCharacter(range(), css::text::ControlCharacter::PARAGRAPH_BREAK, false);
+            // A landscape page with narrow margins nearly full: on the
+            // office's default page it would run to two.
+            for (int line = 0; sample.letterLandscape && line < 24; ++line) {
+                text->insertString(range(), uno::str(QStringLiteral("Строка %1 вопроса %2, ").arg(line + 1).arg(p).repeated(6)), false);
+                text->insertControlCharacter(range(), css::text::ControlCharacter::PARAGRAPH_BREAK, false);
+            }
+            if (sample.tableBeforeBreak) {
+                // The cursor's paragraph then starts the next page: nothing
+                // stands between.
+                addTable(p);
+            } else {
+                text->insertString(range(), uno::str(QStringLiteral("Ответы к вопросу %1").arg(p)), false);
+                if (p < sample.pages)
+                    text->insertControlCharacter(range(), css::text::ControlCharacter::PARAGRAPH_BREAK, false);
+            }
+        }
+        Reference<css::frame::XStorable>(doc, UNO_QUERY_THROW)
+            ->storeToURL(uno::fileUrl(path), uno::props({{"FilterName", Any(rtl::OUString("MS Word 97"))}}));
+    });
+}
+
+class SplitOfAMadeDocument : public ::testing::TestWithParam<Sample>
+{
+protected:
+    ScratchFolder folder;
+};
+
+// Each page becomes a one-page question document on the source's page, with
+// its question, its answer table and its frame, whatever stands at the
+// page's ends.
+TEST_P(SplitOfAMadeDocument, GivesEachPageAsAOnePageFileOnTheSourcesPage)
+{
+    const Sample &sample = GetParam();
+    const QString source = folder.path(QStringLiteral("Вопросы.doc"));
+    makeSample(Reader::get(), source, sample);
+    const ProbedDocument whole = probeDocument(Reader::get(), source);
+    ASSERT_EQ(whole.pages, sample.pages);
+
+    DocumentOperations::SplitEvents events;
+    events.stopRequested = never;
+    events.progress = [](int) {};
+    events.previewWanted = never;
+    events.written = [](int, const QString &, const QString &) {};
+    const Outcome out = DocumentOperations::split(source, sample.pages, folder.root(), events);
+    ASSERT_EQ(out.kind, Outcome::Done) << out.error.toStdString();
+    EXPECT_EQ(out.written, sample.pages);
+    for (int i = 1; i <= sample.pages; ++i) {
+        const ProbedDocument page = probeDocument(Reader::get(), folder.path(QStringLiteral("%1.doc").arg(i)));
+        EXPECT_EQ(page.pages, 1) << i;
+        EXPECT_EQ(firstText(page), QStringLiteral("Вопрос %1").arg(i));
+        EXPECT_EQ(page.pageWidth, whole.pageWidth) << i;
+        EXPECT_EQ(page.pageHeight, whole.pageHeight) << i;
+        EXPECT_EQ(page.landscape, whole.landscape) << i;
+        EXPECT_EQ(page.leftMargin, whole.leftMargin) << i;
+        EXPECT_EQ(page.topMargin, whole.topMargin) << i;
+        EXPECT_EQ(page.rightMargin, whole.rightMargin) << i;
+        EXPECT_EQ(page.bottomMargin, whole.bottomMargin) << i;
+        if (sample.tableBeforeBreak || sample.tableOnTop) {
+            ASSERT_EQ(page.tables.size(), 1u) << i;
+            EXPECT_EQ(page.tables[0].cells[4][1], QStringLiteral("Ответ %1.5").arg(i));
+        }
+        EXPECT_EQ(page.frames, sample.frameOnTop && i > 1 ? 1 : 0) << i;
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(Documents, SplitOfAMadeDocument,
+                         ::testing::Values(Sample {"AnswerTableBeforeEachBreak", 3, true, false, false, false},
+                                           Sample {"TableAtTheTopOfEachPage", 3, false, true, false, false},
+                                           Sample {"FrameAtTheTopOfAPage", 3, false, false, true, false},
+                                           Sample {"LetterLandscapeNarrowMargins", 2, false, false, false, true},
+                                           Sample {"AllTogether", 3, true, false, true, true}),
+                         [](const auto &info) { return std::string(info.param.name); });
 
 } // namespace

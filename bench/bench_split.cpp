@@ -1,0 +1,124 @@
+// Measures docprep's split: a document of one question a page (a question, an
+// answer table right before the page break) split into one file a page,
+// against one bare conversion of the same document to PDF (office start,
+// document opened, written as PDF, office ended) in the same run.
+//   bench_split [--short] [rounds] [pages]
+// It prints figures and fails only when the work cannot be done (a page not
+// written), never on a time; --short splits a shorter document once.
+#include "bench/benchkit.h"
+#include "docprep/core/documentoperations.h"
+#include "platform/office/office.h"
+#include "platform/office/wordapp.h"
+#include "platform/office/wordsteps.h"
+
+#include <QCoreApplication>
+#include <QDir>
+#include <QElapsedTimer>
+#include <QFileInfo>
+#include <QTemporaryDir>
+
+#include <algorithm>
+#include <cstdio>
+#include <functional>
+#include <vector>
+
+namespace {
+
+using bench::median;
+
+// The examiner's kind of question document, built by the office.
+void buildQuestions(const QString &file, int pages)
+{
+    QString workPath;
+    WordApp wordApp;
+    wordApp.documents().add();
+    WordApp::Selection &s = wordApp.selection();
+    for (int page = 1; page <= pages; ++page) {
+        if (page > 1)
+            s.insertPageBreak();
+        s.setFontSize(14);
+        s.typeText(QStringLiteral("%1. Какой из ответов на вопрос номер %1 верен? Выберите один из пяти.").arg(page));
+        s.typeParagraph();
+        wordApp.activeDocument().tablesAdd(5, 2);
+        for (int answer = 1; answer <= 5; ++answer) {
+            s.typeText(QString::number(answer));
+            s.moveRight(Word::Character, 1);
+            s.typeText(QStringLiteral("Ответ %1 на вопрос %2").arg(answer).arg(page));
+            s.moveRight(Word::Character, 2);
+        }
+    }
+    WordSteps::saveAndClose(wordApp, workPath, file);
+    wordApp.quit();
+}
+
+double timed(const std::function<void()> &work)
+{
+    QElapsedTimer clock;
+    clock.start();
+    work();
+    return clock.nsecsElapsed() / 1e6;
+}
+
+void bareConversion(const QString &document, const QString &pdf)
+{
+    QFile::remove(pdf);
+    Office office;
+    office.exportPdf(document, pdf);
+    office.end();
+    if (QFileInfo(pdf).size() <= 0)
+        throw OfficeError(QStringLiteral("the document was not converted"));
+}
+
+void split(const QString &document, int pages)
+{
+    DocumentOperations::SplitEvents events;
+    events.stopRequested = [] { return false; };
+    events.progress = [](int) {};
+    events.previewWanted = [] { return false; };
+    events.written = [](int, const QString &, const QString &) {};
+    const auto outcome = DocumentOperations::split(document, pages, QString(), events);
+    if (outcome.kind != DocumentOperations::Outcome::Done || outcome.written != pages)
+        throw OfficeError(QStringLiteral("the split wrote %1 of %2 pages: %3")
+                              .arg(outcome.written)
+                              .arg(pages)
+                              .arg(outcome.error));
+}
+
+} // namespace
+
+int main(int argc, char **argv)
+{
+    QCoreApplication app(argc, argv);
+    const bench::Options options = bench::options();
+    const int rounds = options.rounds(0, 3);
+    const int pages = options.args.size() > 1 ? std::max(1, options.args[1].toInt()) : options.quick ? 10 : 100;
+    QTemporaryDir scratch;
+
+    const QString document = scratch.filePath(QStringLiteral("Вопросы.doc"));
+    const QString pdf = scratch.filePath(QStringLiteral("Вопросы.pdf"));
+    try {
+        buildQuestions(document, pages);
+        std::vector<double> bare;
+        std::vector<double> splits;
+        for (int i = 0; i < rounds; ++i) {
+            // Alternating, so that neither kind always runs on a warmer machine.
+            if (i % 2) {
+                splits.push_back(timed([&] { split(document, pages); }));
+                bare.push_back(timed([&] { bareConversion(document, pdf); }));
+            } else {
+                bare.push_back(timed([&] { bareConversion(document, pdf); }));
+                splits.push_back(timed([&] { split(document, pages); }));
+            }
+        }
+        const double b = median(bare);
+        const double s = median(splits);
+        std::printf("bare conversion of the %d-page document to PDF (office start to end): median %.0f ms\n", pages, b);
+        std::printf("split into %d one-page files (office start to end):                 median %.0f ms, %.1f ms a page\n",
+                    pages, s, s / pages);
+        std::printf("ratio split / bare conversion: %.2f (goal <= 3): %s\n", s / b, s / b <= 3 ? "holds" : "does not hold");
+    } catch (const OfficeError &e) {
+        std::fprintf(stderr, "%s\n", e.text().toLocal8Bit().constData());
+        return 1;
+    }
+    return 0;
+}
