@@ -39,8 +39,9 @@ public:
     // pages drawn in a thread of their own, and the office, when the document
     // is not a PDF, turns it into pages in another while the view says that
     // the document is being prepared; linkEnded() follows on the window's
-    // thread. Pieces of these pages come into sight as they are drawn. A later request, or
-    // clear(), replaces one still under way, which then ends unreported.
+    // thread. Pieces of these pages come into sight as they are drawn. A
+    // later request, or clear(), replaces one still under way, which then
+    // ends unreported.
     void createLinkLater(const QString &path);
     // A request of createLinkLater() is under way.
     bool isPreparing() const { return !m_preparing.isEmpty(); }
@@ -110,7 +111,7 @@ private:
     // Opens and draws pages asked for later, shared by the views.
     std::shared_ptr<QThreadPool> m_pagesThread;
     QString m_preparing; // the document under way
-    std::shared_ptr<int> m_request; // it alone; a finished export of another is dropped
+    std::shared_ptr<int> m_request; // it alone; what ends for another is dropped
     int m_limitMs = 20000;
     bool m_plain = false;
 };
