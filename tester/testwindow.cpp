@@ -83,6 +83,12 @@ void TestWindow::addQuestionView()
     questionMissingLabel->setWordWrap(true);
     questionMissingLabel->setGeometry(40, 150, 715, 120);
     questionMissingLabel->hide();
+    // Pages that cannot be read or drawn, or none at all, are told as a
+    // question without pages.
+    connect(questionView, &DocumentView::linkEnded, this, [this](bool shown) {
+        if (!shown || questionView->pageCount() == 0)
+            showQuestionPages(false);
+    });
 }
 
 void TestWindow::addPositionAndClock()
@@ -204,16 +210,25 @@ void TestWindow::showQuestion()
 {
     // Only pages prepared before the test are shown: a question whose
     // document could not be turned into pages is not converted now, which
-    // would hold the student for as long as the office takes.
+    // would hold the student for as long as the office takes. The pages are
+    // read and drawn beside the window, so that a move answers at once.
     const QString pages = QuestionPages::pagesOf(documentOf(m_session.questions[m_session.position]));
-    const bool shown = QFileInfo(pages).isFile() && questionView->createLink(pages) && questionView->pageCount() > 0;
-    if (!shown)
+    questionNumberLabel->setText(QString::number(m_session.position));
+    if (!QFileInfo(pages).isFile()) {
         questionView->clear();
+        showQuestionPages(false);
+        return;
+    }
+    showQuestionPages(true);
+    questionView->createLinkLater(pages);
+}
+
+void TestWindow::showQuestionPages(bool shown)
+{
     questionView->setVisible(shown);
     questionMissingLabel->setVisible(!shown);
     questionMissingLabel->setText(
         shown ? QString() : QStringLiteral("Этот вопрос не удается показать. Сообщите преподавателю."));
-    questionNumberLabel->setText(QString::number(m_session.position));
 }
 
 void TestWindow::answer(int choice)

@@ -72,6 +72,8 @@ private:
     void answer(int choice);
     void moveOn();
     void showQuestion();
+    // The question's pages, or the note that they cannot be shown.
+    void showQuestionPages(bool shown);
     void clearChoice();
     void markAnswered(int position);
     void redrawProgressScale();

@@ -7,13 +7,17 @@
 #include <poppler-qt6.h>
 
 #include <QCache>
+#include <QCoreApplication>
 #include <QFile>
 #include <QFileInfo>
 #include <QPaintEvent>
 #include <QPainter>
 #include <QPointer>
+#include <QMutex>
 #include <QScrollBar>
+#include <QSet>
 #include <QTemporaryDir>
+#include <QThreadPool>
 
 #include <algorithm>
 #include <cmath>
@@ -55,29 +59,94 @@ std::shared_ptr<OfficeJob> previewJob()
     return job;
 }
 
+// The thread that opens and draws the pages of documents asked for without
+// holding up the window: one for all the views of the program, so that
+// Poppler is never called from two of its threads at once.
+std::shared_ptr<QThreadPool> pagesThread()
+{
+    static std::weak_ptr<QThreadPool> current;
+    auto pool = current.lock();
+    if (!pool) {
+        pool = std::make_shared<QThreadPool>();
+        pool->setMaxThreadCount(1);
+        current = pool;
+    }
+    return pool;
+}
+
+// Poppler is called by one thread at a time in the whole program: a
+// document must not be read from two threads at once, and the colour state
+// Poppler builds on the first page it draws is built unguarded.
+QMutex &popplerLock()
+{
+    static QMutex lock;
+    return lock;
+}
+
+// Poppler's reading of a PDF. Poppler keeps the file open, so the scratch
+// folder of an exported document lives as long as this.
+struct Reading
+{
+    std::unique_ptr<QTemporaryDir> scratch;
+    std::unique_ptr<Poppler::Document> doc;
+
+    ~Reading()
+    {
+        QMutexLocker hold(&popplerLock());
+        doc.reset();
+    }
+};
+
+// The piece at column and row of a page of device pixels, drawn at ratio;
+// null when Poppler cannot draw it. Any thread may call it.
+QImage drawPiece(Reading &reading, int page, QSize device, int column, int row, qreal ratio)
+{
+    const QRect area = QRect(column * DocumentView::pieceSide, row * DocumentView::pieceSide, DocumentView::pieceSide,
+                             DocumentView::pieceSide)
+                     & QRect(QPoint(), device);
+    if (area.isEmpty())
+        return {};
+    QMutexLocker hold(&popplerLock());
+    const auto p = reading.doc->page(page);
+    const double dpi = screenDpi * ratio;
+    QImage img = p ? p->renderToImage(dpi, dpi, area.x(), area.y(), area.width(), area.height()) : QImage();
+    if (!img.isNull())
+        img.setDevicePixelRatio(ratio);
+    return img;
+}
+
 } // namespace
 
 // The document while it is shown: Poppler's reading of it, the pages' sizes
-// and the pieces of pages drawn lately. Poppler keeps the file open, so the
-// scratch folder of an exported document lives as long as this.
+// and the pieces of pages drawn lately. Pages opened aside have their pieces
+// drawn on the pages' thread: the window asks for them while painting and
+// keeps them as they come.
 class DocumentView::Pages
 {
 public:
-    Pages(const QString &pdf, std::unique_ptr<QTemporaryDir> scratch)
-        : m_scratch(std::move(scratch))
-        , m_doc(Poppler::Document::load(pdf))
+    using Key = QPair<int, int>; // page, piece
+
+    // Opens pdf; throws OfficeError.
+    Pages(const QString &pdf, std::unique_ptr<QTemporaryDir> scratch, bool aside)
+        : m_reading(std::make_shared<Reading>())
+        , m_thread(pagesThread())
         , m_pieces(imageBudget)
+        , m_aside(aside)
     {
-        if (!m_doc || m_doc->isLocked())
+        m_reading->scratch = std::move(scratch);
+        QMutexLocker hold(&popplerLock());
+        m_reading->doc = Poppler::Document::load(pdf);
+        Poppler::Document *doc = m_reading->doc.get();
+        if (!doc || doc->isLocked())
             throw OfficeError(QStringLiteral("Не могу прочитать страницы документа"));
-        m_doc->setRenderHint(Poppler::Document::Antialiasing, true);
-        m_doc->setRenderHint(Poppler::Document::TextAntialiasing, true);
-        const int count = m_doc->numPages();
+        doc->setRenderHint(Poppler::Document::Antialiasing, true);
+        doc->setRenderHint(Poppler::Document::TextAntialiasing, true);
+        const int count = doc->numPages();
         m_points.reserve(count);
         m_above.reserve(count + 1);
         m_above.append(0);
         for (int i = 0; i < count; ++i) {
-            const auto page = m_doc->page(i);
+            const auto page = doc->page(i);
             if (!page)
                 throw OfficeError(QStringLiteral("Не могу нарисовать страницу %1").arg(i + 1));
             m_points.append(page->pageSizeF());
@@ -85,6 +154,13 @@ public:
             m_widest = std::max(m_widest, s.width());
             m_above.append(m_above.last() + s.height());
         }
+    }
+
+    // The document is closed on the pages' thread, which may be drawing a
+    // piece of it: the window does not wait for that.
+    ~Pages()
+    {
+        m_thread->start([reading = std::move(m_reading)]() mutable { reading.reset(); });
     }
 
     int count() const { return static_cast<int>(m_points.size()); }
@@ -96,8 +172,9 @@ public:
     qint64 above(int page) const { return m_above[page]; }
 
     // Draws part of page (a rectangle in the page's own pixels), the page's
-    // top left corner being at at.
-    void draw(QPainter &painter, int page, QPoint at, const QRect &part)
+    // top left corner being at at. Pieces not drawn yet are drawn now, or,
+    // for pages opened aside, asked of the pages' thread and left white.
+    void draw(QPainter &painter, int page, QPoint at, const QRect &part, DocumentView &view)
     {
         const qreal ratio = painter.device()->devicePixelRatio();
         setRatio(ratio);
@@ -107,30 +184,25 @@ public:
         const int bottom = static_cast<int>(part.bottom() * ratio) / pieceSide;
         for (int row = top; row <= bottom; ++row)
             for (int column = first; column <= last; ++column) {
-                const QImage img = piece(page, column, row);
+                QImage img = kept(page, column, row);
+                if (img.isNull() && m_aside)
+                    askFor(page, column, row, view);
+                else if (img.isNull())
+                    img = piece(page, column, row);
                 if (!img.isNull())
                     painter.drawImage(QPointF(at) + QPointF(column, row) * (pieceSide / ratio), img);
             }
     }
 
-    // The piece at column and row of page, drawn at the ratio last set; null
-    // when Poppler cannot draw it.
+    // The piece at column and row of page, drawn at the ratio last set and
+    // kept; null when Poppler cannot draw it.
     QImage piece(int page, int column, int row)
     {
-        const QSize device = deviceSize(page, m_ratio);
-        const int columns = (device.width() + pieceSide - 1) / pieceSide;
-        const QPair<int, int> key(page, row * columns + column);
-        if (const QImage *kept = m_pieces.object(key))
-            return *kept;
-        const QRect area = QRect(column * pieceSide, row * pieceSide, pieceSide, pieceSide) & QRect(QPoint(), device);
-        const auto p = m_doc->page(page);
-        const double dpi = screenDpi * m_ratio;
-        QImage img =
-            p && !area.isEmpty() ? p->renderToImage(dpi, dpi, area.x(), area.y(), area.width(), area.height()) : QImage();
-        if (img.isNull())
-            return img;
-        img.setDevicePixelRatio(m_ratio);
-        m_pieces.insert(key, new QImage(img), img.sizeInBytes());
+        QImage img = kept(page, column, row);
+        if (img.isNull()) {
+            img = drawPiece(*m_reading, page, deviceSize(page, m_ratio), column, row, m_ratio);
+            keep(key(page, column, row), img);
+        }
         return img;
     }
 
@@ -138,8 +210,10 @@ public:
     // dropped.
     void setRatio(qreal ratio)
     {
-        if (ratio != m_ratio)
+        if (ratio != m_ratio) {
             m_pieces.clear();
+            m_asked.clear();
+        }
         m_ratio = ratio;
     }
 
@@ -150,14 +224,67 @@ private:
     {
         return {pixels(m_points[page].width(), ratio), pixels(m_points[page].height(), ratio)};
     }
+    Key key(int page, int column, int row) const
+    {
+        const int columns = (deviceSize(page, m_ratio).width() + pieceSide - 1) / pieceSide;
+        return {page, row * columns + column};
+    }
+    QImage kept(int page, int column, int row) const
+    {
+        const QImage *img = m_pieces.object(key(page, column, row));
+        return img ? *img : QImage();
+    }
+    void keep(Key key, const QImage &img)
+    {
+        if (!img.isNull())
+            m_pieces.insert(key, new QImage(img), img.sizeInBytes());
+    }
 
-    std::unique_ptr<QTemporaryDir> m_scratch;
-    std::unique_ptr<Poppler::Document> m_doc;
+    // Has the pages' thread draw a piece, once until it comes; it is kept
+    // and the view painted again when it does, unless these pages or their
+    // ratio were replaced meanwhile.
+    void askFor(int page, int column, int row, DocumentView &view)
+    {
+        const Key k = key(page, column, row);
+        if (m_asked.contains(k))
+            return;
+        m_asked.insert(k);
+        const std::weak_ptr<Reading> reading = m_reading;
+        const std::weak_ptr<const int> alive = m_alive;
+        const QSize device = deviceSize(page, m_ratio);
+        const qreal ratio = m_ratio;
+        Pages *self = this;
+        DocumentView *shown = &view;
+        m_thread->start([=] {
+            const auto open = reading.lock();
+            if (!open || alive.expired())
+                return;
+            const QImage img = drawPiece(*open, page, device, column, row, ratio);
+            QMetaObject::invokeMethod(
+                QCoreApplication::instance(),
+                [=] {
+                    // Alive, these pages are still the ones the view shows.
+                    if (alive.expired() || self->m_ratio != ratio)
+                        return;
+                    self->m_asked.remove(k);
+                    self->keep(k, img);
+                    shown->viewport()->update();
+                },
+                Qt::QueuedConnection);
+        });
+    }
+
+    std::shared_ptr<Reading> m_reading;
+    std::shared_ptr<QThreadPool> m_thread;
+    // Held by these pages alone: the pieces drawn for them find them by it.
+    const std::shared_ptr<const int> m_alive = std::make_shared<const int>(0);
     QList<QSizeF> m_points;
     QList<qint64> m_above;
     int m_widest = 0;
-    QCache<QPair<int, int>, QImage> m_pieces;
+    QCache<Key, QImage> m_pieces;
+    QSet<Key> m_asked; // pieces the pages' thread is drawing
     qreal m_ratio = 1.0;
+    bool m_aside = false;
 };
 
 DocumentView::DocumentView(QWidget *parent)
@@ -207,16 +334,16 @@ QString DocumentView::preparingText()
     return QStringLiteral("Документ готовится к просмотру...");
 }
 
-void DocumentView::showPages(const QString &path, const QString &pdf, std::unique_ptr<QTemporaryDir> scratch)
+std::unique_ptr<DocumentView::Pages> DocumentView::openPages(const QString &pdf, std::unique_ptr<QTemporaryDir> scratch,
+                                                             bool aside, qreal ratio)
 {
-    auto pages = std::make_unique<Pages>(pdf, std::move(scratch));
+    auto pages = std::make_unique<Pages>(pdf, std::move(scratch), aside);
     // The first piece in sight is drawn now: a document Poppler reads but
     // cannot draw is not shown at all.
-    pages->setRatio(devicePixelRatioF());
+    pages->setRatio(ratio);
     if (pages->count() > 0 && pages->piece(0, 0, 0).isNull())
         throw OfficeError(QStringLiteral("Не могу нарисовать страницу 1"));
-    m_pages = std::move(pages);
-    m_path = path;
+    return pages;
 }
 
 void DocumentView::showLinked()
@@ -245,7 +372,8 @@ bool DocumentView::createLink(const QString &path, QString *error)
             m_office->setTimeLimit(m_limitMs);
             m_office->exportPdf(path, pdf);
         }
-        showPages(path, pdf, std::move(scratch));
+        m_pages = openPages(pdf, std::move(scratch), false, devicePixelRatioF());
+        m_path = path;
     } catch (const OfficeError &e) {
         why = e.text();
     } catch (const std::exception &e) {
@@ -266,27 +394,80 @@ void DocumentView::createLinkLater(const QString &path)
     clear();
     m_request = std::make_shared<int>(0);
     m_preparing = path;
+    openAside(path, QString(), std::make_shared<std::unique_ptr<QTemporaryDir>>());
+}
+
+// What the pages' thread found at a path: its pages, or the scratch folder
+// the office is to export it to, or why neither.
+struct DocumentView::Opening
+{
+    std::unique_ptr<Pages> pages;
+    std::unique_ptr<QTemporaryDir> scratch;
+    QString error;
+};
+
+void DocumentView::openAside(const QString &path, const QString &pdf, Scratch scratch)
+{
+    if (!m_pagesThread)
+        m_pagesThread = pagesThread();
     const std::weak_ptr<int> request = m_request;
-    QPointer<DocumentView> self(this);
-    auto scratch = std::make_shared<std::unique_ptr<QTemporaryDir>>(std::make_unique<QTemporaryDir>());
-    const bool needsOffice = QFileInfo(path).isFile() && !isPdf(path) && (*scratch)->isValid();
-    if (!needsOffice) {
-        // Told in turn all the same, so that every request ends alike.
+    const qreal ratio = devicePixelRatioF();
+    DocumentView *self = this;
+    m_pagesThread->start([request, path, pdf, scratch, ratio, self] {
+        // Replaced before its turn came: not worth opening.
+        if (request.expired())
+            return;
+        auto opened = std::make_shared<Opening>();
+        try {
+            if (pdf.isEmpty() && !isPdf(path)) {
+                if (!QFileInfo(path).isFile())
+                    throw OfficeError(QStringLiteral("Не найден файл ") + path);
+                opened->scratch = std::make_unique<QTemporaryDir>();
+                if (!opened->scratch->isValid())
+                    throw OfficeError(QStringLiteral("Не могу создать временную папку"));
+            } else {
+                opened->pages = openPages(pdf.isEmpty() ? path : pdf, std::move(*scratch), true, ratio);
+            }
+        } catch (const OfficeError &e) {
+            opened->error = e.text();
+        } catch (const std::exception &e) {
+            opened->error = QString::fromLocal8Bit(e.what());
+        }
         QMetaObject::invokeMethod(
-            this,
-            [self, request, path] {
-                if (!self || request.expired())
+            QCoreApplication::instance(),
+            [request, path, opened, self] {
+                // The request is held by its view alone: alive, the view is.
+                const auto current = request.lock();
+                if (!current || current != self->m_request)
                     return;
-                QString why;
-                const bool shown = self->createLink(path, &why);
-                emit self->linkEnded(shown, why);
+                if (opened->scratch && opened->error.isEmpty())
+                    self->convertAside(path, std::move(opened->scratch));
+                else
+                    self->endLink(path, std::move(opened->pages), opened->error);
             },
             Qt::QueuedConnection);
-        return;
-    }
+    });
+}
+
+void DocumentView::endLink(const QString &path, std::unique_ptr<Pages> pages, const QString &why)
+{
+    m_preparing.clear();
+    m_request.reset();
+    m_pages = std::move(pages);
+    if (m_pages)
+        m_path = path;
+    showLinked();
+    emit linkEnded(why.isEmpty(), why);
+}
+
+void DocumentView::convertAside(const QString &path, std::unique_ptr<QTemporaryDir> folder)
+{
     if (!m_previews)
         m_previews = previewJob();
-    const QString pdf = (*scratch)->filePath(QStringLiteral("view.pdf"));
+    const std::weak_ptr<int> request = m_request;
+    QPointer<DocumentView> self(this);
+    const QString pdf = folder->filePath(QStringLiteral("view.pdf"));
+    const auto scratch = std::make_shared<std::unique_ptr<QTemporaryDir>>(std::move(folder));
     const int limit = m_limitMs;
     auto error = std::make_shared<QString>();
     m_previews->start(
@@ -306,18 +487,10 @@ void DocumentView::createLinkLater(const QString &path)
             const auto current = request.lock();
             if (!self || !current || current != self->m_request)
                 return;
-            self->m_preparing.clear();
-            self->m_request.reset();
-            QString why = *error;
-            if (why.isEmpty()) {
-                try {
-                    self->showPages(path, pdf, std::move(*scratch));
-                } catch (const OfficeError &e) {
-                    why = e.text();
-                }
-            }
-            self->showLinked();
-            emit self->linkEnded(why.isEmpty(), why);
+            if (error->isEmpty())
+                self->openAside(path, pdf, scratch);
+            else
+                self->endLink(path, nullptr, *error);
         });
     viewport()->update();
 }
@@ -414,7 +587,7 @@ void DocumentView::paintEvent(QPaintEvent *event)
         if (seen.isEmpty())
             continue;
         painter.fillRect(seen, Qt::white);
-        m_pages->draw(painter, p, page.topLeft(), seen.translated(-page.topLeft()));
+        m_pages->draw(painter, p, page.topLeft(), seen.translated(-page.topLeft()), *this);
     }
 }
 

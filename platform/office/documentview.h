@@ -5,6 +5,7 @@
 class Office;
 class OfficeJob;
 class QTemporaryDir;
+class QThreadPool;
 
 // Shows a document as its printed pages, one under the other, at their
 // natural size (96 pixels to the inch); the view scrolls when the pages are
@@ -34,11 +35,13 @@ public:
     // (missing, unreadable, or the office did not manage in time); the view
     // is then empty and error says why. Never throws.
     bool createLink(const QString &path, QString *error = nullptr);
-    // CreateLink without holding up the window: the office turns the
-    // document into pages in a thread of its own (a PDF or a missing file
-    // needs none) while the view says that the document is being prepared;
-    // linkEnded() follows on the window's thread. A later request, or
-    // clear(), replaces one still under way, which then ends unreported.
+    // CreateLink without holding up the window: the file is read and its
+    // pages drawn in a thread of their own, and the office, when the document
+    // is not a PDF, turns it into pages in another while the view says that
+    // the document is being prepared; linkEnded() follows on the window's
+    // thread. Pieces of these pages come into sight as they are drawn. A
+    // later request, or clear(), replaces one still under way, which then
+    // ends unreported.
     void createLinkLater(const QString &path);
     // A request of createLinkLater() is under way.
     bool isPreparing() const { return !m_preparing.isEmpty(); }
@@ -79,15 +82,24 @@ protected:
 
 private:
     class Pages;
+    struct Opening;
+    using Scratch = std::shared_ptr<std::unique_ptr<QTemporaryDir>>;
     // The sheet's size and where it starts in the viewport.
     int gap() const;
     QSize sheetSize() const;
     QPoint sheetOrigin() const;
     QRect pageRect(int page) const; // on the sheet
     void updateScrollBars();
-    // Shows the PDF of path (kept in scratch) as the view's pages; throws
-    // OfficeError.
-    void showPages(const QString &path, const QString &pdf, std::unique_ptr<QTemporaryDir> scratch);
+    // The pages of pdf (kept in scratch), their first piece drawn at ratio;
+    // throws OfficeError.
+    static std::unique_ptr<Pages> openPages(const QString &pdf, std::unique_ptr<QTemporaryDir> scratch, bool aside,
+                                            qreal ratio);
+    // The steps of createLinkLater(): path opened on the pages' thread (pdf,
+    // when given, being the office's PDF of it, kept in scratch); path
+    // exported by the office into folder; the request ended.
+    void openAside(const QString &path, const QString &pdf, Scratch scratch);
+    void convertAside(const QString &path, std::unique_ptr<QTemporaryDir> folder);
+    void endLink(const QString &path, std::unique_ptr<Pages> pages, const QString &why);
     // The view after a link: scroll bars to the pages, at their top.
     void showLinked();
 
@@ -96,8 +108,10 @@ private:
     std::shared_ptr<Office> m_office;
     // The previews' office work, shared by the views of the program.
     std::shared_ptr<OfficeJob> m_previews;
+    // Opens and draws pages asked for later, shared by the views.
+    std::shared_ptr<QThreadPool> m_pagesThread;
     QString m_preparing; // the document under way
-    std::shared_ptr<int> m_request; // it alone; a finished export of another is dropped
+    std::shared_ptr<int> m_request; // it alone; what ends for another is dropped
     int m_limitMs = 20000;
     bool m_plain = false;
 };

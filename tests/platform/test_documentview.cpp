@@ -6,7 +6,9 @@
 #include <QPainter>
 #include <QPdfWriter>
 #include <QScrollBar>
+#include <QSignalSpy>
 #include <QTemporaryDir>
+#include <QTest>
 #include <gtest/gtest.h>
 
 #include <unistd.h>
@@ -96,6 +98,37 @@ TEST_P(DocumentViewMemory, ScrollsToTheEndWithinTheImageBudget)
     const QRect room = view.viewport()->geometry();
     const QPoint corner = room.bottomRight() - QPoint(cornerSide / 3, cornerSide / 3);
     EXPECT_LT(qGray(shown.pixel((QPointF(corner) * shown.devicePixelRatio()).toPoint())), 100);
+}
+
+// Opened on the window's thread, a document held each move between
+// questions for as long as Poppler took to read it and draw its first page.
+TEST(DocumentViewLater, ReadsAndDrawsThePagesBesideTheWindow)
+{
+    QTemporaryDir dir;
+    const QString pdf = writePages(dir.filePath(QStringLiteral("pages.pdf")), QPageSize(QPageSize::A4), 300);
+    DocumentView view;
+    view.resize(800, 600);
+    view.show();
+    QSignalSpy ended(&view, &DocumentView::linkEnded);
+    view.createLinkLater(pdf);
+    EXPECT_EQ(view.pageCount(), 0) << "the request returned before the file was read";
+    ASSERT_TRUE(ended.wait());
+    ASSERT_TRUE(ended.first().first().toBool()) << ended.first().last().toString().toStdString();
+    EXPECT_EQ(view.pageCount(), 300);
+    EXPECT_GT(inkPixels(view.grab().toImage()), 0) << "the first page came drawn";
+
+    // The end of the document comes into sight white, and its ink once the
+    // pages' thread has drawn it.
+    view.verticalScrollBar()->setValue(view.verticalScrollBar()->maximum());
+    const QRect room = view.viewport()->geometry();
+    const QPoint corner = room.bottomRight() - QPoint(cornerSide / 3, cornerSide / 3);
+    auto cornerGray = [&] {
+        const QImage shown = view.grab().toImage();
+        return qGray(shown.pixel((QPointF(corner) * shown.devicePixelRatio()).toPoint()));
+    };
+    EXPECT_GT(cornerGray(), 200) << "painting does not wait for Poppler";
+    EXPECT_TRUE(QTest::qWaitFor([&] { return cornerGray() < 100; }));
+    EXPECT_LE(view.imageBytes(), DocumentView::imageBudget);
 }
 
 INSTANTIATE_TEST_SUITE_P(Documents, DocumentViewMemory,

@@ -16,6 +16,7 @@
 #include <QPlainTextEdit>
 #include <QPushButton>
 #include <QRadioButton>
+#include <QSignalSpy>
 #include <QThread>
 #include <QTimer>
 #include <gtest/gtest.h>
@@ -250,6 +251,44 @@ TEST_F(TestWindowTest, AQuestionWithoutPagesIsToldAtOnce)
     skip();
     EXPECT_TRUE(window->questionView->isVisible());
     EXPECT_FALSE(window->questionMissingLabel->isVisible());
+}
+
+TEST_F(TestWindowTest, MovesAnswerAtOnceAndTheLastQuestionReachedStaysInView)
+{
+    begin(6);
+    DocumentView *view = window->questionView;
+    QSignalSpy ended(view, &DocumentView::linkEnded);
+    skip();
+    EXPECT_EQ(position(), 2);
+    EXPECT_EQ(view->pageCount(), 0) << "the move returned before the pages were read";
+    ASSERT_TRUE(ended.wait());
+    EXPECT_TRUE(view->linkedPath().endsWith(QStringLiteral("/20.pdf")));
+    EXPECT_EQ(view->pageCount(), 1);
+
+    // Moves faster than pages are read: the questions passed are dropped.
+    ended.clear();
+    for (int k = 0; k < 3; ++k)
+        skip();
+    EXPECT_EQ(position(), 5);
+    ASSERT_TRUE(ended.wait());
+    EXPECT_EQ(ended.count(), 1);
+    EXPECT_TRUE(view->linkedPath().endsWith(QStringLiteral("/50.pdf")));
+    EXPECT_TRUE(view->isVisible());
+    EXPECT_FALSE(window->questionMissingLabel->isVisible());
+}
+
+TEST_F(TestWindowTest, AQuestionWhosePagesCannotBeReadIsTold)
+{
+    begin(3);
+    QFile damaged(folder.path(QStringLiteral("Temp/20.pdf")));
+    ASSERT_TRUE(damaged.open(QIODevice::WriteOnly | QIODevice::Truncate));
+    damaged.write("%PDF-1.4 and nothing more");
+    damaged.close();
+    QSignalSpy ended(window->questionView, &DocumentView::linkEnded);
+    skip();
+    ASSERT_TRUE(ended.wait());
+    EXPECT_FALSE(window->questionView->isVisible());
+    EXPECT_TRUE(window->questionMissingLabel->isVisible());
 }
 
 TEST_F(TestWindowTest, AResultFileThatCannotBeWrittenIsToldAndTheResultStillSent)
