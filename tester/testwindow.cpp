@@ -73,6 +73,7 @@ void TestWindow::addQuestionView()
     questionView->setAccessibleName(QStringLiteral("Вопрос"));
     questionView->setFrameShape(QFrame::NoFrame);
     questionView->setPlain(true);
+    questionView->setPreparingNoticeShown(false);
     questionView->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
     questionView->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
     questionView->setGeometry(0, 0, 795, kLinkedHeight);

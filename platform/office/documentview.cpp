@@ -565,7 +565,7 @@ void DocumentView::scrollContentsBy(int dx, int dy)
 void DocumentView::paintEvent(QPaintEvent *event)
 {
     if (isEmpty()) {
-        if (isPreparing()) {
+        if (isPreparing() && m_preparingNoticeShown) {
             QPainter painter(viewport());
             painter.drawText(viewport()->rect(), Qt::AlignCenter | Qt::TextWordWrap, preparingText());
         }

@@ -56,6 +56,11 @@ public:
     // fills the view as one sheet of paper.
     void setPlain(bool plain);
 
+    // Whether the view says that a document is being prepared. A view whose
+    // documents come ready as pages (a test's questions) stays blank for the
+    // moment the drawing takes, rather than flashing the notice at every move.
+    void setPreparingNoticeShown(bool shown) { m_preparingNoticeShown = shown; }
+
     bool isEmpty() const;
     int pageCount() const;
     QString linkedPath() const { return m_path; }
@@ -114,6 +119,7 @@ private:
     std::shared_ptr<int> m_request; // it alone; what ends for another is dropped
     int m_limitMs = 20000;
     bool m_plain = false;
+    bool m_preparingNoticeShown = true;
 };
 
 // The preview of question document n of a question folder (relative to the
