@@ -3,9 +3,11 @@
 #include <QScopedValueRollback>
 #include <QSocketNotifier>
 #include <QTcpSocket>
+#include <QThread>
 #include <cerrno>
 #include <csignal>
 #include <ctime>
+#include <fcntl.h>
 #include <pthread.h>
 #include <sys/sendfile.h>
 
@@ -50,56 +52,141 @@ private:
 
 } // namespace
 
-DocumentSender::DocumentSender(QTcpSocket *socket, QList<DocumentCache::Document> documents,
-                               std::function<void()> writable)
-    : m_socket(socket)
-    , m_documents(std::move(documents))
-    , m_notifier(new QSocketNotifier(socket->socketDescriptor(), QSocketNotifier::Write))
+// Where a reply's documents stand. The sending thread works on it while it
+// is in hand; the socket's thread reads it once the thread has handed it
+// back (through the event queue), and never both at once.
+struct DocumentSender::Feed
 {
-    m_notifier->setEnabled(false);
-    QObject::connect(m_notifier, &QSocketNotifier::activated, m_notifier,
-                     [notifier = m_notifier, writable = std::move(writable)] {
-                         notifier->setEnabled(false);
-                         writable();
-                     });
+    QList<DocumentCache::Document> documents;
+    qsizetype next = 0;
+    qint64 sent = 0; // of document `next`
+    bool refused = false;
+    bool failed = false;
+    // On the sending thread: its own descriptor of the connection, which
+    // stays valid whatever the socket's thread does with its own, and what
+    // wakes it when the socket takes more.
+    FileHandle socket;
+    std::unique_ptr<QSocketNotifier> notifier;
+    std::function<void()> handBack;
+
+    void nextDocument()
+    {
+        ++next;
+        sent = 0;
+    }
+    // Feeds documents with a memory file until the socket is full, the
+    // reply ends, or a document must go through the socket's own buffer.
+    void run()
+    {
+        PipeSignalHeld pipeSignal;
+        while (next < documents.size() && !failed && !refused && pipeSignal.held()) {
+            const DocumentCache::Document &d = documents[next];
+            if (!d.copy)
+                break;
+            if (sent >= d.bytes.size()) {
+                nextDocument();
+                continue;
+            }
+            off_t at = d.offset + sent;
+            const ssize_t n = ::sendfile(socket.get(), d.copy->get(), &at, size_t(d.bytes.size() - sent));
+            if (n > 0) {
+                sent += n;
+                continue;
+            }
+            if (n < 0 && errno == EINTR)
+                continue;
+            if (n < 0 && (errno == EAGAIN || errno == EWOULDBLOCK)) {
+                if (!notifier) {
+                    notifier = std::make_unique<QSocketNotifier>(socket.get(), QSocketNotifier::Write);
+                    QObject::connect(notifier.get(), &QSocketNotifier::activated, notifier.get(), [this] {
+                        notifier->setEnabled(false);
+                        run();
+                    });
+                }
+                notifier->setEnabled(true);
+                return;
+            }
+            // Not fed so at all: the rest goes the common way.
+            refused = n < 0 && (errno == EINVAL || errno == ENOSYS || errno == EOPNOTSUPP) && sent == 0;
+            failed = !refused;
+            if (n < 0 && errno == EPIPE)
+                pipeSignal.sawBrokenPipe();
+        }
+        stop();
+        handBack();
+    }
+    void stop()
+    {
+        // This may run from the notifier's own signal.
+        if (notifier) {
+            notifier->setEnabled(false);
+            notifier.release()->deleteLater();
+        }
+        socket = FileHandle();
+    }
+};
+
+SendingThreads::SendingThreads()
+{
+    for (int k = 0; k < Count; ++k) {
+        m_threads[k] = new QThread;
+        m_threads[k]->setObjectName(QStringLiteral("document sender"));
+        m_contexts[k] = new QObject;
+        m_contexts[k]->moveToThread(m_threads[k]);
+        m_threads[k]->start();
+    }
+}
+
+SendingThreads::~SendingThreads()
+{
+    for (int k = 0; k < Count; ++k) {
+        // What was posted to it before is done first.
+        QMetaObject::invokeMethod(m_contexts[k], [] {}, Qt::BlockingQueuedConnection);
+        m_threads[k]->quit();
+        m_threads[k]->wait();
+        delete m_contexts[k];
+        delete m_threads[k];
+    }
+}
+
+QObject *SendingThreads::next()
+{
+    m_turn = (m_turn + 1) % Count;
+    return m_contexts[m_turn];
+}
+
+DocumentSender::DocumentSender(QTcpSocket *socket, QList<DocumentCache::Document> documents, SendingThreads &threads,
+                               std::function<void()> moved)
+    : m_socket(socket)
+    , m_threads(threads)
+    , m_moved(std::move(moved))
+    , m_feed(std::make_shared<Feed>())
+    , m_self(std::make_shared<DocumentSender *>(this))
+{
+    m_feed->documents = std::move(documents);
 }
 
 DocumentSender::~DocumentSender()
 {
-    // Off before the socket's descriptor may close; deleted later, as this
-    // may run from its own signal.
-    m_notifier->setEnabled(false);
-    m_notifier->deleteLater();
+    // A feed in hand stops on its thread, which alone touches its descriptor.
+    if (m_inHand)
+        QMetaObject::invokeMethod(m_feeder, [feed = m_feed] { feed->stop(); }, Qt::QueuedConnection);
 }
 
 DocumentSender::Progress DocumentSender::push()
 {
-    if (m_pushing)
-        return Progress::Waiting; // the outer call goes on
+    if (m_pushing || m_inHand)
+        return Progress::Waiting; // the outer call, or the feed's hand-back, goes on
     const QScopedValueRollback pushing(m_pushing, true);
-    if (!m_socket || m_socket->state() != QAbstractSocket::ConnectedState)
+    if (!m_socket || m_socket->state() != QAbstractSocket::ConnectedState || m_feed->failed)
         return Progress::Failed;
-    return feed();
-}
-
-DocumentSender::Progress DocumentSender::feed()
-{
-    PipeSignalHeld pipeSignal;
-    const int fd = static_cast<int>(m_socket->socketDescriptor());
-    const auto nextDocument = [this] {
-        ++m_next;
-        m_sent = 0;
-    };
-    while (m_next < m_documents.size()) {
-        const DocumentCache::Document &d = m_documents[m_next];
-        if (!d.copy || m_refused || !pipeSignal.held()) {
+    Feed &f = *m_feed;
+    while (f.next < f.documents.size()) {
+        const DocumentCache::Document &d = f.documents[f.next];
+        if (!d.copy || f.refused) {
             // Shared with the cache, not copied, when it goes whole.
-            m_socket->write(m_sent == 0 ? d.bytes : d.bytes.sliced(m_sent));
-            nextDocument();
-            continue;
-        }
-        if (m_sent >= d.bytes.size()) {
-            nextDocument();
+            m_socket->write(f.sent == 0 ? d.bytes : d.bytes.sliced(f.sent));
+            f.nextDocument();
             continue;
         }
         // What the socket holds goes first.
@@ -108,26 +195,29 @@ DocumentSender::Progress DocumentSender::feed()
             if (m_socket->bytesToWrite() > 0)
                 return Progress::Waiting;
         }
-        off_t at = d.offset + m_sent;
-        const ssize_t n = ::sendfile(fd, d.copy->get(), &at, size_t(d.bytes.size() - m_sent));
-        if (n > 0) {
-            m_sent += n;
+        const int own = ::fcntl(static_cast<int>(m_socket->socketDescriptor()), F_DUPFD_CLOEXEC, 0);
+        if (own < 0) {
+            f.refused = true;
             continue;
         }
-        if (n < 0 && errno == EINTR)
-            continue;
-        if (n < 0 && (errno == EAGAIN || errno == EWOULDBLOCK)) {
-            m_notifier->setEnabled(true);
-            return Progress::Waiting;
-        }
-        if (n < 0 && (errno == EINVAL || errno == ENOSYS || errno == EOPNOTSUPP) && m_sent == 0) {
-            // This socket is not fed so: the rest goes the common way.
-            m_refused = true;
-            continue;
-        }
-        if (n < 0 && errno == EPIPE)
-            pipeSignal.sawBrokenPipe();
-        return Progress::Failed;
+        f.socket = FileHandle(own);
+        m_inHand = true;
+        m_feeder = m_threads.next();
+        // Handed back to this thread with the socket as the context: a
+        // socket gone meanwhile has nobody to tell.
+        f.handBack = [socket = m_socket, self = std::weak_ptr<DocumentSender *>(m_self)] {
+            QMetaObject::invokeMethod(
+                socket,
+                [self] {
+                    if (const auto sender = self.lock()) {
+                        (*sender)->m_inHand = false;
+                        (*sender)->m_moved();
+                    }
+                },
+                Qt::QueuedConnection);
+        };
+        QMetaObject::invokeMethod(m_feeder, [feed = m_feed] { feed->run(); }, Qt::QueuedConnection);
+        return Progress::Waiting;
     }
     return Progress::Done;
 }

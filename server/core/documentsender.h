@@ -3,45 +3,70 @@
 
 #include <QList>
 #include <QPointer>
+#include <array>
 #include <functional>
+#include <memory>
 
-class QSocketNotifier;
+class QThread;
 class QTcpSocket;
 
+// A few threads that feed sockets their documents, so that twenty replies
+// at once are not all sent by the exam server's one thread.
+class SendingThreads
+{
+public:
+    static constexpr int Count = 4;
+    SendingThreads();
+    // Lets every reply in hand end before the threads stop.
+    ~SendingThreads();
+    SendingThreads(const SendingThreads &) = delete;
+    SendingThreads &operator=(const SendingThreads &) = delete;
+    // The next thread's object to post work to, in turn.
+    QObject *next();
+
+private:
+    std::array<QThread *, Count> m_threads{};
+    std::array<QObject *, Count> m_contexts{};
+    int m_turn = 0;
+};
+
 // The documents of a "Files" reply on their way to one connection, after
-// what its socket holds already (the reply's head). The system feeds the
-// socket from the documents' memory file, without copying them through
-// this thread, as far as the socket takes them; the rest goes as the
-// socket can take more. A document without a memory file, or all of them
-// when the system refuses to feed this socket so, goes through the
-// socket's own buffer instead. The bytes sent are the same either way.
+// what its socket holds already (the reply's head). Once the socket's own
+// buffer is empty, a sending thread has the system feed the socket from
+// the documents' memory file, without copying them, as the socket takes
+// them. A document without a memory file, or all of them when the system
+// refuses to feed this socket so, goes through the socket's own buffer
+// instead. The bytes sent are the same either way.
 class DocumentSender
 {
 public:
     enum class Progress {
-        Waiting, // the socket is full: `writable` is called when it is not
+        Waiting, // `moved` is called when there is more to do
         Done,    // every document is sent or in the socket's own buffer
         Failed,  // the connection is broken
     };
 
-    DocumentSender(QTcpSocket *socket, QList<DocumentCache::Document> documents, std::function<void()> writable);
+    // `moved` is called on the socket's thread.
+    DocumentSender(QTcpSocket *socket, QList<DocumentCache::Document> documents, SendingThreads &threads,
+                   std::function<void()> moved);
     ~DocumentSender();
     DocumentSender(const DocumentSender &) = delete;
     DocumentSender &operator=(const DocumentSender &) = delete;
 
-    // Sends what the socket takes now. The socket's buffer is emptied before
-    // the system is asked to feed it, and a call while the socket still
-    // holds bytes waits for its bytesWritten.
+    // Goes on with the reply as far as it can now. A call while the socket
+    // still holds bytes waits for its bytesWritten.
     Progress push();
 
-private:
-    Progress feed();
+    struct Feed;
 
+private:
     QPointer<QTcpSocket> m_socket;
-    QList<DocumentCache::Document> m_documents;
-    qsizetype m_next = 0;
-    qint64 m_sent = 0; // of document m_next
-    bool m_refused = false;
+    SendingThreads &m_threads;
+    std::function<void()> m_moved;
+    std::shared_ptr<Feed> m_feed;
+    QObject *m_feeder = nullptr; // the thread's object the feed is with
+    bool m_inHand = false;       // a sending thread has it now
     bool m_pushing = false;
-    QSocketNotifier *m_notifier = nullptr;
+    // What the feed's hand-back finds this sender by, gone with it.
+    std::shared_ptr<DocumentSender *> m_self;
 };

@@ -201,6 +201,7 @@ private:
     std::array<bool, MaxTerminals + 1> m_terminalUsed{};
     std::array<Terminal, MaxTerminals + 1> m_terminals;
     DocumentCache m_files;
+    SendingThreads m_sendingThreads;
     ExamSession::Snapshot m_exams;
     std::unique_ptr<ResultStore> m_store;
     QHash<quint64, Pending> m_pending;

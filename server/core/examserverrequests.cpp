@@ -203,7 +203,7 @@ void ExamServer::serveFiles(int i, QByteArrayView request)
         return refuse();
     const char head[2] = {admitted ? '1' : '0', QString::number(student->status).at(0).toLatin1()};
     s->write(head, 2);
-    t.sender = std::make_unique<DocumentSender>(s, std::move(*docs), [this, i, socket = QPointer<QTcpSocket>(s)] {
+    t.sender = std::make_unique<DocumentSender>(s, std::move(*docs), m_sendingThreads, [this, i, socket = QPointer<QTcpSocket>(s)] {
         if (socket && m_terminals[i].socket == socket)
             sendDocuments(i);
     });
