@@ -15,7 +15,8 @@ class QTcpSocket;
 class SendingThreads
 {
 public:
-    static constexpr int Count = 4;
+    // One for each core of a usual classroom server.
+    static constexpr int Count = 8;
     SendingThreads();
     // Lets every reply in hand end before the threads stop.
     ~SendingThreads();
