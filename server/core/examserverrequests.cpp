@@ -190,7 +190,7 @@ void ExamServer::serveFiles(int i, QByteArrayView request)
         return refuse();
 
     bool admitted = true;
-    if (m_context.settings.noRetakeSameDay) {
+    if (m_context.noRetakeSameDay()) {
         const auto tested = AdmissionRules::testedOn(m_db, req->studentId, req->examId, m_context.today());
         if (!tested)
             return refuse();
