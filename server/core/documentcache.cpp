@@ -8,52 +8,25 @@
 #include <QtEndian>
 #include <cerrno>
 #include <fcntl.h>
+#include <sys/mman.h>
 #include <sys/stat.h>
 #include <unistd.h>
 #include <utility>
 
 namespace {
 
-// A file descriptor closed when it goes out of scope.
-class Descriptor
-{
-public:
-    explicit Descriptor(int fd = -1)
-        : m_fd(fd)
-    {
-    }
-    Descriptor(Descriptor &&other) noexcept
-        : m_fd(std::exchange(other.m_fd, -1))
-    {
-    }
-    Descriptor &operator=(Descriptor &&other) noexcept
-    {
-        std::swap(m_fd, other.m_fd);
-        return *this;
-    }
-    Descriptor(const Descriptor &) = delete;
-    Descriptor &operator=(const Descriptor &) = delete;
-    ~Descriptor()
-    {
-        if (m_fd >= 0)
-            ::close(m_fd);
-    }
-    int get() const { return m_fd; }
-    bool valid() const { return m_fd >= 0; }
-    int release() { return std::exchange(m_fd, -1); }
-
-private:
-    int m_fd;
-};
+// A slot's memory file is begun anew beyond this length: documents changed
+// again and again during an exam leave their old bytes behind in it.
+constexpr qint64 kMaxCopies = 256 * 1024 * 1024;
 
 // A folder of the work folder, reached one name at a time without following
 // a symbolic link: a link planted inside the work folder cannot lead the
 // server to serve a file from elsewhere. Invalid when any step fails.
-Descriptor openFolderInside(const QString &relative)
+FileHandle openFolderInside(const QString &relative)
 {
     if (!WorkFolder::inside(relative))
-        return Descriptor();
-    Descriptor folder(::open(QFile::encodeName(WorkFolder::root()).constData(), O_RDONLY | O_DIRECTORY | O_CLOEXEC));
+        return FileHandle();
+    FileHandle folder(::open(QFile::encodeName(WorkFolder::root()).constData(), O_RDONLY | O_DIRECTORY | O_CLOEXEC));
     QString rel = relative;
     rel.replace(QLatin1Char('\\'), QLatin1Char('/'));
     for (const QString &part : rel.split(QLatin1Char('/'), Qt::SkipEmptyParts)) {
@@ -61,7 +34,7 @@ Descriptor openFolderInside(const QString &relative)
             break;
         if (part == QLatin1String("."))
             continue;
-        folder = Descriptor(
+        folder = FileHandle(
             ::openat(folder.get(), QFile::encodeName(part).constData(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC));
     }
     return folder;
@@ -96,7 +69,7 @@ std::optional<QByteArray> readKept(DocumentCache::KeptFile &kept, int folder, co
     if (kept.stamp == *seen)
         return kept.bytes;
 
-    const Descriptor file(::openat(folder, name.constData(), O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC));
+    const FileHandle file(::openat(folder, name.constData(), O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC));
     if (!file.valid() || ::fstat(file.get(), &st) != 0)
         return std::nullopt;
     const auto stamp = regularFileStamp(st);
@@ -112,11 +85,17 @@ std::optional<QByteArray> readKept(DocumentCache::KeptFile &kept, int folder, co
             return std::nullopt;
         got += n;
     }
-    kept = DocumentCache::KeptFile{*stamp, bytes};
+    kept = DocumentCache::KeptFile{*stamp, bytes, nullptr, 0};
     return bytes;
 }
 
 } // namespace
+
+FileHandle::~FileHandle()
+{
+    if (m_fd >= 0)
+        ::close(m_fd);
+}
 
 bool DocumentCache::SlotFiles::holds(qint32 studentId) const
 {
@@ -231,7 +210,34 @@ QByteArray DocumentCache::informReply(const ExamSession::Snapshot &exams, QHash<
     return m_built.reply;
 }
 
-std::optional<QList<QByteArray>> DocumentCache::documents(int n, const ExamSlot &slot,
+void DocumentCache::keepCopy(SlotDocuments &slot, KeptFile &doc)
+{
+    if (doc.copy)
+        return;
+    if (!slot.copies || !slot.copies->valid() || slot.copiesEnd + doc.bytes.size() > kMaxCopies) {
+        // Replies still sending from the old one keep it open.
+        slot.copies = std::make_shared<const FileHandle>(::memfd_create("documents", MFD_CLOEXEC));
+        slot.copiesEnd = 0;
+    }
+    const int fd = slot.copies->get();
+    qint64 put = 0;
+    while (fd >= 0 && put < doc.bytes.size()) {
+        const ssize_t n = ::pwrite(fd, doc.bytes.constData() + put, size_t(doc.bytes.size() - put), slot.copiesEnd + put);
+        if (n < 0 && errno == EINTR)
+            continue;
+        if (n <= 0)
+            break;
+        put += n;
+    }
+    if (put == doc.bytes.size() && fd >= 0) {
+        doc.copy = slot.copies;
+        doc.offset = slot.copiesEnd;
+    }
+    // A part written and not kept is never read: the next one goes after it.
+    slot.copiesEnd += put;
+}
+
+std::optional<QList<DocumentCache::Document>> DocumentCache::documents(int n, const ExamSlot &slot,
                                                           const std::array<qint16, 51> &numbers)
 {
     // Served from what the slot recorded when the exam was opened: its
@@ -247,10 +253,10 @@ std::optional<QList<QByteArray>> DocumentCache::documents(int n, const ExamSlot 
     }
     if (!slot.isOpen())
         return std::nullopt;
-    const Descriptor folder = openFolderInside(vb::trim(slot.folder));
+    const FileHandle folder = openFolderInside(vb::trim(slot.folder));
     if (!folder.valid())
         return std::nullopt;
-    QList<QByteArray> out;
+    QList<Document> out;
     out.reserve(slot.questionCount);
     for (int k = 1; k <= slot.questionCount; ++k) {
         const int q = numbers[k];
@@ -262,7 +268,9 @@ std::optional<QList<QByteArray>> DocumentCache::documents(int n, const ExamSlot 
             kept.byNumber.remove(q);
             return std::nullopt;
         }
-        out << *bytes;
+        // A document read anew has no copy yet.
+        keepCopy(kept, doc);
+        out << Document{*bytes, doc.copy, doc.offset};
     }
     return out;
 }

@@ -6,7 +6,37 @@
 #include <QList>
 #include <QString>
 #include <array>
+#include <memory>
 #include <optional>
+#include <utility>
+
+// A file descriptor closed when it goes out of scope.
+class FileHandle
+{
+public:
+    explicit FileHandle(int fd = -1)
+        : m_fd(fd)
+    {
+    }
+    FileHandle(FileHandle &&other) noexcept
+        : m_fd(std::exchange(other.m_fd, -1))
+    {
+    }
+    FileHandle &operator=(FileHandle &&other) noexcept
+    {
+        std::swap(m_fd, other.m_fd);
+        return *this;
+    }
+    FileHandle(const FileHandle &) = delete;
+    FileHandle &operator=(const FileHandle &) = delete;
+    ~FileHandle();
+    int get() const { return m_fd; }
+    bool valid() const { return m_fd >= 0; }
+    int release() { return std::exchange(m_fd, -1); }
+
+private:
+    int m_fd;
+};
 
 // The files the exam server sends, kept in memory and read again only when
 // they have changed: the exchange files of the open slots and the question
@@ -39,10 +69,21 @@ public:
     std::optional<SlotFiles> slotFiles(int n, const ExamSlot &slot);
     // "sinf.tst" when it is whole.
     std::optional<QByteArray> gradeScale();
+    // A question document as kept: its bytes, and the same bytes in a
+    // memory file from `offset` on, which the system can feed a socket from
+    // without copying them (no memory file when none could be made). The
+    // memory file is only ever appended to: the bytes a reply is sending
+    // stay as they were read, whatever happens to the document meanwhile.
+    struct Document
+    {
+        QByteArray bytes;
+        std::shared_ptr<const FileHandle> copy;
+        qint64 offset = 0;
+    };
     // The documents of slot n for the questions at positions 1 to the
     // slot's question count, in that order; nothing when one is missing or
     // has another size than the slot recorded.
-    std::optional<QList<QByteArray>> documents(int n, const ExamSlot &slot, const std::array<qint16, 51> &numbers);
+    std::optional<QList<Document>> documents(int n, const ExamSlot &slot, const std::array<qint16, 51> &numbers);
     // Lets go of the documents of the slots that are not open.
     void keepOnlyOpen(const ExamSession::Snapshot &exams);
 
@@ -61,6 +102,9 @@ public:
     {
         FileStamp stamp;
         QByteArray bytes;
+        // Where these bytes are in the slot's memory file, once put there.
+        std::shared_ptr<const FileHandle> copy;
+        qint64 offset = 0;
     };
 
 private:
@@ -70,6 +114,9 @@ private:
         qint32 examId = 0;
         QString folder;
         QHash<int, KeptFile> byNumber;
+        // The memory file the documents are appended to, and its length.
+        std::shared_ptr<const FileHandle> copies;
+        qint64 copiesEnd = 0;
     };
     // A slot's exam record as decoded from the bytes of its file: decoded
     // again only when the file was read anew.
@@ -87,6 +134,7 @@ private:
 
     std::optional<QByteArray> exchangeFile(const QString &name, qint64 size);
     int rootFolder();
+    static void keepCopy(SlotDocuments &slot, KeptFile &doc);
 
     int m_root = -1;
     QString m_rootPath;

@@ -61,9 +61,11 @@ ExamServer::~ExamServer()
     blockSignals(true);
     // Results taken and not stored yet are stored now.
     m_store.reset();
-    for (Terminal &t : m_terminals)
+    for (Terminal &t : m_terminals) {
+        t.sender.reset();
         if (t.socket)
             t.socket->abort();
+    }
     for (const Waiting &w : m_waiting)
         ::close(static_cast<int>(w.descriptor));
 }
@@ -237,6 +239,7 @@ void ExamServer::attach(int i, const Waiting &w)
         // The system took part of a reply: give it the rest it will take now.
         if (QTcpSocket *socket = m_terminals[i].socket)
             socket->flush();
+        sendDocuments(i);
         takeRequests(i);
     });
     connect(s, &QTcpSocket::disconnected, this, [this, i, s] {
@@ -259,6 +262,8 @@ void ExamServer::release(int i)
     // still taken when his computer is back.
     if (t.admission && !t.admission->expired(wallClock()))
         m_awaitedResults.insert(awaitedKey(t.admission->studentId, t.admission->examId), *t.admission);
+    // The sender lets go of the socket's descriptor before it closes.
+    t.sender.reset();
     if (QTcpSocket *s = t.socket) {
         s->disconnect(this);
         s->abort();
@@ -277,12 +282,17 @@ void ExamServer::closeTerminal(int i)
 
 void ExamServer::takeRequestsLater(int i)
 {
+    later(i, &ExamServer::takeRequests);
+}
+
+void ExamServer::later(int i, void (ExamServer::*step)(int))
+{
     const QPointer<QTcpSocket> s = m_terminals[i].socket;
     QMetaObject::invokeMethod(
         this,
-        [this, i, s] {
+        [this, i, s, step] {
             if (s && m_terminals[i].socket == s)
-                takeRequests(i);
+                (this->*step)(i);
         },
         Qt::QueuedConnection);
 }

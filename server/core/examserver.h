@@ -1,6 +1,7 @@
 #pragma once
 #include "server/core/admissionrules.h"
 #include "server/core/documentcache.h"
+#include "server/core/documentsender.h"
 #include "server/core/examsession.h"
 
 #include <QByteArray>
@@ -126,6 +127,9 @@ private:
         // Results of this connection taken but not stored yet: its next
         // request is answered once they are.
         int resultsQueued = 0;
+        // The documents of a "Files" reply not all handed to the system yet:
+        // its next request is answered once they are.
+        std::unique_ptr<DocumentSender> sender;
         qint64 lastSign() const { return spokeAt >= 0 ? spokeAt : acceptedAt; }
     };
     // A connection accepted from the system and waiting for a place.
@@ -168,8 +172,12 @@ private:
     // Requests.
     void takeRequests(int i);
     void takeRequestsLater(int i);
+    // Runs step(i) from the event loop if connection i is still the same.
+    void later(int i, void (ExamServer::*step)(int));
     const ExamSession::Snapshot &exams();
     void serveFiles(int i, QByteArrayView request);
+    // Hands connection i's documents to the system as far as it takes them.
+    void sendDocuments(int i);
     void storeResult(int i, QByteArrayView request);
     void refuseResult(int i, const TestResult &r, QByteArrayView payload);
     void stored(const std::vector<StoreOutcome> &outcomes);
@@ -193,6 +201,7 @@ private:
     std::array<bool, MaxTerminals + 1> m_terminalUsed{};
     std::array<Terminal, MaxTerminals + 1> m_terminals;
     DocumentCache m_files;
+    SendingThreads m_sendingThreads;
     ExamSession::Snapshot m_exams;
     std::unique_ptr<ResultStore> m_store;
     QHash<quint64, Pending> m_pending;

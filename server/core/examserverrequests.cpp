@@ -77,6 +77,8 @@ void ExamServer::takeRequests(int i)
             return;
         if (s->bytesToWrite() >= kWriteBacklog)
             return; // bytesWritten brings us back
+        if (t.sender)
+            return; // its last document brings us back
         if (turn.hasExpired()) {
             // The other computers are served before this one goes on.
             takeRequestsLater(i);
@@ -118,8 +120,30 @@ void ExamServer::takeRequests(int i)
         }
         // A reply of many documents goes out as far as the system takes it
         // now, not one document per turn of the event loop.
-        if (t.socket == s)
+        if (t.socket == s) {
             s->flush();
+            sendDocuments(i);
+        }
+    }
+}
+
+void ExamServer::sendDocuments(int i)
+{
+    Terminal &t = m_terminals[i];
+    if (!t.sender)
+        return;
+    switch (t.sender->push()) {
+    case DocumentSender::Progress::Waiting:
+        return;
+    case DocumentSender::Progress::Done:
+        t.sender.reset();
+        takeRequests(i);
+        return;
+    case DocumentSender::Progress::Failed:
+        // The sender stays and holds the requests back until the place is
+        // freed, which is not done from inside the socket's own calls.
+        later(i, &ExamServer::closeTerminal);
+        return;
     }
 }
 
@@ -166,7 +190,7 @@ void ExamServer::serveFiles(int i, QByteArrayView request)
         return refuse();
 
     bool admitted = true;
-    if (m_context.settings.noRetakeSameDay) {
+    if (m_context.noRetakeSameDay()) {
         const auto tested = AdmissionRules::testedOn(m_db, req->studentId, req->examId, m_context.today());
         if (!tested)
             return refuse();
@@ -179,8 +203,10 @@ void ExamServer::serveFiles(int i, QByteArrayView request)
         return refuse();
     const char head[2] = {admitted ? '1' : '0', QString::number(student->status).at(0).toLatin1()};
     s->write(head, 2);
-    for (const QByteArray &d : *docs)
-        s->write(d);
+    t.sender = std::make_unique<DocumentSender>(s, std::move(*docs), m_sendingThreads, [this, i, socket = QPointer<QTcpSocket>(s)] {
+        if (socket && m_terminals[i].socket == socket)
+            sendDocuments(i);
+    });
 
     if (!admitted) {
         t.admission.reset();

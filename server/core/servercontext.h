@@ -5,6 +5,7 @@
 
 #include <QDate>
 #include <QSqlDatabase>
+#include <atomic>
 #include <functional>
 
 // What the examiner's program holds for its whole run. The start-up creates
@@ -31,4 +32,16 @@ struct ServerContext
 
     ServerContext();
     bool hintsOn() const { return settings.showHints; }
+
+    // The retake option: set in the settings and where the exam server,
+    // on its own thread, reads it while the windows change it.
+    void setNoRetakeSameDay(bool on)
+    {
+        settings.noRetakeSameDay = on;
+        m_noRetakeSameDay.store(on, std::memory_order_relaxed);
+    }
+    bool noRetakeSameDay() const { return m_noRetakeSameDay.load(std::memory_order_relaxed); }
+
+private:
+    std::atomic<bool> m_noRetakeSameDay{false};
 };

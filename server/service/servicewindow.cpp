@@ -159,7 +159,7 @@ void ServiceWindow::saveSettings()
 {
     ServerSettings &s = m_context.settings;
     s.showHints = showHintsCheck->isChecked();
-    s.noRetakeSameDay = noRetakeCheck->isChecked();
+    m_context.setNoRetakeSameDay(noRetakeCheck->isChecked());
     s.showAnswerResult = showAnswerResultCheck->isChecked();
     s.modularSystem = modularSystemOption->isChecked();
     QString why;

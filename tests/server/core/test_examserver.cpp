@@ -507,7 +507,7 @@ TEST_F(ExamServerTest, TheRetakeBanRefusesASecondTestOnTheSameDay)
                                        {QStringLiteral("ocenka"), 4},
                                        {QStringLiteral("tipoc"), c.earlierType},
                                        {QStringLiteral("datetest"), c.earlier.toString(Qt::ISODate)}});
-        m.settings.noRetakeSameDay = c.ban;
+        m.setNoRetakeSameDay(c.ban);
         QSignalSpy spy(server.get(), &ExamServer::terminalChanged);
         Client client(server->serverPort());
         client.askList();
