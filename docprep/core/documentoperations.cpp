@@ -8,6 +8,7 @@
 #include <QThread>
 
 #include <algorithm>
+#include <condition_variable>
 #include <memory>
 #include <mutex>
 #include <vector>
@@ -123,19 +124,30 @@ class PageSharing
 {
 public:
     // The percentage is of the pages asked for.
-    PageSharing(Outcome &out, const SplitEvents &events, int pages, int asked)
+    PageSharing(Outcome &out, const SplitEvents &events, int asked)
         : m_out(out)
         , m_events(events)
-        , m_pages(pages)
         , m_step(100.0 / asked)
     {
     }
 
-    // The next page for an office to write; nothing once the pages are all
-    // taken, "Стоп" was pressed or an office has failed.
+    // The first office has counted the pages: the others may begin.
+    void setPages(int pages)
+    {
+        {
+            std::lock_guard lock(m_mutex);
+            m_pages = pages;
+        }
+        m_counted.notify_all();
+    }
+
+    // The next page for an office to write, once the pages are counted;
+    // nothing once they are all taken, "Стоп" was pressed or an office has
+    // failed.
     std::optional<int> take()
     {
-        std::lock_guard lock(m_mutex);
+        std::unique_lock lock(m_mutex);
+        m_counted.wait(lock, [this] { return m_over || m_pages >= 0; });
         if (m_over || m_next > m_pages)
             return std::nullopt;
         if (m_events.stopRequested()) {
@@ -173,19 +185,23 @@ public:
     // stop after the page in hand.
     void fail(const QString &error)
     {
-        std::lock_guard lock(m_mutex);
-        m_over = true;
-        if (m_out.kind == Outcome::Failed)
-            return;
-        m_out.kind = Outcome::Failed;
-        m_out.error = error;
+        {
+            std::lock_guard lock(m_mutex);
+            m_over = true;
+            if (m_out.kind != Outcome::Failed) {
+                m_out.kind = Outcome::Failed;
+                m_out.error = error;
+            }
+        }
+        m_counted.notify_all();
     }
 
 private:
     std::mutex m_mutex;
+    std::condition_variable m_counted;
     Outcome &m_out;
     const SplitEvents &m_events;
-    const int m_pages;
+    int m_pages = -1; // not yet counted
     const double m_step;
     int m_next = 1;
     int m_percent = 0;
@@ -254,34 +270,40 @@ void writePagesInOwnOffice(const QString &path, const QString &previewFolder, Pa
 Outcome split(const QString &path, int count, const QString &previewFolder, const SplitEvents &events)
 {
     Outcome out;
+    PageSharing share(out, events, count);
+    // The other offices start with this one and wait for its count of the
+    // pages: starting and opening take as long as a dozen pages.
+    const int offices = std::clamp(count / PagesPerOffice, 1, MaxSplitOffices);
+    std::vector<std::unique_ptr<QThread>> helpers;
+    for (int k = 1; k < offices; ++k) {
+        helpers.emplace_back(QThread::create(writePagesInOwnOffice, path, previewFolder, std::ref(share)));
+        helpers.back()->start();
+    }
+    // Every office has ended before the split returns, whatever happened.
+    const auto joinHelpers = [&] {
+        for (const auto &helper : helpers)
+            helper->wait();
+    };
     try {
         const auto wordApp = startOffice();
-        openDocument(*wordApp, path);
-        onFile(QStringLiteral("Не удается разбить на страницы документ"), path,
-               [&] { out.pages = wordApp->activeDocument().pageCount(); });
-        // Pages beyond the document's last would repeat its last page, and a
-        // question folder would then hold one question twice.
-        const int pages = std::min(count, out.pages);
-        PageSharing share(out, events, pages, count);
-        const int offices = std::clamp(pages / PagesPerOffice, 1, MaxSplitOffices);
-        std::vector<std::unique_ptr<QThread>> helpers;
-        for (int k = 1; k < offices; ++k) {
-            helpers.emplace_back(QThread::create(writePagesInOwnOffice, path, previewFolder, std::ref(share)));
-            helpers.back()->start();
-        }
         try {
+            openDocument(*wordApp, path);
+            onFile(QStringLiteral("Не удается разбить на страницы документ"), path,
+                   [&] { out.pages = wordApp->activeDocument().pageCount(); });
+            // Pages beyond the document's last would repeat its last page, and
+            // a question folder would then hold one question twice.
+            share.setPages(std::min(count, out.pages));
             writePages(*wordApp, path, previewFolder, share);
         } catch (const OfficeError &e) {
             share.fail(e.text());
         }
-        // Every office has ended before the split returns, whatever happened.
-        for (const auto &helper : helpers)
-            helper->wait();
+        joinHelpers();
         if (out.kind == Outcome::Failed)
             return out;
         wordApp->quit();
     } catch (const OfficeError &e) {
-        return failed(out, e);
+        share.fail(e.text());
+        joinHelpers();
     }
     return out;
 }
