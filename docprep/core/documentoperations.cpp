@@ -127,16 +127,23 @@ public:
     PageSharing(Outcome &out, const SplitEvents &events, int asked)
         : m_out(out)
         , m_events(events)
+        , m_asked(asked)
         , m_step(100.0 / asked)
     {
     }
 
-    // The first office has counted the pages: the others may begin.
-    void setPages(int pages)
+    // An office has counted the document's pages (each comes to the same
+    // count): the first count lets the offices begin.
+    void counted(int pages)
     {
         {
             std::lock_guard lock(m_mutex);
-            m_pages = pages;
+            if (m_pages >= 0)
+                return;
+            m_out.pages = pages;
+            // Pages beyond the document's last would repeat its last page,
+            // and a question folder would then hold one question twice.
+            m_pages = std::min(m_asked, pages);
         }
         m_counted.notify_all();
     }
@@ -201,6 +208,7 @@ private:
     std::condition_variable m_counted;
     Outcome &m_out;
     const SplitEvents &m_events;
+    const int m_asked;
     int m_pages = -1; // not yet counted
     const double m_step;
     int m_next = 1;
@@ -208,9 +216,12 @@ private:
     bool m_over = false;
 };
 
-// One office's share of the split: the document to split is open in it.
+// One office's share of the split.
 void writePages(WordApp &wordApp, const QString &path, const QString &previewFolder, PageSharing &share)
 {
+    openDocument(wordApp, path);
+    onFile(QStringLiteral("Не удается разбить на страницы документ"), path,
+           [&] { share.counted(wordApp.activeDocument().pageCount()); });
     const QDir folder = QFileInfo(path).absoluteDir();
     // One document takes the pages one after another: window 1 is it,
     // window 2 the document being split.
@@ -254,7 +265,6 @@ void writePagesInOwnOffice(const QString &path, const QString &previewFolder, Pa
         if (share.over())
             return;
         const auto wordApp = startOffice();
-        openDocument(*wordApp, path);
         writePages(*wordApp, path, previewFolder, share);
         wordApp->quit();
     } catch (const OfficeError &e) {
@@ -271,40 +281,25 @@ Outcome split(const QString &path, int count, const QString &previewFolder, cons
 {
     Outcome out;
     PageSharing share(out, events, count);
-    // The other offices start with this one and wait for its count of the
-    // pages: starting and opening take as long as a dozen pages.
+    // The other offices start with this one, and each takes pages as soon
+    // as it has the document open: starting and opening take as long as a
+    // dozen pages.
     const int offices = std::clamp(count / PagesPerOffice, 1, MaxSplitOffices);
     std::vector<std::unique_ptr<QThread>> helpers;
     for (int k = 1; k < offices; ++k) {
         helpers.emplace_back(QThread::create(writePagesInOwnOffice, path, previewFolder, std::ref(share)));
         helpers.back()->start();
     }
-    // Every office has ended before the split returns, whatever happened.
-    const auto joinHelpers = [&] {
-        for (const auto &helper : helpers)
-            helper->wait();
-    };
     try {
         const auto wordApp = startOffice();
-        try {
-            openDocument(*wordApp, path);
-            onFile(QStringLiteral("Не удается разбить на страницы документ"), path,
-                   [&] { out.pages = wordApp->activeDocument().pageCount(); });
-            // Pages beyond the document's last would repeat its last page, and
-            // a question folder would then hold one question twice.
-            share.setPages(std::min(count, out.pages));
-            writePages(*wordApp, path, previewFolder, share);
-        } catch (const OfficeError &e) {
-            share.fail(e.text());
-        }
-        joinHelpers();
-        if (out.kind == Outcome::Failed)
-            return out;
+        writePages(*wordApp, path, previewFolder, share);
         wordApp->quit();
     } catch (const OfficeError &e) {
         share.fail(e.text());
-        joinHelpers();
     }
+    // Every office has ended before the split returns, whatever happened.
+    for (const auto &helper : helpers)
+        helper->wait();
     return out;
 }
 
