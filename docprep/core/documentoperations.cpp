@@ -8,7 +8,6 @@
 #include <QThread>
 
 #include <algorithm>
-#include <condition_variable>
 #include <memory>
 #include <mutex>
 #include <vector>
@@ -136,25 +135,20 @@ public:
     // count): the first count lets the offices begin.
     void counted(int pages)
     {
-        {
-            std::lock_guard lock(m_mutex);
-            if (m_pages >= 0)
-                return;
-            m_out.pages = pages;
-            // Pages beyond the document's last would repeat its last page,
-            // and a question folder would then hold one question twice.
-            m_pages = std::min(m_asked, pages);
-        }
-        m_counted.notify_all();
+        std::lock_guard lock(m_mutex);
+        if (m_pages >= 0)
+            return;
+        m_out.pages = pages;
+        // Pages beyond the document's last would repeat its last page, and a
+        // question folder would then hold one question twice.
+        m_pages = std::min(m_asked, pages);
     }
 
-    // The next page for an office to write, once the pages are counted;
-    // nothing once they are all taken, "Стоп" was pressed or an office has
-    // failed.
+    // The next page for an office that has counted them to write; nothing
+    // once they are all taken, "Стоп" was pressed or an office has failed.
     std::optional<int> take()
     {
-        std::unique_lock lock(m_mutex);
-        m_counted.wait(lock, [this] { return m_over || m_pages >= 0; });
+        std::lock_guard lock(m_mutex);
         if (m_over || m_next > m_pages)
             return std::nullopt;
         if (m_events.stopRequested()) {
@@ -192,20 +186,16 @@ public:
     // stop after the page in hand.
     void fail(const QString &error)
     {
-        {
-            std::lock_guard lock(m_mutex);
-            m_over = true;
-            if (m_out.kind != Outcome::Failed) {
-                m_out.kind = Outcome::Failed;
-                m_out.error = error;
-            }
+        std::lock_guard lock(m_mutex);
+        m_over = true;
+        if (m_out.kind != Outcome::Failed) {
+            m_out.kind = Outcome::Failed;
+            m_out.error = error;
         }
-        m_counted.notify_all();
     }
 
 private:
     std::mutex m_mutex;
-    std::condition_variable m_counted;
     Outcome &m_out;
     const SplitEvents &m_events;
     const int m_asked;
