@@ -5,9 +5,12 @@
 
 #include <QDir>
 #include <QFileInfo>
+#include <QThread>
 
 #include <algorithm>
 #include <memory>
+#include <mutex>
+#include <vector>
 
 namespace DocumentOperations {
 
@@ -103,61 +106,190 @@ Outcome merge(const QString &folder, int count, bool numbered, bool pageBreaks,
     return out;
 }
 
+namespace {
+
+// Copying pages out of the document is the office's work on one processor:
+// for every PagesPerOffice pages another office of its own, with the document
+// open, takes pages at the same time (MaxSplitOffices in all), which makes a
+// split of a hundred pages two to three times as quick. Each office takes the
+// next page not yet taken, so that what a stop leaves is "1.doc" .. "<n>.doc"
+// without gaps, and an office slow to start simply takes fewer pages.
+constexpr int PagesPerOffice = 10;
+constexpr int MaxSplitOffices = 3;
+
+// The pages of one split, handed out to its offices, and what they did,
+// reported to the events one at a time.
+class PageSharing
+{
+public:
+    // The percentage is of the pages asked for.
+    PageSharing(Outcome &out, const SplitEvents &events, int asked)
+        : m_out(out)
+        , m_events(events)
+        , m_asked(asked)
+        , m_step(100.0 / asked)
+    {
+    }
+
+    // An office has counted the document's pages (each comes to the same
+    // count): the first count lets the offices begin.
+    void counted(int pages)
+    {
+        std::lock_guard lock(m_mutex);
+        if (m_pages >= 0)
+            return;
+        m_out.pages = pages;
+        // Pages beyond the document's last would repeat its last page, and a
+        // question folder would then hold one question twice.
+        m_pages = std::min(m_asked, pages);
+    }
+
+    // The next page for an office that has counted them to write; nothing
+    // once they are all taken, "Стоп" was pressed or an office has failed.
+    std::optional<int> take()
+    {
+        std::lock_guard lock(m_mutex);
+        if (m_over || m_next > m_pages)
+            return std::nullopt;
+        if (m_events.stopRequested()) {
+            m_out.kind = Outcome::Stopped;
+            m_over = true;
+            return std::nullopt;
+        }
+        return m_next++;
+    }
+    bool over()
+    {
+        std::lock_guard lock(m_mutex);
+        return m_over;
+    }
+
+    void written()
+    {
+        std::lock_guard lock(m_mutex);
+        ++m_out.written;
+        m_percent = QuestionFiles::nextPercent(m_percent, m_step);
+        m_events.progress(m_percent);
+    }
+    bool previewWanted()
+    {
+        std::lock_guard lock(m_mutex);
+        return m_events.previewWanted();
+    }
+    void shown(int i, const QString &file, const QString &preview)
+    {
+        std::lock_guard lock(m_mutex);
+        m_events.written(i, file, preview);
+    }
+
+    // The first failure is the one the examiner is told; the other offices
+    // stop after the page in hand.
+    void fail(const QString &error)
+    {
+        std::lock_guard lock(m_mutex);
+        m_over = true;
+        if (m_out.kind != Outcome::Failed) {
+            m_out.kind = Outcome::Failed;
+            m_out.error = error;
+        }
+    }
+
+private:
+    std::mutex m_mutex;
+    Outcome &m_out;
+    const SplitEvents &m_events;
+    const int m_asked;
+    int m_pages = -1; // not yet counted
+    const double m_step;
+    int m_next = 1;
+    int m_percent = 0;
+    bool m_over = false;
+};
+
+// One office's share of the split.
+void writePages(WordApp &wordApp, const QString &path, const QString &previewFolder, PageSharing &share)
+{
+    openDocument(wordApp, path);
+    onFile(QStringLiteral("Не удается разбить на страницы документ"), path,
+           [&] { share.counted(wordApp.activeDocument().pageCount()); });
+    const QDir folder = QFileInfo(path).absoluteDir();
+    // One document takes the pages one after another: window 1 is it,
+    // window 2 the document being split.
+    onFile(QStringLiteral("Не удается создать документ"), path, [&] { wordApp.documents().add(); });
+    while (const std::optional<int> next = share.take()) {
+        const int i = *next;
+        const QString file = folder.filePath(QuestionFiles::questionName(i));
+        onFile(QStringLiteral("Не удается скопировать страницу %1 документа").arg(i), path, [&] {
+            wordApp.activateWindow(2);
+            wordApp.selection().copyPage(i);
+            wordApp.activateWindow(1);
+        });
+        onFile(QStringLiteral("Не удается сохранить документ"), file, [&] {
+            WordApp::Document &page = wordApp.activeDocument();
+            page.deleteContent();
+            wordApp.selection().pastePage();
+            page.saveAs(file);
+        });
+        share.written();
+        QString preview;
+        if (share.previewWanted()) {
+            preview = QDir(previewFolder).filePath(QString::number(i) + QStringLiteral(".pdf"));
+            try {
+                wordApp.exportPdf(file, preview);
+            } catch (const OfficeError &) {
+                // The file is written; only its preview is missing.
+                preview.clear();
+                if (!wordApp.isRunning())
+                    throw;
+            }
+        }
+        share.shown(i, file, preview);
+    }
+}
+
+// The other offices' shares: each starts its office in its own thread (an
+// office belongs to the thread that made it) and ends it there.
+void writePagesInOwnOffice(const QString &path, const QString &previewFolder, PageSharing &share)
+{
+    try {
+        if (share.over())
+            return;
+        const auto wordApp = startOffice();
+        writePages(*wordApp, path, previewFolder, share);
+        wordApp->quit();
+    } catch (const OfficeError &e) {
+        share.fail(e.text());
+    } catch (const std::exception &e) {
+        share.fail(QStringLiteral("Не удается разбить на страницы документ ") + QDir::toNativeSeparators(path)
+                   + QStringLiteral("\r\n") + QString::fromLocal8Bit(e.what()));
+    }
+}
+
+} // namespace
+
 Outcome split(const QString &path, int count, const QString &previewFolder, const SplitEvents &events)
 {
     Outcome out;
-    const QDir folder = QFileInfo(path).absoluteDir();
-    const double step = 100.0 / count;
-    int percent = 0;
+    PageSharing share(out, events, count);
+    // The other offices start with this one, and each takes pages as soon
+    // as it has the document open: starting and opening take as long as a
+    // dozen pages.
+    const int offices = std::clamp(count / PagesPerOffice, 1, MaxSplitOffices);
+    std::vector<std::unique_ptr<QThread>> helpers;
+    for (int k = 1; k < offices; ++k) {
+        helpers.emplace_back(QThread::create(writePagesInOwnOffice, path, previewFolder, std::ref(share)));
+        helpers.back()->start();
+    }
     try {
         const auto wordApp = startOffice();
-        openDocument(*wordApp, path);
-        onFile(QStringLiteral("Не удается разбить на страницы документ"), path,
-               [&] { out.pages = wordApp->activeDocument().pageCount(); });
-        // Pages beyond the document's last would repeat its last page, and a
-        // question folder would then hold one question twice.
-        const int pages = std::min(count, out.pages);
-        // One document takes the pages one after another: window 1 is it,
-        // window 2 the document being split.
-        onFile(QStringLiteral("Не удается создать документ"), path, [&] { wordApp->documents().add(); });
-        for (int i = 1; i <= pages; ++i) {
-            if (events.stopRequested()) {
-                out.kind = Outcome::Stopped;
-                break;
-            }
-            const QString file = folder.filePath(QuestionFiles::questionName(i));
-            onFile(QStringLiteral("Не удается скопировать страницу %1 документа").arg(i), path, [&] {
-                wordApp->activateWindow(2);
-                wordApp->selection().copyPage(i);
-                wordApp->activateWindow(1);
-            });
-            onFile(QStringLiteral("Не удается сохранить документ"), file, [&] {
-                WordApp::Document &page = wordApp->activeDocument();
-                page.deleteContent();
-                wordApp->selection().pastePage();
-                page.saveAs(file);
-            });
-            ++out.written;
-            percent = QuestionFiles::nextPercent(percent, step);
-            events.progress(percent);
-            QString preview;
-            if (events.previewWanted()) {
-                preview = QDir(previewFolder).filePath(QString::number(i) + QStringLiteral(".pdf"));
-                try {
-                    wordApp->exportPdf(file, preview);
-                } catch (const OfficeError &) {
-                    // The file is written; only its preview is missing.
-                    preview.clear();
-                    if (!wordApp->isRunning())
-                        throw;
-                }
-            }
-            events.written(i, file, preview);
-        }
+        writePages(*wordApp, path, previewFolder, share);
         wordApp->quit();
     } catch (const OfficeError &e) {
-        return failed(out, e);
+        share.fail(e.text());
     }
+    // Every office has ended before the split returns, whatever happened.
+    for (const auto &helper : helpers)
+        helper->wait();
     return out;
 }
 

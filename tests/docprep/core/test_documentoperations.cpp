@@ -372,7 +372,9 @@ INSTANTIATE_TEST_SUITE_P(Documents, SplitOfAMadeDocument,
                                            Sample {"TableAtTheTopOfEachPage", 3, false, true, false, false},
                                            Sample {"FrameAtTheTopOfAPage", 3, false, false, true, false},
                                            Sample {"LetterLandscapeNarrowMargins", 2, false, false, false, true},
-                                           Sample {"AllTogether", 3, true, false, true, true}),
+                                           Sample {"AllTogether", 3, true, false, true, true},
+                                           // Enough pages for three offices to take them at once.
+                                           Sample {"ManyPagesSharedAmongOffices", 30, true, false, true, false}),
                          [](const auto &info) { return std::string(info.param.name); });
 
 } // namespace
