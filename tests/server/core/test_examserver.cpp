@@ -467,6 +467,35 @@ TEST_F(ExamServerTest, AnExamOpenedAnewIsServedOnlyAfterTheListIsAskedAgain)
     EXPECT_EQ(c.take(2).left(1), QByteArray("1"));
 }
 
+TEST_F(ExamServerTest, AComputerGoneHalfwayThroughItsTestLeavesTheNextOneServedWhole)
+{
+    // Documents far larger than the sockets' buffers, so that the first
+    // reply is still being fed to its connection when the computer goes.
+    for (int q : kDrawn) {
+        const QByteArray big = document(q) + QByteArray(3 * 1024 * 1024, char('0' + q));
+        folder.write(QStringLiteral("Вопросы/Физика/%1.doc").arg(q), big);
+        slotOne.record.fileSizes[q] = static_cast<qint32>(big.size());
+    }
+    m.exams.open(1, slotOne.record);
+    writeExchangeFiles();
+    QByteArray expected = "10";
+    for (int q : kDrawn)
+        expected += folder.read(QStringLiteral("Вопросы/Физика/%1.doc").arg(q));
+
+    {
+        Client gone(server->serverPort(), computer(1));
+        gone.askList();
+        gone.send(filesRequest(ivanovId, examId, kDrawn));
+        ASSERT_EQ(gone.take(4096).size(), 4096);
+        gone.socket.abort();
+    }
+    Client next(server->serverPort(), computer(2));
+    next.askList();
+    next.send(filesRequest(petrovId, examId, kDrawn));
+    EXPECT_EQ(next.take(expected.size(), 30000), expected);
+    EXPECT_TRUE(next.nothingMore());
+}
+
 TEST_F(ExamServerTest, OneExamOpenForTwoGroupsAdmitsTheStudentsOfEach)
 {
     // "Физика, зачёт" is opened for ИС-21 in slot 1, then for ИС-22 in slot 3.
