@@ -543,10 +543,6 @@ Trips roundTrips(int trips, const std::function<bool(Computer &)> &prepare, cons
     return Trips{bench::median(times), *std::max_element(times.begin(), times.end())};
 }
 
-const char *verdict(bool holds)
-{
-    return holds ? "holds" : "DOES NOT HOLD";
-}
 
 } // namespace
 
@@ -590,9 +586,9 @@ int main(int argc, char **argv)
     std::printf("  C-style, thread per connection %8.1f ms  %8.1f MB/s\n", bench::median(cStyle) * 1e3, cStyleRate);
     std::printf("  Qt, one thread                 %8.1f ms  %8.1f MB/s\n", bench::median(qtPlain) * 1e3, qtPlainRate);
     std::printf("  ratio to the C-style server %.2f (goal: at least 0.80): %s\n", servedRate / cStyleRate,
-                verdict(servedRate / cStyleRate >= 0.8));
+                bench::verdict(servedRate / cStyleRate >= 0.8));
     std::printf("  ratio to the one-thread Qt server %.2f (goal: at least 0.80): %s\n", servedRate / qtPlainRate,
-                verdict(servedRate / qtPlainRate >= 0.8));
+                bench::verdict(servedRate / qtPlainRate >= 0.8));
 
     // The server's own time for an Inform reply: five exams of 51 students,
     // on the server's thread.
@@ -612,13 +608,13 @@ int main(int argc, char **argv)
             fail(QStringLiteral("an Inform reply changed its length"));
     });
     std::printf("Inform: %d exams x %d students, %lld bytes: %.1f us to build a reply (goal: under 100 us): %s\n",
-                kExams, kStudents, static_cast<long long>(list.size()), perReply, verdict(perReply < 100));
+                kExams, kStudents, static_cast<long long>(list.size()), perReply, bench::verdict(perReply < 100));
 
     const int smallTrips = options.quick ? 20 : 1000;
     const Trips small = roundTrips(
         smallTrips, [&](Computer &c) { return c.takeList(port, kExams - 1); }, [](Computer &c) { return c.takeFiles(); });
     std::printf("Files round trip of a %d x %d KB test on loopback: median %.1f us (goal: under 1000 us): %s\n",
-                kSmallQuestions, kSmallDocumentSize / 1024, small.median, verdict(small.median < 1000));
+                kSmallQuestions, kSmallDocumentSize / 1024, small.median, bench::verdict(small.median < 1000));
 
     // One computer sends tests and their results back to back while
     // another asks for the exam list.
@@ -654,7 +650,7 @@ int main(int argc, char **argv)
     std::printf("Inform round trip while one computer floods results (%d results sent, %.0f per second, %d stored):\n"
                 "  median %.1f us (goal: under 5000 us): %s\n  worst %.1f us (goal: under 100000 us): %s\n",
                 flooded.load(), flooded.load() / floodSeconds, count.value(0).toInt(), bystander.median,
-                verdict(bystander.median < 5000), bystander.worst, verdict(bystander.worst < 100000));
+                bench::verdict(bystander.median < 5000), bystander.worst, bench::verdict(bystander.worst < 100000));
 
     host.reset();
     count = QSqlQuery();

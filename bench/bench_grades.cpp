@@ -188,10 +188,6 @@ double medianOf(int rounds, const std::function<double()> &measure)
     return bench::median(times);
 }
 
-const char *holds(bool ok)
-{
-    return ok ? "holds" : "DOES NOT HOLD";
-}
 
 // From making the window to its grid holding every grade, shown.
 double windowTime(ServerContext &context, int expectedRows)
@@ -336,7 +332,7 @@ int main(int argc, char **argv)
     for (const SearchFigures &s : searches)
         std::printf("name-mask search \"Студент 7-1*\", %d grades: window %.1f ms, sqlite3 %.1f ms, ratio %.2f "
                     "(goal <= 2.00: %s)\n",
-                    s.grades, s.window, s.cli, s.window / s.cli, holds(s.window <= 2 * s.cli));
+                    s.grades, s.window, s.cli, s.window / s.cli, bench::verdict(s.window <= 2 * s.cli));
 
     // The analysis list: at most 50 ms at 5,000 grades, and linear: the time
     // per grade at the largest size at most twice that at the smallest.
@@ -347,13 +343,13 @@ int main(int argc, char **argv)
         analysis.push_back(measureAnalysisList(grades, rounds));
         std::printf("analysis list of one exam, %d grades: %.1f ms", grades, analysis.back());
         if (grades == 5000)
-            std::printf(" (goal <= 50 ms: %s)", holds(analysis.back() <= 50));
+            std::printf(" (goal <= 50 ms: %s)", bench::verdict(analysis.back() <= 50));
         std::printf("\n");
     }
     if (analysis.size() > 1) {
         const double growth = (analysis.back() / analysisSizes.back()) / (analysis.front() / analysisSizes.front());
         std::printf("analysis list, time per grade at %d vs %d grades: %.2f (goal <= 2.00, linear: %s)\n",
-                    analysisSizes.back(), analysisSizes.front(), growth, holds(growth <= 2));
+                    analysisSizes.back(), analysisSizes.front(), growth, bench::verdict(growth <= 2));
     }
     return 0;
 }

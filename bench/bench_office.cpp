@@ -273,7 +273,7 @@ void report(const char *what, const std::vector<double> &build, const char *base
     const double r = median(base);
     std::printf("%s: median %.0f ms, best %.0f ms\n", what, b, *std::min_element(build.begin(), build.end()));
     std::printf("  baseline, %s: median %.0f ms\n", baseline, r);
-    std::printf("  ratio %.2f, goal <= %.1f: %s\n", b / r, goal, b / r <= goal ? "holds" : "DOES NOT HOLD");
+    std::printf("  ratio %.2f, goal <= %.1f: %s\n", b / r, goal, bench::verdict(b / r <= goal));
 }
 
 } // namespace

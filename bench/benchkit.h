@@ -47,4 +47,10 @@ inline double median(std::vector<double> v)
     return n % 2 ? v[n / 2] : (v[n / 2 - 1] + v[n / 2]) / 2;
 }
 
+// How a figure stands against its goal, as every benchmark prints it.
+inline const char *verdict(bool holds)
+{
+    return holds ? "holds" : "DOES NOT HOLD";
+}
+
 } // namespace bench

@@ -109,7 +109,3 @@ struct TestResult
 // 50 numbers (positions 1 to 50), each followed by "_": the stored form of the
 // answers given and of the questions asked.
 QString underscoreList(const std::array<qint16, 51> &values);
-
-// The messages that carry these records between the two programs; included
-// here too, so that a file that knows the records knows the messages.
-#include "common/protocol.h"

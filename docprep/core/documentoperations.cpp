@@ -247,8 +247,8 @@ void writePages(WordApp &wordApp, const QString &path, const QString &previewFol
     }
 }
 
-// The other offices' shares: each starts its office in its own thread (an
-// office belongs to the thread that made it) and ends it there.
+// One office's share of the pages: the office is started and ended on the
+// calling thread, as an office belongs to the thread that made it.
 void writePagesInOwnOffice(const QString &path, const QString &previewFolder, PageSharing &share)
 {
     try {
@@ -280,13 +280,7 @@ Outcome split(const QString &path, int count, const QString &previewFolder, cons
         helpers.emplace_back(QThread::create(writePagesInOwnOffice, path, previewFolder, std::ref(share)));
         helpers.back()->start();
     }
-    try {
-        const auto wordApp = startOffice();
-        writePages(*wordApp, path, previewFolder, share);
-        wordApp->quit();
-    } catch (const OfficeError &e) {
-        share.fail(e.text());
-    }
+    writePagesInOwnOffice(path, previewFolder, share);
     // Every office has ended before the split returns, whatever happened.
     for (const auto &helper : helpers)
         helper->wait();

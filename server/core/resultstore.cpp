@@ -109,14 +109,6 @@ void ResultStore::saveAdmission(const Admission &a)
     hand(Job{Job::Kind::SaveAdmission, std::move(holder), {}});
 }
 
-void ResultStore::forgetAdmission(qint32 studentId, qint32 examId)
-{
-    TakenResult holder;
-    holder.admission.studentId = studentId;
-    holder.admission.examId = examId;
-    hand(Job{Job::Kind::ForgetAdmission, std::move(holder), {}});
-}
-
 void ResultStore::keepRefused(const QString &entry)
 {
     hand(Job{Job::Kind::Refused, {}, entry});
@@ -206,9 +198,6 @@ void ResultStore::flush()
         }
         case Job::Kind::SaveAdmission:
             AdmissionRules::save(db, job.result.admission, &why);
-            break;
-        case Job::Kind::ForgetAdmission:
-            AdmissionRules::forget(db, job.result.admission.studentId, job.result.admission.examId, &why);
             break;
         case Job::Kind::Refused: {
             QFile f(refusedFile());

@@ -59,7 +59,6 @@ public:
     // Any thread: work handed over to the store's thread.
     void store(TakenResult result);
     void saveAdmission(const Admission &a);
-    void forgetAdmission(qint32 studentId, qint32 examId);
     // Appends a result the server refused to the file of refused results.
     void keepRefused(const QString &entry);
     // Returns when everything handed over so far is done.
@@ -71,7 +70,7 @@ public:
 private:
     struct Job
     {
-        enum class Kind { Result, SaveAdmission, ForgetAdmission, Refused } kind;
+        enum class Kind { Result, SaveAdmission, Refused } kind;
         TakenResult result;
         QString text;
     };

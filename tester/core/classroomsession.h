@@ -118,8 +118,6 @@ private:
     // A lobby state that asks the server for a list it does not hold.
     bool wantsList() const;
     void sendOutbox();
-    // A reply has come: one request fewer answered before the result.
-    void replyTaken();
     void deliverOutbox();
 
     ServerAddress m_address;

@@ -1,4 +1,5 @@
 #include "common/examrecords.h"
+#include "common/protocol.h"
 
 #include <QtEndian>
 #include <cstring>
