@@ -25,6 +25,8 @@
 #include <clocale>
 #include <locale.h>
 #include <csignal>
+#include <pthread.h>
+#include <sched.h>
 #include <sys/prctl.h>
 #include <unistd.h>
 
@@ -203,6 +205,93 @@ css::uno::Sequence<css::beans::PropertyValue> props(std::initializer_list<std::p
 
 } // namespace uno
 
+namespace {
+
+std::mutex processorMutex;
+int officesOnProcessor[CPU_SETSIZE] = {};
+
+// The processors this program may use, as it was started: a thread made by
+// a thread that was bound to one processor for the time being has only that.
+const cpu_set_t &programProcessors()
+{
+    static const cpu_set_t all = [] {
+        cpu_set_t set;
+        CPU_ZERO(&set);
+        if (::sched_getaffinity(::getpid(), sizeof set, &set) != 0)
+            CPU_ZERO(&set);
+        return set;
+    }();
+    return all;
+}
+
+bool boundTo(int cpu, cpu_set_t *before)
+{
+    cpu_set_t one;
+    CPU_ZERO(&one);
+    CPU_SET(cpu, &one);
+    return ::pthread_getaffinity_np(::pthread_self(), sizeof *before, before) == 0
+        && ::pthread_setaffinity_np(::pthread_self(), sizeof one, &one) == 0;
+}
+
+} // namespace
+
+void ProcessorShare::take()
+{
+    const cpu_set_t &allowed = programProcessors();
+    if (CPU_COUNT(&allowed) < 2)
+        return;
+    std::lock_guard lock(processorMutex);
+    int best = ::sched_getcpu();
+    if (best < 0 || best >= CPU_SETSIZE || !CPU_ISSET(best, &allowed))
+        best = -1;
+    for (int cpu = 0; cpu < CPU_SETSIZE; ++cpu) {
+        if (CPU_ISSET(cpu, &allowed) && (best < 0 || officesOnProcessor[cpu] < officesOnProcessor[best]))
+            best = cpu;
+    }
+    ++officesOnProcessor[best];
+    m_cpu = best;
+}
+
+void ProcessorShare::release()
+{
+    if (m_cpu < 0)
+        return;
+    std::lock_guard lock(processorMutex);
+    --officesOnProcessor[m_cpu];
+    m_cpu = -1;
+}
+
+const cpu_set_t *ProcessorShare::all() const
+{
+    return m_cpu < 0 ? nullptr : &programProcessors();
+}
+
+void ProcessorShare::bindOffice(qint64 pid) const
+{
+    if (m_cpu < 0)
+        return;
+    cpu_set_t one;
+    CPU_ZERO(&one);
+    CPU_SET(m_cpu, &one);
+    // The threads the office has now; those it makes later inherit it.
+    const QStringList threads
+        = QDir(QStringLiteral("/proc/%1/task").arg(pid)).entryList(QDir::Dirs | QDir::NoDotAndDotDot);
+    for (const QString &thread : threads)
+        ::sched_setaffinity(static_cast<pid_t>(thread.toLongLong()), sizeof one, &one);
+}
+
+ProcessorShare::Bound::Bound(const ProcessorShare &share)
+{
+    if (share.m_cpu >= 0 && boundTo(share.m_cpu, &m_before))
+        m_bound = true;
+}
+
+ProcessorShare::Bound::~Bound()
+{
+    if (m_bound)
+        ::pthread_setaffinity_np(::pthread_self(), sizeof m_before, &m_before);
+}
+
 Office::Impl::~Impl()
 {
     end();
@@ -216,6 +305,10 @@ void Office::Impl::start()
     // closed pipe then fails as a call to a dead office does.
     static std::once_flag pipeSignalIgnored;
     std::call_once(pipeSignalIgnored, [] { ::signal(SIGPIPE, SIG_IGN); });
+    processor.take();
+    // The threads the bridge starts for this office in this program share
+    // its processor for good.
+    const ProcessorShare::Bound bound(processor);
     sweepDeadProfiles();
     profile = std::make_unique<QTemporaryDir>(QDir::tempPath() + QLatin1Char('/') + profilePrefix
                                               + QStringLiteral("XXXXXX"));
@@ -240,6 +333,7 @@ void Office::Impl::start()
     startProcess();
     watcher = std::thread([this] { watch(); });
     connect();
+    processor.bindOffice(pid);
 }
 
 void Office::Impl::startProcess()
@@ -271,7 +365,12 @@ void Office::Impl::startProcess()
     // The office must not outlive a program that is killed, not even one
     // killed while the office was being started.
     const pid_t parent = ::getpid();
-    process->setChildProcessModifier([parent] {
+    const cpu_set_t *const processors = processor.all();
+    process->setChildProcessModifier([parent, processors] {
+        // It starts on every processor this program may use, not on the one
+        // the starting thread is bound to for the time being.
+        if (processors)
+            ::sched_setaffinity(0, sizeof *processors, processors);
         ::prctl(PR_SET_PDEATHSIG, SIGKILL);
         if (::getppid() != parent)
             ::_exit(1);
@@ -384,6 +483,7 @@ void Office::Impl::end() noexcept
         removeProfile(profile->path());
         profile.reset();
     }
+    processor.release();
 }
 
 namespace {

@@ -16,10 +16,13 @@
 #include <QTemporaryDir>
 
 #include <atomic>
+#include <pthread.h>
+#include <sched.h>
 #include <chrono>
 #include <condition_variable>
 #include <initializer_list>
 #include <mutex>
+#include <optional>
 #include <thread>
 #include <utility>
 
@@ -60,6 +63,43 @@ css::uno::Sequence<css::beans::PropertyValue> props(std::initializer_list<std::p
 
 } // namespace uno
 
+// Every call into the office is a round trip between two processes: our
+// thread sends it and sleeps, the office's threads wake, work and answer, and
+// ours wakes again. Each wake on another processor costs a virtual machine
+// more than the call itself: an office, the bridge's threads and the thread
+// in a call, kept on one processor, answer two to three times as quickly.
+// Each office takes the processor with the fewest offices of this program,
+// the starting thread's own one first; the office starts on all of them and
+// is bound once it runs.
+class ProcessorShare
+{
+public:
+    // Chooses the office's processor; none where there is just one.
+    void take();
+    void release();
+    // The processors the office starts on; null when none was taken.
+    const cpu_set_t *all() const;
+    // Binds the running office's threads to the processor taken.
+    void bindOffice(qint64 pid) const;
+
+    // The calling thread on the office's processor while this lives.
+    class Bound
+    {
+    public:
+        explicit Bound(const ProcessorShare &share);
+        ~Bound();
+        Bound(const Bound &) = delete;
+        Bound &operator=(const Bound &) = delete;
+
+    private:
+        cpu_set_t m_before;
+        bool m_bound = false;
+    };
+
+private:
+    int m_cpu = -1;
+};
+
 struct Office::Impl
 {
     ~Impl();
@@ -81,6 +121,7 @@ struct Office::Impl
     void disarm();
     void watch();
 
+    ProcessorShare processor;
     std::unique_ptr<QTemporaryDir> profile;
     QString pipeName;
     std::unique_ptr<QProcess> process;
@@ -118,11 +159,14 @@ template<class F> auto Office::Impl::call(F &&work) -> decltype(work())
     struct Watch
     {
         Impl &d;
+        std::optional<ProcessorShare::Bound> bound;
         explicit Watch(Impl &impl)
             : d(impl)
         {
-            if (d.depth++ == 0)
+            if (d.depth++ == 0) {
+                bound.emplace(d.processor);
                 d.arm(d.limitMs);
+            }
         }
         ~Watch()
         {

@@ -18,6 +18,9 @@
 #include <gtest/gtest.h>
 
 #include <csignal>
+#include <sched.h>
+#include <set>
+#include <thread>
 
 namespace {
 
@@ -517,4 +520,57 @@ TEST(OfficeLimit, ACallPastItsLimitWhileTheOfficeWorksCompletes)
     }
     EXPECT_TRUE(why.isEmpty()) << why.toStdString();
     EXPECT_TRUE(folder.read(QStringLiteral("Длинный.pdf")).trimmed().endsWith("%%EOF"));
+}
+
+namespace {
+
+std::set<int> processorsOf(pid_t thread)
+{
+    cpu_set_t set;
+    CPU_ZERO(&set);
+    std::set<int> cpus;
+    if (::sched_getaffinity(thread, sizeof set, &set) == 0)
+        for (int cpu = 0; cpu < CPU_SETSIZE; ++cpu)
+            if (CPU_ISSET(cpu, &set))
+                cpus.insert(cpu);
+    return cpus;
+}
+
+// The processors of every thread of a process, one set a thread.
+std::set<std::set<int>> processorsOfThreads(qint64 pid)
+{
+    std::set<std::set<int>> all;
+    const QStringList threads
+        = QDir(QStringLiteral("/proc/%1/task").arg(pid)).entryList(QDir::Dirs | QDir::NoDotAndDotDot);
+    for (const QString &thread : threads)
+        all.insert(processorsOf(static_cast<pid_t>(thread.toLongLong())));
+    return all;
+}
+
+} // namespace
+
+TEST(OfficeProcessors, EachOfficeWorksOnAProcessorOfItsOwnAndTheCallerIsLeftFree)
+{
+    const std::set<int> mine = processorsOf(0);
+    if (mine.size() < 2)
+        GTEST_SKIP() << "one processor: nothing to share";
+    WordApp first;
+    WordApp second;
+    first.documents().add();
+    second.documents().add();
+    // Every thread of an office, those it made since it started too, is on
+    // the one processor, and the two offices are on different ones.
+    const auto firstThreads = processorsOfThreads(first.processId());
+    const auto secondThreads = processorsOfThreads(second.processId());
+    ASSERT_EQ(firstThreads.size(), 1u);
+    ASSERT_EQ(secondThreads.size(), 1u);
+    EXPECT_EQ(firstThreads.begin()->size(), 1u);
+    EXPECT_EQ(secondThreads.begin()->size(), 1u);
+    EXPECT_NE(*firstThreads.begin(), *secondThreads.begin());
+    // The thread that started them and called them may run anywhere again,
+    // and so may a thread it starts now.
+    EXPECT_EQ(processorsOf(0), mine);
+    std::set<int> ofNewThread;
+    std::thread([&] { ofNewThread = processorsOf(0); }).join();
+    EXPECT_EQ(ofNewThread, mine);
 }
