@@ -11,6 +11,10 @@
 #include <memory>
 #include <mutex>
 #include <vector>
+#include <QElapsedTimer>
+#include <cstdio>
+static QElapsedTimer gclk; static struct GInit{GInit(){gclk.start();}} ginit;
+#define T(msg) std::fprintf(stderr,"%6lld %p %s\n",(long long)gclk.elapsed(),(void*)QThread::currentThreadId(),msg)
 
 namespace DocumentOperations {
 
@@ -209,10 +213,10 @@ private:
 // One office's share of the split.
 void writePages(WordApp &wordApp, const QString &path, const QString &previewFolder, PageSharing &share)
 {
-    openDocument(wordApp, path);
+    T("started"); openDocument(wordApp, path); T("opened");
     onFile(QStringLiteral("Не удается разбить на страницы документ"), path,
            [&] { share.counted(wordApp.activeDocument().pageCount()); });
-    const QDir folder = QFileInfo(path).absoluteDir();
+    T("counted"); const QDir folder = QFileInfo(path).absoluteDir();
     // One document takes the pages one after another: window 1 is it,
     // window 2 the document being split.
     onFile(QStringLiteral("Не удается создать документ"), path, [&] { wordApp.documents().add(); });
@@ -223,12 +227,12 @@ void writePages(WordApp &wordApp, const QString &path, const QString &previewFol
             wordApp.activateWindow(2);
             wordApp.selection().copyPage(i);
             wordApp.activateWindow(1);
-        });
+        }); T("copied");
         onFile(QStringLiteral("Не удается сохранить документ"), file, [&] {
             WordApp::Document &page = wordApp.activeDocument();
-            page.deleteContent();
-            wordApp.selection().pastePage();
-            page.saveAs(file);
+            page.deleteContent(); T("deleted");
+            wordApp.selection().pastePage(); T("pasted");
+            page.saveAs(file); T("saved");
         });
         share.written();
         QString preview;
@@ -254,9 +258,9 @@ void writePagesInOwnOffice(const QString &path, const QString &previewFolder, Pa
     try {
         if (share.over())
             return;
-        const auto wordApp = startOffice();
+        T("start"); const auto wordApp = startOffice();
         writePages(*wordApp, path, previewFolder, share);
-        wordApp->quit();
+        wordApp->quit(); T("quit");
     } catch (const OfficeError &e) {
         share.fail(e.text());
     } catch (const std::exception &e) {

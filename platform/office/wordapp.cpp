@@ -117,6 +117,8 @@ struct Doc
     bool wholeStory = false;
     Reference<css::beans::XPropertySet> pageStyle;
     std::shared_ptr<struct PageMap> pageMap; // its pages, once a page was asked for
+    std::shared_ptr<struct PageView> view; // its view, once a page was copied or pasted
+    Reference<css::container::XNameAccess> pageStyles; // once one was asked for by name
 };
 
 Place bodyPlace(const Reference<css::text::XText> &body, const Reference<css::text::XTextCursor> &cursor)
@@ -916,6 +918,7 @@ void WordApp::Document::printOut(const QString &toFile)
 
 #include <com/sun/star/awt/FontSlant.hpp>
 #include <com/sun/star/awt/FontWeight.hpp>
+#include <com/sun/star/container/NoSuchElementException.hpp>
 #include <com/sun/star/container/XEnumeration.hpp>
 #include <com/sun/star/container/XEnumerationAccess.hpp>
 #include <com/sun/star/datatransfer/XTransferable.hpp>
@@ -954,6 +957,14 @@ struct PageView
         return Reference<css::datatransfer::XTransferableSupplier>(controller, UNO_QUERY_THROW);
     }
 };
+
+// Each call asks the office once: the view of a document is asked for once.
+PageView &viewOf(Doc &doc)
+{
+    if (!doc.view)
+        doc.view = std::make_shared<PageView>(doc.component);
+    return *doc.view;
+}
 
 bool isPageBreak(css::style::BreakType type)
 {
@@ -1043,12 +1054,13 @@ css::uno::Sequence<OUString> pageSetupNames()
     return names;
 }
 
-Reference<css::beans::XMultiPropertySet> pageStyleNamed(const Doc &doc, const OUString &name)
+Reference<css::beans::XMultiPropertySet> pageStyleNamed(Doc &doc, const OUString &name)
 {
-    Reference<css::style::XStyleFamiliesSupplier> families(doc.component, UNO_QUERY_THROW);
-    Reference<css::container::XNameAccess> styles(families->getStyleFamilies()->getByName("PageStyles"),
-                                                  UNO_QUERY_THROW);
-    return Reference<css::beans::XMultiPropertySet>(styles->getByName(name), UNO_QUERY_THROW);
+    if (!doc.pageStyles.is()) {
+        Reference<css::style::XStyleFamiliesSupplier> families(doc.component, UNO_QUERY_THROW);
+        doc.pageStyles.set(families->getStyleFamilies()->getByName("PageStyles"), UNO_QUERY_THROW);
+    }
+    return Reference<css::beans::XMultiPropertySet>(doc.pageStyles->getByName(name), UNO_QUERY_THROW);
 }
 
 Reference<css::text::XTextRange> startOf(const PageMap::Part &part)
@@ -1065,16 +1077,22 @@ PageMap &pageMap(Doc &doc)
     if (doc.pageMap)
         return *doc.pageMap;
     auto map = std::make_shared<PageMap>();
-    PageView view(doc.component);
+    PageView &view = viewOf(doc);
     // Lays the whole document out, so that every part has its page.
     view.pages->jumpToLastPage();
     Reference<css::beans::XPropertySet> at(view.cursor, UNO_QUERY_THROW);
     Reference<css::container::XEnumeration> parts
         = Reference<css::container::XEnumerationAccess>(doc.body, UNO_QUERY_THROW)->createEnumeration();
     int lastPage = -1;
-    while (parts->hasMoreElements()) {
+    for (;;) {
         PageMap::Part part;
-        const Any element = parts->nextElement();
+        // Asking whether there is a next part would cost a call a part.
+        Any element;
+        try {
+            element = parts->nextElement();
+        } catch (const css::container::NoSuchElementException &) {
+            break;
+        }
         element >>= part.content;
         part.table = Reference<css::text::XTextTable>(element, UNO_QUERY).is();
         view.cursor->gotoRange(startOf(part), false);
@@ -1092,7 +1110,7 @@ PageMap &pageMap(Doc &doc)
     return *map;
 }
 
-const css::uno::Sequence<Any> &pageSetup(const Doc &doc, PageMap &map, const OUString &style)
+const css::uno::Sequence<Any> &pageSetup(Doc &doc, PageMap &map, const OUString &style)
 {
     for (const auto &[name, setup] : map.setups)
         if (name == style)
@@ -1112,7 +1130,7 @@ void WordApp::Selection::copyPage(int page)
         if (page < 1 || page > static_cast<int>(map.pages.size()))
             throw OfficeError(QStringLiteral("В документе нет страницы %1").arg(page));
         const PageMap::Page &on = map.pages[size_t(page - 1)];
-        PageView view(doc.component);
+        PageView &view = viewOf(doc);
         Reference<css::view::XSelectionSupplier> select(view.controller, UNO_QUERY_THROW);
         std::vector<Any> copied;
         const auto copy = [&](const Any &what) {
@@ -1171,7 +1189,7 @@ void WordApp::Selection::pastePage()
         d->flush(doc);
         doc.wholeStory = false;
         doc.pageMap.reset();
-        PageView view(doc.component);
+        PageView &view = viewOf(doc);
         Reference<css::view::XSelectionSupplier> select(view.controller, UNO_QUERY_THROW);
         for (const Any &part : d->copiedParts) {
             select->select(Any(doc.body->getEnd()));
