@@ -114,12 +114,13 @@ namespace {
 
 // Copying pages out of the document is the office's work on one processor:
 // for every PagesPerOffice pages another office of its own, with the document
-// open, takes pages at the same time (MaxSplitOffices in all), which makes a
-// split of a hundred pages two to three times as quick. Each office takes the
+// open, takes pages at the same time (MaxSplitOffices in all, and no more
+// than the computer has processors to spare), which makes a split of a
+// hundred pages three times as quick. Each office takes the
 // next page not yet taken, so that what a stop leaves is "1.doc" .. "<n>.doc"
 // without gaps, and an office slow to start simply takes fewer pages.
 constexpr int PagesPerOffice = 10;
-constexpr int MaxSplitOffices = 3;
+constexpr int MaxSplitOffices = 4;
 
 // The pages of one split, handed out to its offices, and what they did,
 // reported to the events one at a time.
@@ -278,7 +279,7 @@ Outcome split(const QString &path, int count, const QString &previewFolder, cons
     // The other offices start with this one, and each takes pages as soon
     // as it has the document open: starting and opening take as long as a
     // dozen pages.
-    const int offices = std::clamp(count / PagesPerOffice, 1, MaxSplitOffices);
+    const int offices = std::clamp(count / PagesPerOffice, 1, std::min(MaxSplitOffices, Office::parallelOffices()));
     std::vector<std::unique_ptr<QThread>> helpers;
     for (int k = 1; k < offices; ++k) {
         helpers.emplace_back(QThread::create(writePagesInOwnOffice, path, previewFolder, std::ref(share)));

@@ -235,6 +235,11 @@ bool boundTo(int cpu, cpu_set_t *before)
 
 } // namespace
 
+int Office::parallelOffices()
+{
+    return std::max(1, CPU_COUNT(&programProcessors()) / 2);
+}
+
 void ProcessorShare::take()
 {
     const cpu_set_t &allowed = programProcessors();

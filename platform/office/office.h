@@ -60,6 +60,10 @@ public:
     // Throws OfficeError.
     void exportPdf(const QString &documentPath, const QString &pdfPath);
 
+    // How many offices of this program can work at once, each on a
+    // processor of its own, with as many left for everything else.
+    static int parallelOffices();
+
     // The office the document views of this program share: started on first
     // use (or again when the last one died), ended when its last holder lets
     // it go. Throws OfficeError.
