@@ -11,10 +11,6 @@
 #include <memory>
 #include <mutex>
 #include <vector>
-#include <QElapsedTimer>
-#include <cstdio>
-static QElapsedTimer gclk; static struct GInit{GInit(){gclk.start();}} ginit;
-#define T(msg) std::fprintf(stderr,"%6lld %p %s\n",(long long)gclk.elapsed(),(void*)QThread::currentThreadId(),msg)
 
 namespace DocumentOperations {
 
@@ -116,9 +112,9 @@ namespace {
 // for every PagesPerOffice pages another office of its own, with the document
 // open, takes pages at the same time (MaxSplitOffices in all, and no more
 // than the computer has processors to spare), which makes a split of a
-// hundred pages three times as quick. Each office takes the
-// next page not yet taken, so that what a stop leaves is "1.doc" .. "<n>.doc"
-// without gaps, and an office slow to start simply takes fewer pages.
+// hundred pages three times as quick. Each office takes the next page not
+// yet taken, so that what a stop leaves is "1.doc" .. "<n>.doc" without gaps,
+// and an office slow to start simply takes fewer pages.
 constexpr int PagesPerOffice = 10;
 constexpr int MaxSplitOffices = 4;
 
@@ -214,10 +210,10 @@ private:
 // One office's share of the split.
 void writePages(WordApp &wordApp, const QString &path, const QString &previewFolder, PageSharing &share)
 {
-    T("started"); openDocument(wordApp, path); T("opened");
+    openDocument(wordApp, path);
     onFile(QStringLiteral("Не удается разбить на страницы документ"), path,
            [&] { share.counted(wordApp.activeDocument().pageCount()); });
-    T("counted"); const QDir folder = QFileInfo(path).absoluteDir();
+    const QDir folder = QFileInfo(path).absoluteDir();
     // One document takes the pages one after another: window 1 is it,
     // window 2 the document being split.
     onFile(QStringLiteral("Не удается создать документ"), path, [&] { wordApp.documents().add(); });
@@ -228,12 +224,12 @@ void writePages(WordApp &wordApp, const QString &path, const QString &previewFol
             wordApp.activateWindow(2);
             wordApp.selection().copyPage(i);
             wordApp.activateWindow(1);
-        }); T("copied");
+        });
         onFile(QStringLiteral("Не удается сохранить документ"), file, [&] {
             WordApp::Document &page = wordApp.activeDocument();
-            page.deleteContent(); T("deleted");
-            wordApp.selection().pastePage(); T("pasted");
-            page.saveAs(file); T("saved");
+            page.deleteContent();
+            wordApp.selection().pastePage();
+            page.saveAs(file);
         });
         share.written();
         QString preview;
@@ -259,9 +255,9 @@ void writePagesInOwnOffice(const QString &path, const QString &previewFolder, Pa
     try {
         if (share.over())
             return;
-        T("start"); const auto wordApp = startOffice();
+        const auto wordApp = startOffice();
         writePages(*wordApp, path, previewFolder, share);
-        wordApp->quit(); T("quit");
+        wordApp->quit();
     } catch (const OfficeError &e) {
         share.fail(e.text());
     } catch (const std::exception &e) {
