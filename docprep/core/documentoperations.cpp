@@ -8,6 +8,8 @@
 #include <QThread>
 
 #include <algorithm>
+#include <chrono>
+#include <condition_variable>
 #include <memory>
 #include <mutex>
 #include <vector>
@@ -117,6 +119,8 @@ namespace {
 // and an office slow to start simply takes fewer pages.
 constexpr int PagesPerOffice = 10;
 constexpr int MaxSplitOffices = 4;
+// Parts of the document one office places on their pages at a time.
+constexpr int PartsPerSlice = 16;
 
 // The pages of one split, handed out to its offices, and what they did,
 // reported to the events one at a time.
@@ -130,6 +134,46 @@ public:
         , m_asked(asked)
         , m_step(100.0 / asked)
     {
+    }
+
+    // Finding the page each part of the document (a paragraph or a table)
+    // starts on asks the office about each: the offices that have the
+    // document open take slices of the parts to place until none is left,
+    // then each takes all the places found. An office that counts other
+    // parts than the first one did places none and finds its pages itself.
+    std::optional<std::pair<int, int>> takeParts(int parts)
+    {
+        std::lock_guard lock(m_mutex);
+        if (m_partCount < 0) {
+            m_partCount = parts;
+            m_places.resize(size_t(parts));
+        }
+        if (m_over || parts != m_partCount || m_nextPart >= parts)
+            return std::nullopt;
+        const int first = m_nextPart;
+        m_nextPart = std::min(parts, first + PartsPerSlice);
+        return std::make_pair(first, m_nextPart);
+    }
+    void placed(int first, const std::vector<WordApp::Document::PartPlace> &places)
+    {
+        std::lock_guard lock(m_mutex);
+        std::copy(places.begin(), places.end(), m_places.begin() + first);
+        m_placedParts += static_cast<int>(places.size());
+        m_allPlaced.notify_all();
+    }
+    // Every place, once all are found; nothing when the split is over first
+    // (or this office counted other parts).
+    std::optional<std::vector<WordApp::Document::PartPlace>> allPlaced(int parts)
+    {
+        std::unique_lock lock(m_mutex);
+        while (!m_over && parts == m_partCount && m_placedParts < m_partCount) {
+            // "Стоп" is looked at while the other offices place their parts.
+            m_allPlaced.wait_for(lock, std::chrono::milliseconds(50));
+            stopIfAsked();
+        }
+        if (m_over || parts != m_partCount)
+            return std::nullopt;
+        return m_places;
     }
 
     // An office has counted the document's pages (each comes to the same
@@ -150,13 +194,8 @@ public:
     std::optional<int> take()
     {
         std::lock_guard lock(m_mutex);
-        if (m_over || m_next > m_pages)
+        if (m_over || m_next > m_pages || stopIfAsked())
             return std::nullopt;
-        if (m_events.stopRequested()) {
-            m_out.kind = Outcome::Stopped;
-            m_over = true;
-            return std::nullopt;
-        }
         return m_next++;
     }
     bool over()
@@ -189,6 +228,7 @@ public:
     {
         std::lock_guard lock(m_mutex);
         m_over = true;
+        m_allPlaced.notify_all();
         if (m_out.kind != Outcome::Failed) {
             m_out.kind = Outcome::Failed;
             m_out.error = error;
@@ -196,7 +236,19 @@ public:
     }
 
 private:
+    // Under the lock.
+    bool stopIfAsked()
+    {
+        if (!m_events.stopRequested())
+            return false;
+        m_out.kind = Outcome::Stopped;
+        m_over = true;
+        m_allPlaced.notify_all();
+        return true;
+    }
+
     std::mutex m_mutex;
+    std::condition_variable m_allPlaced;
     Outcome &m_out;
     const SplitEvents &m_events;
     const int m_asked;
@@ -205,14 +257,27 @@ private:
     int m_next = 1;
     int m_percent = 0;
     bool m_over = false;
+    int m_partCount = -1; // not yet counted
+    int m_nextPart = 0;
+    int m_placedParts = 0;
+    std::vector<WordApp::Document::PartPlace> m_places;
 };
 
 // One office's share of the split.
 void writePages(WordApp &wordApp, const QString &path, const QString &previewFolder, PageSharing &share)
 {
     openDocument(wordApp, path);
-    onFile(QStringLiteral("Не удается разбить на страницы документ"), path,
-           [&] { share.counted(wordApp.activeDocument().pageCount()); });
+    onFile(QStringLiteral("Не удается разбить на страницы документ"), path, [&] {
+        WordApp::Document &document = wordApp.activeDocument();
+        const int parts = document.partCount();
+        while (const auto slice = share.takeParts(parts))
+            share.placed(slice->first, document.placeParts(slice->first, slice->second));
+        if (const auto places = share.allPlaced(parts))
+            document.usePartPlaces(*places);
+        else if (share.over())
+            return;
+        share.counted(document.pageCount());
+    });
     const QDir folder = QFileInfo(path).absoluteDir();
     // One document takes the pages one after another: window 1 is it,
     // window 2 the document being split.

@@ -117,6 +117,7 @@ struct Doc
     bool wholeStory = false;
     Reference<css::beans::XPropertySet> pageStyle;
     std::shared_ptr<struct PageMap> pageMap; // its pages, once a page was asked for
+    std::shared_ptr<std::vector<struct PagePart>> parts; // its body's parts, once they were asked for
     std::shared_ptr<struct PageView> view; // its view, once a page was copied or pasted
     Reference<css::container::XNameAccess> pageStyles; // once one was asked for by name
 };
@@ -1016,6 +1017,13 @@ void WordApp::Selection::insertPageBreak()
 
 namespace {
 
+// A paragraph or table of a document's body.
+struct PagePart
+{
+    Reference<css::text::XTextContent> content;
+    bool table = false;
+};
+
 // A document's pages as they hold its body: every paragraph and table in the
 // order of the text, on the page where it starts (with the pictures and
 // frames anchored in it), and the page style each page starts with. A page
@@ -1024,11 +1032,7 @@ namespace {
 // own and is not one of them.
 struct PageMap
 {
-    struct Part
-    {
-        Reference<css::text::XTextContent> content;
-        bool table = false;
-    };
+    using Part = PagePart;
     struct Page
     {
         std::vector<Part> parts;
@@ -1072,20 +1076,14 @@ Reference<css::text::XTextRange> startOf(const PageMap::Part &part)
     return Reference<css::text::XText>(cells->getCellByPosition(0, 0), UNO_QUERY_THROW)->getStart();
 }
 
-PageMap &pageMap(Doc &doc)
+std::vector<PagePart> &partsOf(Doc &doc)
 {
-    if (doc.pageMap)
-        return *doc.pageMap;
-    auto map = std::make_shared<PageMap>();
-    PageView &view = viewOf(doc);
-    // Lays the whole document out, so that every part has its page.
-    view.pages->jumpToLastPage();
-    Reference<css::beans::XPropertySet> at(view.cursor, UNO_QUERY_THROW);
+    if (doc.parts)
+        return *doc.parts;
+    auto list = std::make_shared<std::vector<PagePart>>();
     Reference<css::container::XEnumeration> parts
         = Reference<css::container::XEnumerationAccess>(doc.body, UNO_QUERY_THROW)->createEnumeration();
-    int lastPage = -1;
     for (;;) {
-        PageMap::Part part;
         // Asking whether there is a next part would cost a call a part.
         Any element;
         try {
@@ -1093,21 +1091,71 @@ PageMap &pageMap(Doc &doc)
         } catch (const css::container::NoSuchElementException &) {
             break;
         }
+        PagePart part;
         element >>= part.content;
         part.table = Reference<css::text::XTextTable>(element, UNO_QUERY).is();
-        view.cursor->gotoRange(startOf(part), false);
-        const int page = view.pages->getPage();
+        list->push_back(part);
+    }
+    doc.parts = list;
+    return *list;
+}
+
+// The page each of the parts [first, last) starts on, and the page style
+// where that page is not the one of the part before (and for the first).
+std::vector<WordApp::Document::PartPlace> placeParts(Doc &doc, int first, int last)
+{
+    const std::vector<PagePart> &parts = partsOf(doc);
+    if (first < 0 || last > static_cast<int>(parts.size()) || first > last)
+        throw OfficeError(QStringLiteral("В документе нет частей %1–%2").arg(first + 1).arg(last));
+    PageView &view = viewOf(doc);
+    // Lays the whole document out, so that every part has its page.
+    view.pages->jumpToLastPage();
+    Reference<css::beans::XPropertySet> at(view.cursor, UNO_QUERY_THROW);
+    std::vector<WordApp::Document::PartPlace> places;
+    places.reserve(size_t(last - first));
+    int lastPage = -1;
+    for (int i = first; i < last; ++i) {
+        view.cursor->gotoRange(startOf(parts[size_t(i)]), false);
+        WordApp::Document::PartPlace place;
+        place.page = view.pages->getPage();
+        if (i == first || (place.page != 0 && place.page != lastPage)) {
+            OUString style;
+            at->getPropertyValue("PageStyleName") >>= style;
+            place.style = uno::qstr(style);
+        }
+        if (place.page != 0)
+            lastPage = place.page;
+        places.push_back(place);
+    }
+    return places;
+}
+
+void usePlaces(Doc &doc, const std::vector<WordApp::Document::PartPlace> &places)
+{
+    const std::vector<PagePart> &parts = partsOf(doc);
+    if (places.size() != parts.size())
+        throw OfficeError(QStringLiteral("Части документа не совпадают"));
+    auto map = std::make_shared<PageMap>();
+    int lastPage = -1;
+    for (size_t i = 0; i < parts.size(); ++i) {
+        const int page = places[i].page;
         // A hidden paragraph is on no page: it stays with the one before.
         if (map->pages.empty() || (page != 0 && page != lastPage)) {
             map->pages.emplace_back();
-            at->getPropertyValue("PageStyleName") >>= map->pages.back().style;
+            map->pages.back().style = uno::str(places[i].style);
         }
         if (page != 0)
             lastPage = page;
-        map->pages.back().parts.push_back(part);
+        map->pages.back().parts.push_back(parts[i]);
     }
     doc.pageMap = map;
-    return *map;
+}
+
+PageMap &pageMap(Doc &doc)
+{
+    if (!doc.pageMap)
+        usePlaces(doc, placeParts(doc, 0, static_cast<int>(partsOf(doc).size())));
+    return *doc.pageMap;
 }
 
 const css::uno::Sequence<Any> &pageSetup(Doc &doc, PageMap &map, const OUString &style)
@@ -1189,6 +1237,7 @@ void WordApp::Selection::pastePage()
         d->flush(doc);
         doc.wholeStory = false;
         doc.pageMap.reset();
+        doc.parts.reset();
         PageView &view = viewOf(doc);
         Reference<css::view::XSelectionSupplier> select(view.controller, UNO_QUERY_THROW);
         for (const Any &part : d->copiedParts) {
@@ -1252,6 +1301,7 @@ void WordApp::Document::deleteContent()
         Reference<css::beans::XPropertySet>(rest, UNO_QUERY_THROW)->setPropertyValue("ParaStyleName", Any(OUString("Standard")));
         doc.tables.clear();
         doc.pageMap.reset();
+        doc.parts.reset();
         doc.pageStyle.clear();
         doc.wholeStory = false;
         doc.at = bodyPlace(doc.body, doc.body->createTextCursor());
@@ -1265,6 +1315,29 @@ int WordApp::Document::pageCount()
         d->flush(doc);
         return static_cast<int>(pageMap(doc).pages.size());
     });
+}
+
+int WordApp::Document::partCount()
+{
+    return d->call([&] {
+        Doc &doc = d->doc();
+        d->flush(doc);
+        return static_cast<int>(partsOf(doc).size());
+    });
+}
+
+std::vector<WordApp::Document::PartPlace> WordApp::Document::placeParts(int first, int last)
+{
+    return d->call([&] {
+        Doc &doc = d->doc();
+        d->flush(doc);
+        return ::placeParts(doc, first, last);
+    });
+}
+
+void WordApp::Document::usePartPlaces(const std::vector<PartPlace> &places)
+{
+    d->call([&] { usePlaces(d->doc(), places); });
 }
 
 int WordApp::Document::removeManualPageBreaks()

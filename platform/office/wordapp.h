@@ -2,6 +2,8 @@
 #include "platform/office/office.h"
 
 #include <QString>
+
+#include <vector>
 #include <memory>
 
 // The numbers of Word's object model that the document builders pass.
@@ -165,6 +167,20 @@ public:
         // starts on: a page that only continues the page before, or that the
         // layout leaves blank between an odd and an even page, is not counted.
         int pageCount();
+        // Finding the pages asks the office about each paragraph and table
+        // of the body. Offices with the same document open can share that
+        // out: each places some of its parts (paragraphs and tables, in the
+        // order of the text) on the page each starts on, and every one then
+        // takes all the places found as its own pages, as pageCount() and
+        // copyPage() would have found them.
+        struct PartPlace
+        {
+            int page = 0; // 0: on no page (hidden)
+            QString style; // the page style there; asked for only where the page changes
+        };
+        int partCount();
+        std::vector<PartPlace> placeParts(int first, int last);
+        void usePartPlaces(const std::vector<PartPlace> &places);
         // Content.Delete: the document emptied of its text, tables,
         // sections, frames and pictures, its one paragraph in the default
         // format. One document can then take page after page, which costs
