@@ -80,7 +80,8 @@ struct Table
     std::optional<float> charHeight; // of the text where the table was added
     bool pending = false;
     // AutoFormat's grid: kept on the table as Word keeps it, so that rows
-    // added later get its lines too; the rows it was last drawn over.
+    // added later get its lines too; the rows it was last drawn over (-1
+    // until it is first drawn, when the table is next flushed).
     bool gridFormat = false;
     int gridRows = 0;
     // The columns' widths in 1/100 mm once one was set, sent with the table's
@@ -357,8 +358,7 @@ struct WordApp::Impl
             flushTable(tb);
     }
 
-    // Writer ends a paragraph at each "\r" of inserted text, as it does for a
-    // paragraph break inserted by itself.
+    // The text typed in the body and kept back, in the office.
     void sendTyped(Doc &d)
     {
         if (d.typed.isEmpty())
@@ -557,31 +557,33 @@ struct WordApp::Impl
         Reference<css::document::XDocumentInsertable> insertable(p.cursor, UNO_QUERY_THROW);
         insertable->insertDocumentFromURL(url, filter);
         // The cursor now spans what was inserted.
-        if (runOn && p.atBodyEnd) {
-            // What was inserted runs to the end of the body: the cursor
-            // itself takes out the paragraph end at its start, then spans
-            // the rest again. Each call costs a round trip to the office,
+        if (p.atBodyEnd) {
+            // What was inserted runs to the end of the body, and starts on
+            // the paragraph after the one it was inserted at the end of: the
+            // cursor itself sizes it, takes out that paragraph's end and goes
+            // to the end again. Each call costs a round trip to the office,
             // and a ticket makes twenty of these.
+            if (d.fontSize)
+                cursorProps(p)->setPropertyValue("CharHeight", Any(*d.fontSize));
             p.cursor->collapseToStart();
-            if (paragraphCursor(p)->isEndOfParagraph())
-                p.cursor->goRight(1, true);
-            else
-                p.cursor->goLeft(1, true);
+            p.cursor->goRight(1, true);
             p.cursor->setString(OUString());
-            p.cursor->gotoEnd(true);
-        } else if (runOn) {
-            Reference<css::text::XTextCursor> join = p.text->createTextCursorByRange(p.cursor->getStart());
-            Reference<css::text::XParagraphCursor> joinParagraph(join, UNO_QUERY_THROW);
-            if (joinParagraph->isEndOfParagraph())
-                join->goRight(1, true);
-            else
-                join->goLeft(1, true);
-            join->setString(OUString());
+            p.cursor->gotoEnd(false);
+        } else {
+            if (runOn) {
+                Reference<css::text::XTextCursor> join = p.text->createTextCursorByRange(p.cursor->getStart());
+                Reference<css::text::XParagraphCursor> joinParagraph(join, UNO_QUERY_THROW);
+                if (joinParagraph->isEndOfParagraph())
+                    join->goRight(1, true);
+                else
+                    join->goLeft(1, true);
+                join->setString(OUString());
+            }
+            if (d.fontSize)
+                cursorProps(p)->setPropertyValue("CharHeight", Any(*d.fontSize));
+            p.cursor->collapseToEnd();
         }
-        if (d.fontSize)
-            cursorProps(p)->setPropertyValue("CharHeight", Any(*d.fontSize));
         p.size = d.fontSize;
-        p.cursor->collapseToEnd();
         p.tableAbove = -1;
     }
 
@@ -710,6 +712,14 @@ void WordApp::Selection::typeParagraph()
 {
     Doc &doc = d->doc();
     doc.wholeStory = false;
+    // Writer ends a paragraph at each "\r" of the text it is given, in a
+    // cell as in the body.
+    if (Cell *cell = d->keptCell(doc); cell && cell->known && doc.at.atEnd) {
+        cell->text += QLatin1Char('\r');
+        cell->dirty = true;
+        doc.tables[size_t(doc.at.table)].pending = true;
+        return;
+    }
     if (Impl::typesInBody(doc)) {
         doc.typed += QLatin1Char('\r');
         doc.at.tableAbove = -1;
@@ -1426,12 +1436,11 @@ void WordApp::Selection::moveDown(int unit, int count)
 
 namespace {
 
-// The table the insertion point is in, with what the office holds of it.
-Table &tableAtInsertionPoint(WordApp::Impl &d, Doc &doc)
+// The table the insertion point is in.
+Table &tableAtInsertionPoint(Doc &doc)
 {
     if (doc.at.table < 0)
         throw OfficeError(QStringLiteral("Курсор не в таблице"));
-    d.flush(doc);
     return doc.tables[size_t(doc.at.table)];
 }
 
@@ -1443,9 +1452,7 @@ void WordApp::Selection::setCellWidth(double points)
         throw OfficeError(QStringLiteral("Неверная ширина столбца"));
     d->call([&] {
         Doc &doc = d->doc();
-        if (doc.at.table < 0)
-            throw OfficeError(QStringLiteral("Курсор не в таблице"));
-        Table &tb = doc.tables[size_t(doc.at.table)];
+        Table &tb = tableAtInsertionPoint(doc);
         if (tb.widths.empty()) {
             // Writer keeps a table's width and the places of its column
             // borders relative to it: the columns' widths are worked out
@@ -1491,13 +1498,11 @@ void WordApp::Selection::setCellVerticalAlignment(int alignment)
         throw OfficeError(QStringLiteral("Вертикальное выравнивание %1 не поддерживается").arg(alignment));
     }
     Doc &doc = d->doc();
-    if (doc.at.table < 0)
-        throw OfficeError(QStringLiteral("Курсор не в таблице"));
+    Table &tb = tableAtInsertionPoint(doc);
     if (doc.at.rowEnd)
         throw OfficeError(QStringLiteral("Курсор стоит в конце строки таблицы"));
     // Kept with the cell, and sent with the cells alike when the table is
     // next flushed.
-    Table &tb = doc.tables[size_t(doc.at.table)];
     tb.grid[size_t(doc.at.row)][size_t(doc.at.column)].vertOrient = orient;
     tb.pending = true;
 }
@@ -1527,11 +1532,10 @@ void WordApp::Selection::autoFormatTable(int format)
 {
     if (format != Word::TableFormatGrid1)
         throw OfficeError(QStringLiteral("Формат таблицы %1 не поддерживается").arg(format));
-    d->call([&] {
-        Doc &doc = d->doc();
-        Table &tb = tableAtInsertionPoint(*d, doc);
-        tb.gridFormat = true;
-        drawGrid(tb);
-    });
+    // Drawn with the table's rows, once they are in the office.
+    Table &tb = tableAtInsertionPoint(d->doc());
+    tb.gridFormat = true;
+    tb.gridRows = -1;
+    tb.pending = true;
 }
 

@@ -171,9 +171,9 @@ void writeTickets(const std::function<WordApp &()> &office, QString &workPath, c
     // quick. They all start together with the build's own office, which
     // writes the first share and the key table.
     const int offices = std::clamp(plan.tickets() / TicketsPerOffice, 1, MaxTicketOffices);
-    // The key table costs a tenth of a ticket: the build's office takes as
-    // many tickets as any other, or one more.
-    const int own = (plan.tickets() + offices - 1) / offices;
+    // The key table costs about a ticket: the build's office takes as many
+    // tickets as any other, or one fewer.
+    const int own = plan.tickets() / offices;
     const auto shareStart = [&](int k) {
         return k == 0 ? 1 : 1 + own + (plan.tickets() - own) * (k - 1) / (offices - 1);
     };
@@ -219,11 +219,20 @@ void writeTickets(const std::function<WordApp &()> &office, QString &workPath, c
         }));
         helpers.back()->start();
     }
+    WordApp *wordApp = nullptr;
+    // Once the others are done with, a stop concerns the build's office
+    // alone: stopAll() ends with this function.
     const auto joinHelpers = [&] {
         for (auto &helper : helpers)
             helper->wait();
+        if (setInterrupt && offices > 1)
+            setInterrupt([app = wordApp] {
+                if (app)
+                    app->interrupt();
+            });
     };
-    WordApp *wordApp = nullptr;
+    const QString keyPath = ticketKeyTablePath(plan.folder);
+    QString keyPart;
     try {
         wordApp = &office();
         enlist(0, wordApp);
@@ -232,8 +241,7 @@ void writeTickets(const std::function<WordApp &()> &office, QString &workPath, c
             setInterrupt(stopAll);
         writeTicketRange(*wordApp, workPath, plan, 1, shareStart(1) - 1, step);
 
-        // The key table is built while the other offices finish, and saved
-        // only once every ticket is.
+        // The key table is built while the other offices finish.
         const QList<QStringList> rows = ticketKeyTableRows(plan);
         wordApp->documents().add();
         WordApp::Selection &s = wordApp->selection();
@@ -257,19 +265,25 @@ void writeTickets(const std::function<WordApp &()> &office, QString &workPath, c
             leaveTable(s);
             step();
         }
+        // Saved aside, and this office ended, while the others finish: the
+        // key table takes its name once every ticket is saved.
+        keyPart = WordSteps::saveAside(*wordApp, workPath, keyPath);
+        enlist(0, nullptr);
+        wordApp->quit();
     } catch (...) {
         // The other offices are of no use once the run has failed.
         stopAll();
         joinHelpers();
+        if (!keyPart.isEmpty())
+            QFile::remove(keyPart);
         throw;
     }
     joinHelpers();
-    enlist(0, nullptr);
-    if (setInterrupt && offices > 1)
-        setInterrupt([wordApp] { wordApp->interrupt(); });
-    for (const std::exception_ptr &e : failed)
-        if (e)
+    for (const std::exception_ptr &e : failed) {
+        if (e) {
+            QFile::remove(keyPart);
             std::rethrow_exception(e);
-    WordSteps::saveAndClose(*wordApp, workPath, ticketKeyTablePath(plan.folder));
-    wordApp->quit();
+        }
+    }
+    WordSteps::putInPlace(keyPart, keyPath);
 }
