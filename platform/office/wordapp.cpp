@@ -262,8 +262,16 @@ void flushTable(Table &tb)
         // The new rows copy the paragraph and cell format of the last row, as
         // Word's do; the alignments they had in between are kept in their
         // cells.
+        std::vector<int> above;
+        for (const Cell &cell : tb.grid[size_t(tb.officeRows - 1)])
+            above.push_back(cell.adjust);
         flushAdjust(tb, tb.officeRows);
         tb.rowsAccess->insertByIndex(tb.officeRows, rows - tb.officeRows);
+        // What the new rows copied need not be sent again.
+        for (int r = tb.officeRows; r < rows; ++r)
+            for (int c = 0; c < tb.columns; ++c)
+                if (above[size_t(c)] >= 0 && tb.grid[size_t(r)][size_t(c)].adjust == above[size_t(c)])
+                    tb.grid[size_t(r)][size_t(c)].adjust = -1;
         tb.officeRows = rows;
     }
     int r = 0;
