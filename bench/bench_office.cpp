@@ -213,7 +213,7 @@ QStringList ticketBuild(int tickets, int perTicket)
     WordBuild build({}, workPath);
     const auto outcome = build.run([&](WordBuild &b) {
         copyQuestionsToScratch(*plan);
-        writeTickets(b.wordApp(), b.workPath(), *plan, [] {});
+        writeTickets([&b]() -> WordApp & { return b.wordApp(); }, b.workPath(), *plan, [] {});
         return true;
     });
     clearScratchDocuments();

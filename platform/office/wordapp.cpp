@@ -61,6 +61,7 @@ struct Cell
     bool known = true; // text is all the cell holds (false once edited through the office)
     bool dirty = false; // text not yet in the office
     int adjust = -1; // ParaAdjust not yet in the office, or -1
+    int vertOrient = -1; // VertOrient not yet in the office, or -1
 };
 
 struct Table
@@ -79,9 +80,17 @@ struct Table
     std::optional<float> charHeight; // of the text where the table was added
     bool pending = false;
     // AutoFormat's grid: kept on the table as Word keeps it, so that rows
-    // added later get its lines too; the rows it was last drawn over.
+    // added later get its lines too; the rows it was last drawn over (-1
+    // until it is first drawn, when the table is next flushed).
     bool gridFormat = false;
     int gridRows = 0;
+    // The columns' widths in 1/100 mm once one was set, sent with the table's
+    // width when the table is next flushed; the office's width and relative
+    // sum they were worked out from.
+    std::vector<double> widths;
+    bool widthsPending = false;
+    sal_Int16 relativeSum = 0;
+    css::uno::Sequence<css::text::TableColumnSeparator> separators;
 
     int rows() const { return static_cast<int>(grid.size()); }
     void insertRows(int at, int count)
@@ -96,15 +105,22 @@ struct Place
     Reference<css::text::XText> text; // the body, or a cell (fetched when needed)
     Reference<css::text::XTextCursor> cursor; // in a cell, made only when needed
     Reference<css::beans::XPropertySet> props; // of the cursor, fetched when needed
+    Reference<css::text::XParagraphCursor> paragraph; // of the cursor, fetched when needed
     int table = -1; // index into Doc::tables when in a cell
     int row = 0;
     int column = 0;
     bool atEnd = false; // in a cell: after all of its text
     bool rowEnd = false; // past the last cell of the row
-    int tableAbove = -1; // in the body, at the start of the paragraph right below this table
+    // In the body, at the start of the paragraph right below this table. A
+    // builder leaves a table after each row it adds: the cursor there is
+    // made only when something is done in that paragraph.
+    int tableAbove = -1;
     // In the body, at its very end (after EndKey): what is typed or inserted
     // there keeps it so, and nothing need be asked of the office about it.
     bool atBodyEnd = false;
+    // The font size that text typed at the cursor takes, when it is known:
+    // set there last, or given to what was inserted right before it.
+    std::optional<float> size;
 };
 
 struct Doc
@@ -112,6 +128,11 @@ struct Doc
     Reference<css::lang::XComponent> component;
     Reference<css::text::XText> body;
     Place at;
+    // Text typed in the body ("\r" for each paragraph end) that has not yet
+    // reached the office: it goes in at the cursor of `at` in one call with
+    // whatever is typed after it, before anything else is asked of the
+    // office.
+    QString typed;
     std::vector<Table> tables;
     std::optional<float> fontSize; // the size last set through the selection
     bool wholeStory = false;
@@ -145,33 +166,34 @@ Reference<css::beans::XPropertySet> rangeProps(const Table &tb, int left, int to
                                                UNO_QUERY_THROW);
 }
 
-// Sends the alignments kept for the cells of a table's first rows to the
-// office, one call for each block of cells alike: the rows of a sheet share
-// their pattern, so a column's alignment goes in once for all of them.
-void flushAdjust(Table &tb, int rows)
+// Sends a property kept for the cells of a table's first rows (the member
+// `kept` of each cell, -1 where none is) to the office, one call for each
+// block of cells alike: the rows of a sheet share their pattern, so a
+// column's alignment goes in once for all of them.
+void flushCellProperty(Table &tb, int rows, int Cell::*kept, const char *name)
 {
-    const auto adjustOf = [&tb](int row, int column) { return tb.grid[size_t(row)][size_t(column)].adjust; };
+    const auto keptOf = [&tb, kept](int row, int column) { return tb.grid[size_t(row)][size_t(column)].*kept; };
     for (int row = 0; row < rows; ++row) {
         for (int c = 0; c < tb.columns;) {
-            const int adjust = adjustOf(row, c);
+            const int value = keptOf(row, c);
             int last = c;
-            while (last + 1 < tb.columns && adjustOf(row, last + 1) == adjust)
+            while (last + 1 < tb.columns && keptOf(row, last + 1) == value)
                 ++last;
-            if (adjust >= 0) {
+            if (value >= 0) {
                 int bottom = row;
                 const auto alike = [&](int r) {
                     for (int i = c; i <= last; ++i)
-                        if (adjustOf(r, i) != adjust)
+                        if (keptOf(r, i) != value)
                             return false;
                     return true;
                 };
                 while (bottom + 1 < rows && alike(bottom + 1))
                     ++bottom;
                 rangeProps(tb, c, row, last, bottom)
-                    ->setPropertyValue("ParaAdjust", Any(static_cast<sal_Int16>(adjust)));
+                    ->setPropertyValue(OUString::createFromAscii(name), Any(static_cast<sal_Int16>(value)));
                 for (int r = row; r <= bottom; ++r)
                     for (int i = c; i <= last; ++i)
-                        tb.grid[size_t(r)][size_t(i)].adjust = -1;
+                        tb.grid[size_t(r)][size_t(i)].*kept = -1;
             }
             c = last + 1;
         }
@@ -205,17 +227,54 @@ void drawGrid(Table &tb)
     tb.gridRows = tb.rows();
 }
 
-// Sends a table's kept rows, text and alignments to the office.
+void flushAdjust(Table &tb, int rows)
+{
+    flushCellProperty(tb, rows, &Cell::adjust, "ParaAdjust");
+    flushCellProperty(tb, rows, &Cell::vertOrient, "VertOrient");
+}
+
+// The columns' widths kept by setCellWidth(), in the office: the table at
+// the left margin, its width their sum.
+void flushWidths(Table &tb)
+{
+    if (!tb.widthsPending)
+        return;
+    double total = 0;
+    for (double w : tb.widths)
+        total += w;
+    Reference<css::beans::XPropertySet> table(tb.table, UNO_QUERY_THROW);
+    table->setPropertyValue("HoriOrient", Any(css::text::HoriOrientation::LEFT));
+    table->setPropertyValue("Width", Any(static_cast<sal_Int32>(qRound(total))));
+    double at = 0;
+    for (int c = 0; c + 1 < tb.columns; ++c) {
+        at += tb.widths[size_t(c)];
+        tb.separators.getArray()[c].Position = static_cast<sal_Int16>(qRound(at * tb.relativeSum / total));
+    }
+    table->setPropertyValue("TableColumnSeparators", Any(tb.separators));
+    tb.widthsPending = false;
+}
+
+// Sends a table's kept rows, text, widths and alignments to the office.
 void flushTable(Table &tb)
 {
     if (!tb.pending)
         return;
     const int rows = tb.rows();
+    flushWidths(tb);
     if (tb.officeRows < rows) {
-        // The new rows copy the paragraph format of the last row, as Word's
-        // do; the alignments they had in between are kept in their cells.
+        // The new rows copy the paragraph and cell format of the last row, as
+        // Word's do; the alignments they had in between are kept in their
+        // cells.
+        std::vector<int> above;
+        for (const Cell &cell : tb.grid[size_t(tb.officeRows - 1)])
+            above.push_back(cell.adjust);
         flushAdjust(tb, tb.officeRows);
         tb.rowsAccess->insertByIndex(tb.officeRows, rows - tb.officeRows);
+        // What the new rows copied need not be sent again.
+        for (int r = tb.officeRows; r < rows; ++r)
+            for (int c = 0; c < tb.columns; ++c)
+                if (above[size_t(c)] >= 0 && tb.grid[size_t(r)][size_t(c)].adjust == above[size_t(c)])
+                    tb.grid[size_t(r)][size_t(c)].adjust = -1;
         tb.officeRows = rows;
     }
     int r = 0;
@@ -305,9 +364,23 @@ struct WordApp::Impl
     // of it.
     void flush(Doc &d)
     {
+        sendTyped(d);
         for (Table &tb : d.tables)
             flushTable(tb);
     }
+
+    // The text typed in the body and kept back, in the office.
+    void sendTyped(Doc &d)
+    {
+        if (d.typed.isEmpty())
+            return;
+        const QString text = std::exchange(d.typed, QString());
+        d.at.text->insertString(range(d.at), uno::str(text), false);
+    }
+
+    // Whether text typed now is kept back: in the body, at a cursor the
+    // office has.
+    static bool typesInBody(const Doc &d) { return d.at.table < 0 && d.at.cursor.is(); }
 
     Cell *keptCell(Doc &d)
     {
@@ -323,7 +396,11 @@ struct WordApp::Impl
         Place &p = d.at;
         if (p.rowEnd)
             throw OfficeError(QStringLiteral("Курсор стоит в конце строки таблицы"));
-        if (!p.cursor.is()) {
+        sendTyped(d);
+        if (!p.cursor.is() && p.table < 0) {
+            p.text = d.body;
+            p.cursor = d.body->createTextCursorByRange(d.tables[size_t(p.tableAbove)].below->getStart());
+        } else if (!p.cursor.is()) {
             flush(d);
             Table &tb = d.tables[size_t(p.table)];
             tb.grid[size_t(p.row)][size_t(p.column)].known = false;
@@ -338,6 +415,13 @@ struct WordApp::Impl
         if (!p.props.is())
             p.props.set(p.cursor, UNO_QUERY_THROW);
         return p.props;
+    }
+
+    Reference<css::text::XParagraphCursor> &paragraphCursor(Place &p)
+    {
+        if (!p.paragraph.is())
+            p.paragraph.set(p.cursor, UNO_QUERY_THROW);
+        return p.paragraph;
     }
 
     Reference<css::text::XTextRange> range(const Place &p) { return uno::up<css::text::XTextRange>(p.cursor); }
@@ -376,8 +460,7 @@ struct WordApp::Impl
 
     void leaveTable(Doc &d, int t)
     {
-        Table &tb = d.tables[size_t(t)];
-        d.at = bodyPlace(d.body, d.body->createTextCursorByRange(tb.below->getStart()));
+        d.at = bodyPlace(d.body, {});
         d.at.tableAbove = t;
     }
 
@@ -406,7 +489,7 @@ struct WordApp::Impl
         }
         // At the end of the document there is nowhere to go, and a paragraph
         // right below a table stays so.
-        if (p.cursor->goRight(1, false))
+        if (place(d).cursor->goRight(1, false))
             p.tableAbove = -1;
     }
 
@@ -479,24 +562,39 @@ struct WordApp::Impl
         // paragraph end left. At the end of the body both hold.
         bool runOn = true;
         if (!p.atBodyEnd) {
-            Reference<css::text::XParagraphCursor> paragraph(p.cursor, UNO_QUERY_THROW);
+            Reference<css::text::XParagraphCursor> &paragraph = paragraphCursor(p);
             runOn = !paragraph->isStartOfParagraph() || paragraph->isEndOfParagraph();
         }
         Reference<css::document::XDocumentInsertable> insertable(p.cursor, UNO_QUERY_THROW);
         insertable->insertDocumentFromURL(url, filter);
-        if (runOn) {
-            Reference<css::text::XTextCursor> join = p.text->createTextCursorByRange(p.cursor->getStart());
-            Reference<css::text::XParagraphCursor> joinParagraph(join, UNO_QUERY_THROW);
-            if (joinParagraph->isEndOfParagraph())
-                join->goRight(1, true);
-            else
-                join->goLeft(1, true);
-            join->setString(OUString());
-        }
         // The cursor now spans what was inserted.
-        if (d.fontSize)
-            cursorProps(p)->setPropertyValue("CharHeight", Any(*d.fontSize));
-        p.cursor->collapseToEnd();
+        if (p.atBodyEnd) {
+            // What was inserted runs to the end of the body, and starts on
+            // the paragraph after the one it was inserted at the end of: the
+            // cursor itself sizes it, takes out that paragraph's end and goes
+            // to the end again. Each call costs a round trip to the office,
+            // and a ticket makes twenty of these.
+            if (d.fontSize)
+                cursorProps(p)->setPropertyValue("CharHeight", Any(*d.fontSize));
+            p.cursor->collapseToStart();
+            p.cursor->goRight(1, true);
+            p.cursor->setString(OUString());
+            p.cursor->gotoEnd(false);
+        } else {
+            if (runOn) {
+                Reference<css::text::XTextCursor> join = p.text->createTextCursorByRange(p.cursor->getStart());
+                Reference<css::text::XParagraphCursor> joinParagraph(join, UNO_QUERY_THROW);
+                if (joinParagraph->isEndOfParagraph())
+                    join->goRight(1, true);
+                else
+                    join->goLeft(1, true);
+                join->setString(OUString());
+            }
+            if (d.fontSize)
+                cursorProps(p)->setPropertyValue("CharHeight", Any(*d.fontSize));
+            p.cursor->collapseToEnd();
+        }
+        p.size = d.fontSize;
         p.tableAbove = -1;
     }
 
@@ -609,6 +707,11 @@ void WordApp::Selection::typeText(const QString &text)
         doc.tables[size_t(doc.at.table)].pending = true;
         return;
     }
+    if (Impl::typesInBody(doc)) {
+        doc.typed += text;
+        doc.at.tableAbove = -1;
+        return;
+    }
     d->call([&] {
         Place &p = d->place(doc);
         p.text->insertString(d->range(p), uno::str(text), false);
@@ -618,9 +721,22 @@ void WordApp::Selection::typeText(const QString &text)
 
 void WordApp::Selection::typeParagraph()
 {
+    Doc &doc = d->doc();
+    doc.wholeStory = false;
+    // Writer ends a paragraph at each "\r" of the text it is given, in a
+    // cell as in the body.
+    if (Cell *cell = d->keptCell(doc); cell && cell->known && doc.at.atEnd) {
+        cell->text += QLatin1Char('\r');
+        cell->dirty = true;
+        doc.tables[size_t(doc.at.table)].pending = true;
+        return;
+    }
+    if (Impl::typesInBody(doc)) {
+        doc.typed += QLatin1Char('\r');
+        doc.at.tableAbove = -1;
+        return;
+    }
     d->call([&] {
-        Doc &doc = d->doc();
-        doc.wholeStory = false;
         Place &p = d->place(doc);
         p.text->insertControlCharacter(d->range(p), css::text::ControlCharacter::PARAGRAPH_BREAK, false);
         p.tableAbove = -1;
@@ -629,12 +745,18 @@ void WordApp::Selection::typeParagraph()
 
 void WordApp::Selection::setFontSize(double points)
 {
+    Doc &doc = d->doc();
+    doc.fontSize = static_cast<float>(points);
+    // Text typed at the cursor takes this size already (a builder appending
+    // question after question sets it for each): nothing changes.
+    if (Impl::typesInBody(doc) && doc.at.size == doc.fontSize)
+        return;
     d->call([&] {
-        Doc &doc = d->doc();
-        doc.fontSize = static_cast<float>(points);
         // Set on the collapsed cursor, the size holds for what is typed next
         // there, the paragraph's own mark included.
-        d->cursorProps(d->place(doc))->setPropertyValue("CharHeight", Any(*doc.fontSize));
+        Place &p = d->place(doc);
+        d->cursorProps(p)->setPropertyValue("CharHeight", Any(*doc.fontSize));
+        p.size = doc.fontSize;
     });
 }
 
@@ -702,6 +824,7 @@ void WordApp::Selection::endKey(int unit)
     if (doc.at.atBodyEnd && doc.at.cursor.is())
         return;
     d->call([&] {
+        d->sendTyped(doc);
         doc.at = bodyPlace(doc.body, doc.body->createTextCursorByRange(doc.body->getEnd()));
         doc.at.atBodyEnd = true;
     });
@@ -981,6 +1104,7 @@ void WordApp::Selection::setPlainFontToLineStart(const QString &name, double poi
         Doc &doc = d->doc();
         doc.wholeStory = false;
         Place &p = d->place(doc);
+        p.size.reset();
         Reference<css::text::XTextCursor> line = p.text->createTextCursorByRange(p.cursor->getStart());
         Reference<css::text::XParagraphCursor>(line, UNO_QUERY_THROW)->gotoStartOfParagraph(true);
         Reference<css::beans::XPropertySet> font(line, UNO_QUERY_THROW);
@@ -1006,6 +1130,7 @@ void WordApp::Selection::insertPageBreak()
             throw OfficeError(QStringLiteral("Разрыв страницы в таблице не поддерживается"));
         doc.wholeStory = false;
         Place &p = d->place(doc);
+        p.size.reset();
         // Writer keeps a page break on the paragraph that starts the new
         // page: the insertion point's paragraph, or a new one split off at it.
         if (!Reference<css::text::XParagraphCursor>(p.cursor, UNO_QUERY_THROW)->isStartOfParagraph())
@@ -1398,7 +1523,7 @@ void WordApp::Selection::moveDown(int unit, int count)
                     d->leaveTable(doc, p.table);
                 continue;
             }
-            Reference<css::text::XParagraphCursor> paragraph(p.cursor, UNO_QUERY_THROW);
+            Reference<css::text::XParagraphCursor> paragraph(d->place(doc).cursor, UNO_QUERY_THROW);
             // A paragraph right below a table stays so while nothing moves.
             if (paragraph->gotoNextParagraph(false))
                 p.tableAbove = -1;
@@ -1410,12 +1535,11 @@ void WordApp::Selection::moveDown(int unit, int count)
 
 namespace {
 
-// The table the insertion point is in, with what the office holds of it.
-Table &tableAtInsertionPoint(WordApp::Impl &d, Doc &doc)
+// The table the insertion point is in.
+Table &tableAtInsertionPoint(Doc &doc)
 {
     if (doc.at.table < 0)
         throw OfficeError(QStringLiteral("Курсор не в таблице"));
-    d.flush(doc);
     return doc.tables[size_t(doc.at.table)];
 }
 
@@ -1427,38 +1551,33 @@ void WordApp::Selection::setCellWidth(double points)
         throw OfficeError(QStringLiteral("Неверная ширина столбца"));
     d->call([&] {
         Doc &doc = d->doc();
-        Table &tb = tableAtInsertionPoint(*d, doc);
-        Reference<css::beans::XPropertySet> table(tb.table, UNO_QUERY_THROW);
-        // Writer keeps a table's width and the places of its column borders
-        // relative to it: the columns' widths are worked out from both, one
-        // is changed, and both are written back.
-        sal_Int32 width = 0;
-        table->getPropertyValue("Width") >>= width;
-        sal_Int16 relativeSum = 10000;
-        table->getPropertyValue("TableColumnRelativeSum") >>= relativeSum;
-        css::uno::Sequence<css::text::TableColumnSeparator> separators;
-        table->getPropertyValue("TableColumnSeparators") >>= separators;
-        if (separators.getLength() != tb.columns - 1 || width <= 0 || relativeSum <= 0)
-            throw OfficeError(QStringLiteral("Ширина столбцов этой таблицы не задаётся"));
-        std::vector<double> columns;
-        double from = 0;
-        for (int c = 0; c < tb.columns; ++c) {
-            const double to = c + 1 < tb.columns ? separators[c].Position : relativeSum;
-            columns.push_back((to - from) * width / relativeSum);
-            from = to;
+        Table &tb = tableAtInsertionPoint(doc);
+        if (tb.widths.empty()) {
+            // Writer keeps a table's width and the places of its column
+            // borders relative to it: the columns' widths are worked out
+            // from both once, then kept here while a builder sets them one
+            // by one.
+            Reference<css::beans::XPropertySet> table(tb.table, UNO_QUERY_THROW);
+            sal_Int32 width = 0;
+            table->getPropertyValue("Width") >>= width;
+            sal_Int16 relativeSum = 10000;
+            table->getPropertyValue("TableColumnRelativeSum") >>= relativeSum;
+            css::uno::Sequence<css::text::TableColumnSeparator> separators;
+            table->getPropertyValue("TableColumnSeparators") >>= separators;
+            if (separators.getLength() != tb.columns - 1 || width <= 0 || relativeSum <= 0)
+                throw OfficeError(QStringLiteral("Ширина столбцов этой таблицы не задаётся"));
+            double from = 0;
+            for (int c = 0; c < tb.columns; ++c) {
+                const double to = c + 1 < tb.columns ? separators[c].Position : relativeSum;
+                tb.widths.push_back((to - from) * width / relativeSum);
+                from = to;
+            }
+            tb.relativeSum = relativeSum;
+            tb.separators = separators;
         }
-        columns[size_t(d->doc().at.column)] = points * 2540.0 / 72.0;
-        double total = 0;
-        for (double w : columns)
-            total += w;
-        table->setPropertyValue("HoriOrient", Any(css::text::HoriOrientation::LEFT));
-        table->setPropertyValue("Width", Any(static_cast<sal_Int32>(qRound(total))));
-        double at = 0;
-        for (int c = 0; c + 1 < tb.columns; ++c) {
-            at += columns[size_t(c)];
-            separators.getArray()[c].Position = static_cast<sal_Int16>(qRound(at * relativeSum / total));
-        }
-        table->setPropertyValue("TableColumnSeparators", Any(separators));
+        tb.widths[size_t(doc.at.column)] = points * 2540.0 / 72.0;
+        tb.widthsPending = true;
+        tb.pending = true;
     });
 }
 
@@ -1477,14 +1596,14 @@ void WordApp::Selection::setCellVerticalAlignment(int alignment)
     default:
         throw OfficeError(QStringLiteral("Вертикальное выравнивание %1 не поддерживается").arg(alignment));
     }
-    d->call([&] {
-        Doc &doc = d->doc();
-        Table &tb = tableAtInsertionPoint(*d, doc);
-        if (doc.at.rowEnd)
-            throw OfficeError(QStringLiteral("Курсор стоит в конце строки таблицы"));
-        Reference<css::beans::XPropertySet>(tb.cells->getCellByPosition(doc.at.column, doc.at.row), UNO_QUERY_THROW)
-            ->setPropertyValue("VertOrient", Any(orient));
-    });
+    Doc &doc = d->doc();
+    Table &tb = tableAtInsertionPoint(doc);
+    if (doc.at.rowEnd)
+        throw OfficeError(QStringLiteral("Курсор стоит в конце строки таблицы"));
+    // Kept with the cell, and sent with the cells alike when the table is
+    // next flushed.
+    tb.grid[size_t(doc.at.row)][size_t(doc.at.column)].vertOrient = orient;
+    tb.pending = true;
 }
 
 // ---- Document: the printer
@@ -1512,10 +1631,10 @@ void WordApp::Selection::autoFormatTable(int format)
 {
     if (format != Word::TableFormatGrid1)
         throw OfficeError(QStringLiteral("Формат таблицы %1 не поддерживается").arg(format));
-    d->call([&] {
-        Doc &doc = d->doc();
-        Table &tb = tableAtInsertionPoint(*d, doc);
-        tb.gridFormat = true;
-        drawGrid(tb);
-    });
+    // Drawn with the table's rows, once they are in the office.
+    Table &tb = tableAtInsertionPoint(d->doc());
+    tb.gridFormat = true;
+    tb.gridRows = -1;
+    tb.pending = true;
 }
+

@@ -2,7 +2,12 @@
 
 #include "platform/core/workfolder.h"
 
+#include <QDir>
+#include <QFile>
 #include <QFileInfo>
+
+#include <filesystem>
+#include <system_error>
 
 namespace WordSteps {
 
@@ -22,6 +27,32 @@ void saveAndClose(WordApp &wordApp, QString &workPath, const QString &path)
     workPath = path;
     wordApp.activeDocument().saveAs(workPath);
     wordApp.activeDocument().close();
+}
+
+QString saveAside(WordApp &wordApp, QString &workPath, const QString &path)
+{
+    const QFileInfo target(path);
+    const QString part = target.absolutePath() + QStringLiteral("/.") + target.fileName() + QStringLiteral(".part");
+    try {
+        saveAndClose(wordApp, workPath, part);
+    } catch (...) {
+        QFile::remove(part);
+        workPath = path;
+        throw;
+    }
+    workPath = path;
+    return part;
+}
+
+void putInPlace(const QString &part, const QString &path)
+{
+    std::error_code failed;
+    std::filesystem::rename(std::filesystem::path(QFile::encodeName(part).toStdString()),
+                            std::filesystem::path(QFile::encodeName(path).toStdString()), failed);
+    if (failed) {
+        QFile::remove(part);
+        throw OfficeError(QStringLiteral("Не могу сохранить файл ") + QDir::toNativeSeparators(path));
+    }
 }
 
 void copyQuestion(WordApp &wordApp, QString &workPath, const QString &questionPath,

@@ -17,6 +17,14 @@ void pageSetup(WordApp &wordApp);
 // workPath, then Close.
 void saveAndClose(WordApp &wordApp, QString &workPath, const QString &path);
 
+// Saving so that a build failing later leaves no file, or the one there was,
+// under path: the active document saved and closed beside it under a hidden
+// name of its own, which is returned (path into workPath, whatever happens);
+// putInPlace() then gives it path's name, replacing what is there, or throws
+// with the sentence for the examiner (the part removed either way).
+QString saveAside(WordApp &wordApp, QString &workPath, const QString &path);
+void putInPlace(const QString &part, const QString &path);
+
 // Copies question document questionPath to the end of the active document at
 // font size 14: its path into workPath, the end of the document being built,
 // size 14, the builder's caption, then the whole question inserted from its

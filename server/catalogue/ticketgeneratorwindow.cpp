@@ -161,7 +161,7 @@ void TicketGeneratorWindow::generate()
         [this, office, plan = *plan](WordBuild &b) {
             copyQuestionsToScratch(plan);
             writeTickets(
-                b.wordApp(), b.workPath(), plan,
+                [&b]() -> WordApp & { return b.wordApp(); }, b.workPath(), plan,
                 [this, office] { office->post([this] { progressBar->setValue(progressBar->value() + 1); }); },
                 [office](std::function<void()> stop) { office->setInterrupt(std::move(stop)); });
             office->post([this] { progressBar->setValue(progressBar->maximum()); });

@@ -162,32 +162,39 @@ void writeTicketRange(WordApp &wordApp, QString &workPath, const TicketPlan &pla
 
 } // namespace
 
-void writeTickets(WordApp &wordApp, QString &workPath, const TicketPlan &plan, const std::function<void()> &step,
-                  const std::function<void(std::function<void()>)> &setInterrupt)
+void writeTickets(const std::function<WordApp &()> &office, QString &workPath, const TicketPlan &plan,
+                  const std::function<void()> &step, const std::function<void(std::function<void()>)> &setInterrupt)
 {
     // Reading the questions into the tickets is the office's work on one
     // processor: more offices of their own take shares of the tickets at the
     // same time, which makes a run of twenty tickets two to three times as
-    // quick. This office writes the first share and the key table.
+    // quick. They all start together with the build's own office, which
+    // writes the first share and the key table.
     const int offices = std::clamp(plan.tickets() / TicketsPerOffice, 1, MaxTicketOffices);
-    // This office is running already; each other one first has to start,
-    // which takes about as long as two tickets: this one's share is larger.
-    const int own = offices == 1 ? plan.tickets() : (plan.tickets() + 2 * (offices - 1)) / offices;
+    // The key table costs about a ticket: the build's office takes as many
+    // tickets as any other, or one fewer.
+    const int own = plan.tickets() / offices;
     const auto shareStart = [&](int k) {
         return k == 0 ? 1 : 1 + own + (plan.tickets() - own) * (k - 1) / (offices - 1);
     };
     std::mutex mutex;
-    std::vector<WordApp *> others(size_t(offices), nullptr);
+    std::vector<WordApp *> running(size_t(offices), nullptr);
     bool abandoned = false;
+    // Registers an office of the run (nullptr when it is done with), and
+    // stops it at once when the run was abandoned meanwhile.
+    const auto enlist = [&](int k, WordApp *app) {
+        std::lock_guard lock(mutex);
+        running[size_t(k)] = app;
+        if (app && abandoned)
+            app->interrupt();
+    };
     const auto stopAll = [&] {
         std::lock_guard lock(mutex);
         abandoned = true;
-        wordApp.interrupt();
-        for (WordApp *other : others)
-            if (other)
-                other->interrupt();
+        for (WordApp *app : running)
+            if (app)
+                app->interrupt();
     };
-    const auto stopThisOne = [&wordApp] { wordApp.interrupt(); };
     if (setInterrupt && offices > 1)
         setInterrupt(stopAll);
     std::vector<std::exception_ptr> failed(static_cast<size_t>(offices));
@@ -196,22 +203,15 @@ void writeTickets(WordApp &wordApp, QString &workPath, const TicketPlan &plan, c
         helpers.emplace_back(QThread::create([&, k] {
             try {
                 WordApp app;
-                {
-                    std::lock_guard lock(mutex);
-                    others[size_t(k)] = &app;
-                    if (abandoned)
-                        app.interrupt();
-                }
+                enlist(k, &app);
                 QString path;
                 try {
                     writeTicketRange(app, path, plan, shareStart(k), shareStart(k + 1) - 1, step);
                 } catch (...) {
-                    std::lock_guard lock(mutex);
-                    others[size_t(k)] = nullptr;
+                    enlist(k, nullptr);
                     throw;
                 }
-                std::lock_guard lock(mutex);
-                others[size_t(k)] = nullptr;
+                enlist(k, nullptr);
                 app.quit();
             } catch (...) {
                 failed[size_t(k)] = std::current_exception();
@@ -219,48 +219,71 @@ void writeTickets(WordApp &wordApp, QString &workPath, const TicketPlan &plan, c
         }));
         helpers.back()->start();
     }
+    WordApp *wordApp = nullptr;
+    // Once the others are done with, a stop concerns the build's office
+    // alone: stopAll() ends with this function.
     const auto joinHelpers = [&] {
         for (auto &helper : helpers)
             helper->wait();
         if (setInterrupt && offices > 1)
-            setInterrupt(stopThisOne);
+            setInterrupt([app = wordApp] {
+                if (app)
+                    app->interrupt();
+            });
     };
+    const QString keyPath = ticketKeyTablePath(plan.folder);
+    QString keyPart;
     try {
-        writeTicketRange(wordApp, workPath, plan, 1, shareStart(1) - 1, step);
+        wordApp = &office();
+        enlist(0, wordApp);
+        // Starting the office told the build how to stop that one alone.
+        if (setInterrupt && offices > 1)
+            setInterrupt(stopAll);
+        writeTicketRange(*wordApp, workPath, plan, 1, shareStart(1) - 1, step);
+
+        // The key table is built while the other offices finish.
+        const QList<QStringList> rows = ticketKeyTableRows(plan);
+        wordApp->documents().add();
+        WordApp::Selection &s = wordApp->selection();
+        wordApp->activeDocument().tablesAdd(1, plan.tickets() + 1);
+        s.typeText(rows[0][0]);
+        s.setAlignment(Word::AlignParagraphCenter);
+        for (int t = 1; t <= plan.tickets(); ++t) {
+            s.moveRight(Word::Character, 1);
+            s.typeText(rows[0][t]);
+            s.setAlignment(Word::AlignParagraphCenter);
+            step();
+        }
+        leaveTable(s);
+        for (int i = 1; i < rows.size(); ++i) {
+            s.insertRows(1);
+            s.typeText(rows[i][0]);
+            for (int t = 1; t <= plan.tickets(); ++t) {
+                s.moveRight(Word::Character, 1);
+                s.typeText(rows[i][t]);
+            }
+            leaveTable(s);
+            step();
+        }
+        // Saved aside, and this office ended, while the others finish: the
+        // key table takes its name once every ticket is saved.
+        keyPart = WordSteps::saveAside(*wordApp, workPath, keyPath);
+        enlist(0, nullptr);
+        wordApp->quit();
     } catch (...) {
         // The other offices are of no use once the run has failed.
         stopAll();
         joinHelpers();
+        if (!keyPart.isEmpty())
+            QFile::remove(keyPart);
         throw;
     }
     joinHelpers();
-    for (const std::exception_ptr &e : failed)
-        if (e)
+    for (const std::exception_ptr &e : failed) {
+        if (e) {
+            QFile::remove(keyPart);
             std::rethrow_exception(e);
-
-    const QList<QStringList> rows = ticketKeyTableRows(plan);
-    wordApp.documents().add();
-    WordApp::Selection &s = wordApp.selection();
-    wordApp.activeDocument().tablesAdd(1, plan.tickets() + 1);
-    s.typeText(rows[0][0]);
-    s.setAlignment(Word::AlignParagraphCenter);
-    for (int t = 1; t <= plan.tickets(); ++t) {
-        s.moveRight(Word::Character, 1);
-        s.typeText(rows[0][t]);
-        s.setAlignment(Word::AlignParagraphCenter);
-        step();
-    }
-    leaveTable(s);
-    for (int i = 1; i < rows.size(); ++i) {
-        s.insertRows(1);
-        s.typeText(rows[i][0]);
-        for (int t = 1; t <= plan.tickets(); ++t) {
-            s.moveRight(Word::Character, 1);
-            s.typeText(rows[i][t]);
         }
-        leaveTable(s);
-        step();
     }
-    WordSteps::saveAndClose(wordApp, workPath, ticketKeyTablePath(plan.folder));
-    wordApp.quit();
+    WordSteps::putInPlace(keyPart, keyPath);
 }

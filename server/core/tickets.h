@@ -75,14 +75,15 @@ void copyQuestionsToScratch(const TicketPlan &plan);
 // Deletes every "*.doc" of the scratch folder.
 void clearScratchDocuments();
 
-// Writes the tickets and their key table with wordApp (one document each,
-// saved and closed in turn) and quits it; step() follows each unit of
-// progress, from any of the offices' threads: for every TicketsPerOffice
-// tickets another office of its own (MaxTicketOffices in all) writes a share
-// of them at the same time. setInterrupt, when given, is told how to stop
-// all of them at once while they work. Throws OfficeError; tickets already
-// saved stay.
+// Writes the tickets and their key table with the build's office, which
+// office() starts when first called (one document each, saved and closed in
+// turn), and quits it; step() follows each unit of progress, from any of the
+// offices' threads: for every TicketsPerOffice tickets another office of its
+// own (MaxTicketOffices in all) writes a share of them at the same time,
+// started together with the build's one. The key table gets its name only
+// once every ticket is saved. setInterrupt, when given, is told how to stop all of them
+// at once while they work. Throws OfficeError; tickets already saved stay.
 constexpr int TicketsPerOffice = 6;
 constexpr int MaxTicketOffices = 3;
-void writeTickets(WordApp &wordApp, QString &workPath, const TicketPlan &plan, const std::function<void()> &step,
-                  const std::function<void(std::function<void()>)> &setInterrupt = {});
+void writeTickets(const std::function<WordApp &()> &office, QString &workPath, const TicketPlan &plan,
+                  const std::function<void()> &step, const std::function<void(std::function<void()>)> &setInterrupt = {});

@@ -4,13 +4,6 @@
 #include "platform/office/wordbuild.h"
 #include "platform/office/wordsteps.h"
 
-#include <QDir>
-#include <QFile>
-#include <QFileInfo>
-
-#include <filesystem>
-#include <system_error>
-
 namespace GradeSheetDocument {
 
 namespace {
@@ -51,29 +44,6 @@ void cell(WordApp::Selection &s, const QString &text)
 QString countText(int n)
 {
     return QLatin1Char(' ') + QString::number(n);
-}
-
-// Saved beside the sheet first, then put in its place: a build that fails
-// while saving leaves the earlier sheet as it was.
-void saveReplacing(WordApp &wordApp, QString &workPath, const QString &path)
-{
-    const QFileInfo target(path);
-    const QString part = target.absolutePath() + QStringLiteral("/.") + target.fileName() + QStringLiteral(".part");
-    try {
-        WordSteps::saveAndClose(wordApp, workPath, part);
-    } catch (...) {
-        QFile::remove(part);
-        workPath = path;
-        throw;
-    }
-    workPath = path;
-    std::error_code failed;
-    std::filesystem::rename(std::filesystem::path(QFile::encodeName(part).toStdString()),
-                            std::filesystem::path(QFile::encodeName(path).toStdString()), failed);
-    if (failed) {
-        QFile::remove(part);
-        throw OfficeError(QStringLiteral("Не могу сохранить файл ") + QDir::toNativeSeparators(path));
-    }
 }
 
 } // namespace
@@ -291,7 +261,9 @@ bool run(WordBuild &build, const Job &job)
     job.progress(100);
 
     WordSteps::pageSetup(wordApp);
-    saveReplacing(wordApp, build.workPath(), path);
+    // Saved beside the sheet first, then put in its place: a build that
+    // fails while saving leaves the earlier sheet as it was.
+    WordSteps::putInPlace(WordSteps::saveAside(wordApp, build.workPath(), path), path);
     wordApp.quit();
     return true;
 }

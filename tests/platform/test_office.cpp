@@ -217,6 +217,44 @@ TEST_F(OfficeBuild, QuestionDocumentsAreCopiedWholeAtSize14AndLeftUnchanged)
     EXPECT_TRUE(buildOffices().isEmpty());
 }
 
+TEST_F(OfficeBuild, EachQuestionTakesTheSizeSetBeforeItsCaption)
+{
+    // The size is set before every caption; where it changes from one
+    // question to the next, the caption and its question take the new one.
+    const QList<double> sizes = {14, 14, 10, 10, 14};
+    const ProbedDocument q1 = probeDocument(SharedOffice::get(), question(QStringLiteral("1.doc")));
+    const QString file = folder.path(QStringLiteral("Документы/Билет_1_Физика.doc"));
+    WordBuild build({}, workPath);
+    const auto outcome = build.run([&](WordBuild &b) {
+        WordApp &wordApp = b.wordApp();
+        wordApp.documents().add();
+        WordApp::Selection &s = wordApp.selection();
+        for (int i = 0; i < sizes.size(); ++i) {
+            s.endKey(Word::Story);
+            s.setFontSize(sizes[i]);
+            s.typeText(QString::number(i + 1) + QStringLiteral(". "));
+            s.insertFile(question(QStringLiteral("1.doc")));
+            s.typeParagraph();
+        }
+        WordSteps::saveAndClose(wordApp, b.workPath(), file);
+        wordApp.quit();
+        return true;
+    });
+    ASSERT_EQ(outcome, WordBuild::Completed) << build.error().toStdString();
+
+    const ProbedDocument doc = probeDocument(SharedOffice::get(), file);
+    const size_t perQuestion = q1.paragraphs.size();
+    ASSERT_EQ(doc.paragraphs.size(), perQuestion * size_t(sizes.size()) + 1);
+    for (size_t p = 0; p + 1 < doc.paragraphs.size(); ++p) {
+        const int i = static_cast<int>(p / perQuestion);
+        const ProbedParagraph &paragraph = doc.paragraphs[p];
+        if (p % perQuestion == 0) {
+            EXPECT_TRUE(paragraph.text.startsWith(QString::number(i + 1) + QStringLiteral(". ")));
+        }
+        EXPECT_EQ(paragraph.sizes, QList<double>(paragraph.text.size(), sizes[i])) << paragraph.text.toStdString();
+    }
+}
+
 struct FailedSave
 {
     WordBuild::Texts texts;

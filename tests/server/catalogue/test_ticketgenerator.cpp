@@ -6,6 +6,7 @@
 #include "platform/gui/flexgrid.h"
 #include "platform/gui/messageservice.h"
 #include "platform/office/office.h"
+#include "platform/office/wordapp.h"
 #include "tests/platform/officeprobe.h"
 #include "tests/support/catalogue.h"
 #include "tests/support/guidrivers.h"
@@ -145,6 +146,41 @@ TEST_F(TicketGeneratorTest, ClosingTheWindowDuringARunStopsItsOfficeAndTellsNoth
     EXPECT_TRUE(officeChildren().isEmpty()) << "the run's office has ended with the window";
     EXPECT_TRUE(boxes.shown().isEmpty());
     EXPECT_FALSE(QFile::exists(ticketKeyTablePath(seeded.folder))) << "the run did not go on";
+}
+
+TEST_F(TicketGeneratorTest, ARunFailingInAnotherOfficeLeavesNoKeyTableAndNoOffice)
+{
+    const SeededExam seeded = seedExam(m.db, folder);
+    // Twelve tickets: a second office writes the last six, and the last
+    // one's question 6 is missing from the scratch copies.
+    TicketPlan plan;
+    plan.folder = seeded.folder;
+    plan.pool = 6;
+    plan.perTicket = 5;
+    plan.keys = seeded.keys;
+    for (int t = 1; t <= 12; ++t)
+        plan.questions << (t < 12 ? QList<int>{1, 2, 3, 4, 5} : QList<int>{1, 2, 3, 4, 6});
+    copyQuestionsToScratch(plan);
+    ASSERT_TRUE(QFile::remove(folder.path(QStringLiteral("Temp/6.doc"))));
+
+    std::unique_ptr<WordApp> wordApp;
+    QString workPath;
+    EXPECT_THROW(writeTickets(
+                     [&]() -> WordApp & {
+                         wordApp = std::make_unique<WordApp>();
+                         return *wordApp;
+                     },
+                     workPath, plan, [] {}),
+                 OfficeError);
+    wordApp.reset();
+    EXPECT_FALSE(QFile::exists(ticketKeyTablePath(plan.folder))) << "the key table of tickets that failed";
+    EXPECT_TRUE(QFile::exists(ticketPath(1, plan.folder))) << "tickets already saved stay";
+    EXPECT_TRUE(QDir(folder.path(QStringLiteral("Документы")))
+                    .entryList({QStringLiteral(".*")}, QDir::Files | QDir::Hidden)
+                    .isEmpty())
+        << "nothing half-saved is left beside them";
+    EXPECT_TRUE(officeChildren().isEmpty());
+    clearScratchDocuments();
 }
 
 TEST_F(TicketGeneratorTest, APoolSmallerThanATicketIsRefusedBeforeAnythingStarts)

@@ -195,7 +195,7 @@ TEST_F(GradeSheetWindowTest, PlainSheetOfAGroupOfThreeReadsBackFromItsFile)
     const QList<double> widthsCm = {0.9, 5.3, 2.11, 1.54, 1.25, 1.14, 1.92};
     ASSERT_EQ(t.columnWidths.size(), widthsCm.size());
     for (int c = 0; c < widthsCm.size(); ++c)
-        EXPECT_NEAR(t.columnWidths[c] / 1000.0, widthsCm[c], 0.05) << "column " << c;
+        EXPECT_NEAR(t.columnWidths[c] / 1000.0, widthsCm[c], 0.02) << "column " << c << ": " << t.columnWidths[c];
     for (const auto &p : doc.paragraphs) {
         if (p.text.startsWith(QStringLiteral("Число студентов"))) {
             EXPECT_EQ(p.fontName, QStringLiteral("Courier New"));
