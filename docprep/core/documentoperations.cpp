@@ -148,7 +148,7 @@ public:
             m_partCount = parts;
             m_places.resize(size_t(parts));
         }
-        if (m_over || parts != m_partCount || m_nextPart >= parts)
+        if (m_over || parts != m_partCount || m_nextPart >= parts || stopIfAsked())
             return std::nullopt;
         const int first = m_nextPart;
         m_nextPart = std::min(parts, first + PartsPerSlice);
@@ -239,8 +239,9 @@ private:
     // Under the lock.
     bool stopIfAsked()
     {
-        if (!m_events.stopRequested())
-            return false;
+        // A failure already told stays the one the examiner is told.
+        if (m_over || !m_events.stopRequested())
+            return m_over;
         m_out.kind = Outcome::Stopped;
         m_over = true;
         m_allPlaced.notify_all();

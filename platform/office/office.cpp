@@ -17,6 +17,7 @@
 #include <QFile>
 #include <QFileInfo>
 #include <QRegularExpression>
+#include <QSet>
 #include <QUrl>
 
 #include <algorithm>
@@ -237,7 +238,7 @@ bool boundTo(int cpu, cpu_set_t *before)
 
 int Office::parallelOffices()
 {
-    return std::max(1, CPU_COUNT(&programProcessors()) / 2);
+    return std::max(1, CPU_COUNT(&programProcessors()) - 1);
 }
 
 void ProcessorShare::take()
@@ -278,11 +279,22 @@ void ProcessorShare::bindOffice(qint64 pid) const
     cpu_set_t one;
     CPU_ZERO(&one);
     CPU_SET(m_cpu, &one);
-    // The threads the office has now; those it makes later inherit it.
-    const QStringList threads
-        = QDir(QStringLiteral("/proc/%1/task").arg(pid)).entryList(QDir::Dirs | QDir::NoDotAndDotDot);
-    for (const QString &thread : threads)
-        ::sched_setaffinity(static_cast<pid_t>(thread.toLongLong()), sizeof one, &one);
+    // The threads the office has now; those it makes later inherit it. A
+    // thread made while they are being bound, by one not bound yet, is
+    // found by the next look.
+    QSet<QString> bound;
+    for (bool more = true; more;) {
+        more = false;
+        const QStringList threads
+            = QDir(QStringLiteral("/proc/%1/task").arg(pid)).entryList(QDir::Dirs | QDir::NoDotAndDotDot);
+        for (const QString &thread : threads) {
+            if (bound.contains(thread))
+                continue;
+            ::sched_setaffinity(static_cast<pid_t>(thread.toLongLong()), sizeof one, &one);
+            bound.insert(thread);
+            more = true;
+        }
+    }
 }
 
 ProcessorShare::Bound::Bound(const ProcessorShare &share)

@@ -61,7 +61,7 @@ public:
     void exportPdf(const QString &documentPath, const QString &pdfPath);
 
     // How many offices of this program can work at once, each on a
-    // processor of its own, with as many left for everything else.
+    // processor of its own, with one left for everything else.
     static int parallelOffices();
 
     // The office the document views of this program share: started on first

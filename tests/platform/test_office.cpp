@@ -580,8 +580,12 @@ std::set<std::set<int>> processorsOfThreads(qint64 pid)
     std::set<std::set<int>> all;
     const QStringList threads
         = QDir(QStringLiteral("/proc/%1/task").arg(pid)).entryList(QDir::Dirs | QDir::NoDotAndDotDot);
-    for (const QString &thread : threads)
-        all.insert(processorsOf(static_cast<pid_t>(thread.toLongLong())));
+    for (const QString &thread : threads) {
+        // A thread that ended after it was listed has no processors to tell.
+        const std::set<int> cpus = processorsOf(static_cast<pid_t>(thread.toLongLong()));
+        if (!cpus.empty())
+            all.insert(cpus);
+    }
     return all;
 }
 

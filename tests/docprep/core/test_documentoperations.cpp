@@ -373,7 +373,8 @@ INSTANTIATE_TEST_SUITE_P(Documents, SplitOfAMadeDocument,
                                            Sample {"FrameAtTheTopOfAPage", 3, false, false, true, false},
                                            Sample {"LetterLandscapeNarrowMargins", 2, false, false, false, true},
                                            Sample {"AllTogether", 3, true, false, true, true},
-                                           // Enough pages for three offices to take them at once.
+                                           // Enough pages for several offices to take them at once,
+                                           // where the computer has the processors for them.
                                            Sample {"ManyPagesSharedAmongOffices", 30, true, false, true, false}),
                          [](const auto &info) { return std::string(info.param.name); });
 
