@@ -225,11 +225,17 @@ const cpu_set_t &programProcessors()
     return all;
 }
 
-bool boundTo(int cpu, cpu_set_t *before)
+cpu_set_t onlyProcessor(int cpu)
 {
     cpu_set_t one;
     CPU_ZERO(&one);
     CPU_SET(cpu, &one);
+    return one;
+}
+
+bool boundTo(int cpu, cpu_set_t *before)
+{
+    const cpu_set_t one = onlyProcessor(cpu);
     return ::pthread_getaffinity_np(::pthread_self(), sizeof *before, before) == 0
         && ::pthread_setaffinity_np(::pthread_self(), sizeof one, &one) == 0;
 }
@@ -276,9 +282,7 @@ void ProcessorShare::bindOffice(qint64 pid) const
 {
     if (m_cpu < 0)
         return;
-    cpu_set_t one;
-    CPU_ZERO(&one);
-    CPU_SET(m_cpu, &one);
+    const cpu_set_t one = onlyProcessor(m_cpu);
     // The threads the office has now; those it makes later inherit it. A
     // thread made while they are being bound, by one not bound yet, is
     // found by the next look.

@@ -16,8 +16,6 @@
 #include <QTemporaryDir>
 
 #include <atomic>
-#include <pthread.h>
-#include <sched.h>
 #include <chrono>
 #include <condition_variable>
 #include <initializer_list>
@@ -25,6 +23,9 @@
 #include <optional>
 #include <thread>
 #include <utility>
+
+#include <pthread.h>
+#include <sched.h>
 
 namespace css = com::sun::star;
 using css::uno::Reference;

@@ -1082,7 +1082,8 @@ struct PageView
     }
 };
 
-// Each call asks the office once: the view of a document is asked for once.
+// Asking for a document's view costs calls to the office: it is asked for
+// once a document.
 PageView &viewOf(Doc &doc)
 {
     if (!doc.view)
@@ -1157,10 +1158,9 @@ struct PagePart
 // own and is not one of them.
 struct PageMap
 {
-    using Part = PagePart;
     struct Page
     {
-        std::vector<Part> parts;
+        std::vector<PagePart> parts;
         OUString style;
     };
     std::vector<Page> pages;
@@ -1192,7 +1192,7 @@ Reference<css::beans::XMultiPropertySet> pageStyleNamed(Doc &doc, const OUString
     return Reference<css::beans::XMultiPropertySet>(doc.pageStyles->getByName(name), UNO_QUERY_THROW);
 }
 
-Reference<css::text::XTextRange> startOf(const PageMap::Part &part)
+Reference<css::text::XTextRange> startOf(const PagePart &part)
 {
     if (!part.table)
         return Reference<css::text::XTextRange>(part.content, UNO_QUERY_THROW)->getStart();
@@ -1227,7 +1227,7 @@ std::vector<PagePart> &partsOf(Doc &doc)
 
 // The page each of the parts [first, last) starts on, and the page style
 // where that page is not the one of the part before (and for the first).
-std::vector<WordApp::Document::PartPlace> placeParts(Doc &doc, int first, int last)
+std::vector<WordApp::Document::PartPlace> findPlaces(Doc &doc, int first, int last)
 {
     const std::vector<PagePart> &parts = partsOf(doc);
     if (first < 0 || last > static_cast<int>(parts.size()) || first > last)
@@ -1279,7 +1279,7 @@ void usePlaces(Doc &doc, const std::vector<WordApp::Document::PartPlace> &places
 PageMap &pageMap(Doc &doc)
 {
     if (!doc.pageMap)
-        usePlaces(doc, placeParts(doc, 0, static_cast<int>(partsOf(doc).size())));
+        usePlaces(doc, findPlaces(doc, 0, static_cast<int>(partsOf(doc).size())));
     return *doc.pageMap;
 }
 
@@ -1312,7 +1312,7 @@ void WordApp::Selection::copyPage(int page)
             copied.push_back(Any(view.transfers()->getTransferable()));
         };
         // The view takes a table as the range of all its cells.
-        const auto wholeTable = [](const PageMap::Part &part) {
+        const auto wholeTable = [](const PagePart &part) {
             const auto names = Reference<css::text::XTextTable>(part.content, UNO_QUERY_THROW)->getCellNames();
             return Any(Reference<css::table::XCellRange>(part.content, UNO_QUERY_THROW)
                            ->getCellRangeByName(names[0] + ":" + names[names.getLength() - 1]));
@@ -1456,7 +1456,7 @@ std::vector<WordApp::Document::PartPlace> WordApp::Document::placeParts(int firs
     return d->call([&] {
         Doc &doc = d->doc();
         d->flush(doc);
-        return ::placeParts(doc, first, last);
+        return findPlaces(doc, first, last);
     });
 }
 

@@ -3,8 +3,8 @@
 
 #include <QString>
 
-#include <vector>
 #include <memory>
+#include <vector>
 
 // The numbers of Word's object model that the document builders pass.
 namespace Word {

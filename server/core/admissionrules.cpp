@@ -1,13 +1,12 @@
 #include "server/core/admissionrules.h"
 
+#include "server/core/gradetypes.h"
 #include "platform/core/vb.h"
 
 #include <QSqlError>
 #include <QSqlQuery>
 
 namespace {
-
-constexpr int kTestGradeType = 2; // GradeType 2: a test result
 
 bool failed(const QSqlQuery &q, QString *error)
 {
@@ -93,7 +92,7 @@ std::optional<bool> testedOn(QSqlDatabase &db, qint32 studentId, qint32 examId, 
     q.addBindValue(studentId);
     q.addBindValue(examId);
     q.addBindValue(vb::isoDate(day));
-    q.addBindValue(kTestGradeType);
+    q.addBindValue(GradeType::TestResult);
     if (!q.exec())
         return std::nullopt;
     return q.next();
@@ -106,7 +105,7 @@ bool resultStored(QSqlDatabase &db, qint32 studentId, qint32 examId, const QStri
         "SELECT id FROM ocenki WHERE student=? AND ekzamen=? AND tipoc=? AND zadvop=? AND otvety=? LIMIT 1"));
     q.addBindValue(studentId);
     q.addBindValue(examId);
-    q.addBindValue(kTestGradeType);
+    q.addBindValue(GradeType::TestResult);
     q.addBindValue(questions);
     q.addBindValue(answers);
     return q.exec() && q.next();

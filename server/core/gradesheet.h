@@ -1,4 +1,5 @@
 #pragma once
+#include "server/core/gradetypes.h"
 #include "server/core/modulartables.h"
 
 #include <QDate>
@@ -22,10 +23,10 @@ namespace GradeSheet {
 // The rows a sheet holds, results and no-shows together.
 constexpr int MaxRows = 50;
 // The grade types of `ocenki` the sheet reads and writes.
-constexpr int RatingType = 1;
-constexpr int TestResultType = 2;
-constexpr int PointsGradeType = 3;
-constexpr int FinalGradeType = 4;
+constexpr int RatingType = GradeType::Rating;
+constexpr int TestResultType = GradeType::TestResult;
+constexpr int PointsGradeType = GradeType::Points;
+constexpr int FinalGradeType = GradeType::Final;
 
 // What a no-show gets as his final grade.
 inline const QString NoShow = QStringLiteral("неяв");

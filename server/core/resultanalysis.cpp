@@ -1,6 +1,7 @@
 #include "server/core/resultanalysis.h"
 
 #include "server/core/cataloguequeries.h"
+#include "server/core/gradetypes.h"
 #include "server/core/names.h"
 #include "platform/core/database.h"
 #include "platform/core/vb.h"
@@ -9,9 +10,6 @@
 #include <QSqlQuery>
 
 namespace {
-
-// The grade type of the test results that the exam server stores.
-constexpr int TestResultType = 2;
 
 const QString KeysUnreadableText = QStringLiteral("Не могу найти или открыть файл с ключами");
 
@@ -87,7 +85,7 @@ SqlSource latestResults(qint64 groupId, qint64 examId)
                 "INNER JOIN ocenki AS bbb ON bbb.student=latest.student AND bbb.datetest=latest.day "
                 "INNER JOIN students ON students.id=bbb.student INNER JOIN ekzameny ON ekzameny.id=bbb.ekzamen "
                 "WHERE bbb.tipoc=? AND bbb.ekzamen=? ORDER BY bbb.id"),
-            {groupId, TestResultType, examId, TestResultType, examId}};
+            {groupId, GradeType::TestResult, examId, GradeType::TestResult, examId}};
 }
 
 } // namespace AnalysisLists

@@ -1,6 +1,7 @@
 #include "server/core/resultstore.h"
 
 #include "server/core/databasefile.h"
+#include "server/core/gradetypes.h"
 #include "platform/core/binaryfile.h"
 #include "platform/core/database.h"
 #include "platform/core/vb.h"
@@ -14,7 +15,6 @@
 
 namespace {
 
-constexpr int kTestGradeType = 2; // GradeType 2: a test result
 // The file of refused results grows no further than this: a computer that
 // sends forged results again and again cannot fill the disk.
 constexpr qint64 kRefusedFileLimit = 4 * 1024 * 1024;
@@ -181,7 +181,7 @@ void ResultStore::flush()
                               {{QStringLiteral("student"), r.admission.studentId},
                                {QStringLiteral("ekzamen"), r.admission.examId},
                                {QStringLiteral("ocenka"), r.grade},
-                               {QStringLiteral("tipoc"), kTestGradeType},
+                               {QStringLiteral("tipoc"), GradeType::TestResult},
                                {QStringLiteral("kolpravotv"), r.correctCount},
                                {QStringLiteral("procpravotv"), r.correctPercent},
                                {QStringLiteral("datetest"), vb::isoDate(r.day)},

@@ -81,8 +81,9 @@ void clearScratchDocuments();
 // offices' threads: for every TicketsPerOffice tickets another office of its
 // own (MaxTicketOffices in all) writes a share of them at the same time,
 // started together with the build's one. The key table gets its name only
-// once every ticket is saved. setInterrupt, when given, is told how to stop all of them
-// at once while they work. Throws OfficeError; tickets already saved stay.
+// once every ticket is saved. setInterrupt, when given, is told how to stop
+// all of them at once while they work. Throws OfficeError; tickets already
+// saved stay.
 constexpr int TicketsPerOffice = 6;
 constexpr int MaxTicketOffices = 3;
 void writeTickets(const std::function<WordApp &()> &office, QString &workPath, const TicketPlan &plan,
