@@ -28,7 +28,9 @@
 #include <csignal>
 #include <pthread.h>
 #include <sched.h>
+#include <poll.h>
 #include <sys/prctl.h>
+#include <sys/syscall.h>
 #include <unistd.h>
 
 namespace {
@@ -175,6 +177,17 @@ void closeQuietly(const Reference<css::lang::XComponent> &doc)
     } catch (const css::uno::Exception &) {
         // An office that died takes its documents with it.
     }
+}
+
+// Waits up to ms for a process sent SIGKILL to have ended.
+void awaitEnd(qint64 pid, int ms)
+{
+    const int fd = static_cast<int>(::syscall(SYS_pidfd_open, static_cast<pid_t>(pid), 0));
+    if (fd < 0)
+        return; // already collected
+    pollfd ended {fd, POLLIN, 0};
+    ::poll(&ended, 1, ms);
+    ::close(fd);
 }
 
 } // namespace
@@ -442,7 +455,9 @@ void Office::Impl::connect()
 
 bool Office::Impl::running()
 {
-    if (ended || !process)
+    // An office the watchdog has killed is gone, even while the system is
+    // still taking it down.
+    if (ended || !process || timedOut || interrupted)
         return false;
     if (process->state() != QProcess::NotRunning)
         process->waitForFinished(0);
@@ -451,6 +466,10 @@ bool Office::Impl::running()
 
 void Office::Impl::fail(const css::uno::Exception &e, bool disposed)
 {
+    // A killed office holds its memory, and is listed as running, until the
+    // system has taken it down: the call fails once it has.
+    if ((timedOut || interrupted) && pid > 0)
+        awaitEnd(pid, endLimitMs);
     if (timedOut)
         throw OfficeError(QStringLiteral("LibreOffice не ответил вовремя и был остановлен"));
     if (disposed || !running())
