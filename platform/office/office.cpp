@@ -580,6 +580,8 @@ void Office::Impl::watch()
     while (!stopWatching) {
         wake.wait_for(lock, watchInterval);
         qint64 due = deadline;
+        if (givenUp && *givenUp)
+            interrupted = true;
         if (!stopWatching && interrupted) {
             if (pid > 0)
                 ::kill(static_cast<pid_t>(pid.load()), SIGKILL);
@@ -592,8 +594,8 @@ void Office::Impl::watch()
         // (a save of a large document writes for minutes): it gets another
         // second as long as the office's processor time grows, up to ten
         // times the limit or five minutes. A stopped or waiting office does
-        // not work.
-        const qint64 ticks = pid > 0 ? processorTicks(pid) : -1;
+        // not work, and a strict limit gives no grace at all.
+        const qint64 ticks = pid > 0 && !strict ? processorTicks(pid) : -1;
         if (due != graceDeadline) {
             overdueSince = now;
             graceTicks = ticks;
@@ -619,9 +621,10 @@ void Office::Impl::watch()
     }
 }
 
-Office::Office()
+Office::Office(const std::atomic<bool> *givenUp)
     : d(std::make_unique<Impl>())
 {
+    d->givenUp = givenUp;
     try {
         d->start();
     } catch (...) {
@@ -663,6 +666,11 @@ void Office::setTimeLimit(int ms)
 int Office::timeLimit() const
 {
     return d->limitMs;
+}
+
+void Office::setStrictLimit(bool strict)
+{
+    d->strict = strict;
 }
 
 void Office::exportPdf(const QString &documentPath, const QString &pdfPath)

@@ -1,5 +1,6 @@
 #pragma once
 #include <QString>
+#include <atomic>
 #include <memory>
 #include <stdexcept>
 
@@ -28,12 +29,17 @@ private:
 // Every call into the office is time-limited: an office that does not answer
 // in time, and is not busy with the call (a large save goes on while the
 // office keeps working, up to ten times the limit or five minutes), is killed, and the call
-// fails with an OfficeError instead of hanging its thread.
+// fails with an OfficeError instead of hanging its thread. An office whose
+// user has promised someone a time limit gives no such grace.
 class Office
 {
 public:
-    // Starts the office and connects to it. Throws OfficeError.
-    Office();
+    // Starts the office and connects to it. Throws OfficeError. An office
+    // started for work that another thread may give up is tied to that
+    // thread's flag: once the flag is set, the office is killed as by
+    // interrupt(), also while it is still starting. The flag must outlive
+    // the office.
+    explicit Office(const std::atomic<bool> *givenUp = nullptr);
     ~Office();
     Office(const Office &) = delete;
     Office &operator=(const Office &) = delete;
@@ -54,6 +60,8 @@ public:
     // Milliseconds one call into the office may take before it is killed.
     void setTimeLimit(int ms);
     int timeLimit() const;
+    // A call past its limit is killed even while the office is busy with it.
+    void setStrictLimit(bool strict);
 
     // Writes the document at documentPath as PDF to pdfPath: any document the
     // office opens. The document is opened read-only and closed again.

@@ -151,11 +151,15 @@ struct Office::Impl
     std::atomic<qint64> pid {0};
     std::atomic<bool> timedOut {false};
     std::atomic<bool> interrupted {false};
+    // The user's own "given up" flag, when the office is tied to one.
+    const std::atomic<bool> *givenUp = nullptr;
+    // No grace for a busy office: the limit is a cap.
+    std::atomic<bool> strict {false};
 };
 
 template<class F> auto Office::Impl::call(F &&work) -> decltype(work())
 {
-    if (ended || interrupted)
+    if (ended || interrupted || (givenUp && *givenUp))
         throw OfficeError(QStringLiteral("LibreOffice уже завершён"));
     struct Watch
     {

@@ -47,10 +47,9 @@ ClassroomSession::ClassroomSession(const ServerAddress &address, quint16 port, Q
     connect(m_client, &TerminalClient::nonnet, this, &ClassroomSession::takeNonnet);
     connect(m_client, &TerminalClient::informReceived, this, &ClassroomSession::takeExamList);
     connect(m_client, &TerminalClient::filesReceived, this, &ClassroomSession::takeDownload);
-    connect(m_client, &TerminalClient::replyRead, this, [this] {
-        if (m_repliesBeforeResult > 0)
-            --m_repliesBeforeResult;
-    });
+    connect(m_client, &TerminalClient::resultTaken, this, &ClassroomSession::deliverOutbox);
+    connect(m_client, &TerminalClient::resultRefused, this, &ClassroomSession::takeResultRefused);
+    connect(m_client, &TerminalClient::unpaired, this, &ClassroomSession::takeUnpaired);
 }
 
 ClassroomSession::~ClassroomSession()
@@ -61,10 +60,15 @@ ClassroomSession::~ClassroomSession()
 
 bool ClassroomSession::start()
 {
-    // A result that an earlier run could not deliver goes first.
+    // A result that an earlier run could not deliver goes after the first
+    // list.
     QFile kept(resultFile());
     if (WorkFolder::existsExactly(resultFile()) && kept.open(QIODevice::ReadOnly)) {
-        if (const auto result = TestResult::decode(kept.read(TestResult::Size))) {
+        const QByteArray bytes = kept.read(TestResult::Size + 1);
+        kept.close();
+        if (bytes.size() != TestResult::Size) {
+            setResultFileAside(kept.size());
+        } else if (const auto result = TestResult::decode(bytes)) {
             m_outbox = result;
             m_outboxOnDisk = true;
         }
@@ -73,6 +77,29 @@ bool ClassroomSession::start()
         return false;
     m_contactTimer->start(ContactMs);
     return true;
+}
+
+void ClassroomSession::setResultFileAside(qint64 size)
+{
+    // Cut short or grown, it is no result the server could take: sent, it
+    // would be refused or stored wrong. It is kept for the examiner to look
+    // at, under a name that no start takes up again.
+    QString aside = resultFile() + QStringLiteral(".bad");
+    for (int n = 2; QFile::exists(aside); ++n)
+        aside = resultFile() + QStringLiteral(".bad%1").arg(n);
+    QFile file(resultFile());
+    const QString what = QStringLiteral("Файл ") + resultFile()
+        + QStringLiteral(" не содержит целого результата теста (%1 байт вместо %2), поэтому не отправлен на сервер.\r\n")
+              .arg(size)
+              .arg(TestResult::Size);
+    if (file.rename(aside))
+        Q_EMIT problem(what + QStringLiteral("Он отложен в файл ") + aside
+                           + QStringLiteral(".\r\nСообщите об этом преподавателю."),
+                       QStringLiteral("Ошибка"));
+    else
+        Q_EMIT problem(what + QStringLiteral("Его не удалось отложить: ") + file.errorString()
+                           + QStringLiteral(".\r\nСообщите об этом преподавателю."),
+                       QStringLiteral("Ошибка"));
 }
 
 void ClassroomSession::stop()
@@ -124,6 +151,11 @@ bool ClassroomSession::wantsList() const
     return m_state == State::Connecting || m_state == State::Asking;
 }
 
+bool ClassroomSession::awaitsList() const
+{
+    return wantsList() || (m_state == State::Downloading && m_choiceAwaitsList);
+}
+
 void ClassroomSession::contact()
 {
     if (!m_client->isConnected()) {
@@ -141,10 +173,11 @@ void ClassroomSession::contact()
         m_contactTimer->start(ContactMs);
         return;
     }
-    if (wantsList())
+    m_contactTimer->stop();
+    if (awaitsList())
         askForList();
-    else
-        m_contactTimer->stop();
+    else if (m_outbox && !m_outboxSent)
+        m_client->requestInform(); // the result goes after the list
 }
 
 void ClassroomSession::takeConnection()
@@ -152,18 +185,31 @@ void ClassroomSession::takeConnection()
     m_attempting = false;
     m_contactTimer->stop();
     setStatus(QString());
-    sendOutbox();
+    m_outboxSent = false;
+    // A result kept goes first thing on a new connection: that is how the
+    // server knows it for the test of this computer's older connection,
+    // which it may still hold open. One that a "Nonnet" may have answered
+    // waits for a list instead: sent while no exam is open, it would be
+    // answered with a "Nonnet" again, on every connection.
+    if (m_outbox && !m_outboxAfterList) {
+        m_client->sendResult(*m_outbox);
+        m_outboxSent = true;
+    }
+    // A choice goes after the list: the server serves a test only to a
+    // connection it has told of the exam.
     if (m_state == State::Downloading && m_test)
-        m_client->requestFiles(m_test->request(), m_test->expectedReplyBytes());
-    else if (wantsList())
+        m_choiceAwaitsList = true;
+    // The list asked for right behind the result tells what became of it.
+    if (awaitsList())
         askForList();
+    else if (m_outbox)
+        m_client->requestInform();
 }
 
 void ClassroomSession::connectionLost(const QString &why)
 {
     m_attempting = false;
     m_outboxSent = false;
-    m_repliesBeforeResult = 0;
     switch (m_state) {
     case State::Preparing:
     case State::Testing:
@@ -172,10 +218,12 @@ void ClassroomSession::connectionLost(const QString &why)
     case State::Sending:
         break;
     case State::Downloading:
-        // What was on its way is lost with the connection: the student
-        // picks his name again once the list is back.
-        m_test.reset();
-        setProgress(0, 1);
+        // A choice whose request has not gone yet is kept for the next
+        // connection. What was on its way is lost with the connection: the
+        // student picks his name again once the list is back.
+        if (m_choiceAwaitsList)
+            break;
+        dropChoice();
         setState(State::Connecting);
         break;
     default:
@@ -194,42 +242,69 @@ void ClassroomSession::dropGarbled()
     connectionLost(QStringLiteral("Сервер прислал неверные данные") + kRetryLater);
 }
 
+void ClassroomSession::takeUnpaired()
+{
+    if (m_outboxSent)
+        m_outboxAfterList = true;
+    // The choice of a student whose test was asked for is kept: whatever the
+    // "Nonnet" answered, his test is asked for again after the next list.
+    if (m_state == State::Downloading && m_test)
+        m_choiceAwaitsList = true;
+    connectionLost(QStringLiteral("Сервер не настроен") + kRetryLater);
+}
+
 void ClassroomSession::askForList()
 {
     m_contactTimer->stop();
     m_client->requestInform();
-    setState(State::Asking);
+    // A choice waiting for the list stays what the lobby shows.
+    if (m_state != State::Downloading)
+        setState(State::Asking);
 }
 
 void ClassroomSession::takeNonnet()
 {
     setStatus(QStringLiteral("Сервер не настроен") + kRetryLater);
-    if (m_state == State::Downloading) {
+    if (m_state == State::Downloading && !m_choiceAwaitsList) {
         // The answer to "Files": the session was closed, or the list is out
         // of date. It is asked for again.
-        m_test.reset();
-        forgetList();
-        setProgress(0, 1);
-    }
-    if (m_state == State::Downloading || wantsList()) {
+        dropChoice();
         setState(State::Asking);
-        m_contactTimer->start(m_retryMs);
+        forgetList();
     }
+    if (wantsList())
+        setState(State::Asking);
+    if (awaitsList() || (m_outbox && !m_outboxSent))
+        m_contactTimer->start(m_retryMs);
+}
+
+void ClassroomSession::takeResultRefused()
+{
+    // No exam was open: the result goes again after the next list.
+    m_outboxSent = false;
+    m_outboxAfterList = true;
+    if (!m_contactTimer->isActive())
+        m_contactTimer->start(m_retryMs);
 }
 
 void ClassroomSession::takeExamList(const QByteArray &reply)
 {
-    if (m_outboxSent && m_repliesBeforeResult == 0)
-        deliverOutbox();
-    if (m_state != State::Asking)
+    // An exam is open: a result not yet taken goes now.
+    if (m_outbox && !m_outboxSent)
+        sendOutbox();
+    const bool choiceWaits = m_state == State::Downloading && m_choiceAwaitsList;
+    if (m_state != State::Asking && !choiceWaits)
         return;
     binfile::writeAfresh(WorkFolder::path(QStringLiteral("infot.tst")), QByteArrayView(reply).sliced(7));
     QString why;
     const auto list = ExamList::fromReply(reply, &why);
     if (!list) {
-        forgetList();
+        if (choiceWaits) {
+            dropChoice();
+            setState(State::Asking);
+        }
         m_examList = ExamList();
-        Q_EMIT examListChanged();
+        forgetList();
         Q_EMIT problem(QStringLiteral("Сервер прислал неверный список экзаменов (") + why
                            + QStringLiteral(").\r\nСообщите преподавателю и нажмите «Обновить»."),
                        QStringLiteral("Ошибка"));
@@ -238,8 +313,41 @@ void ClassroomSession::takeExamList(const QByteArray &reply)
     m_examList = *list;
     m_hasExamList = true;
     setStatus(QString());
-    setState(State::Ready);
+    if (choiceWaits)
+        pickAgain();
+    else
+        setState(State::Ready);
     Q_EMIT examListChanged();
+}
+
+void ClassroomSession::pickAgain()
+{
+    const qint32 examId = m_test->exam.examId;
+    const qint32 studentId = m_test->result.studentId;
+    for (const InformReply::Exam &e : std::as_const(m_examList.exams)) {
+        if (e.slot.examId != examId)
+            continue;
+        for (const StudentEntry &student : e.students) {
+            if (student.studentId != studentId)
+                continue;
+            // Drawn afresh from the exam as the server has it now.
+            m_test = TestSession::draw(e.slot, m_examList.gradeScale, studentId);
+            m_choiceAwaitsList = false;
+            setProgress(1, 2 * m_test->questionCount() + 1);
+            m_client->requestFiles(m_test->request(), m_test->expectedReplyBytes());
+            return;
+        }
+    }
+    // No longer listed: the student sees the list as it is now.
+    dropChoice();
+    setState(State::Ready);
+}
+
+void ClassroomSession::dropChoice()
+{
+    m_test.reset();
+    m_choiceAwaitsList = false;
+    setProgress(0, 1);
 }
 
 bool ClassroomSession::requestTest(int exam, int student)
@@ -252,9 +360,12 @@ bool ClassroomSession::requestTest(int exam, int student)
         return false;
     m_test = TestSession::draw(chosen.slot, m_examList.gradeScale, chosen.students[student].studentId);
     setProgress(1, 2 * m_test->questionCount() + 1);
+    // Without a list from this connection the request goes once the list
+    // has come and still names the student.
+    m_choiceAwaitsList = m_state != State::Ready || !m_client->isConnected();
     setState(State::Downloading);
-    // Without a connection the request goes when it is made again.
-    if (m_client->isConnected())
+    // Otherwise a list is on its way, or the timer asks for one.
+    if (!m_choiceAwaitsList)
         m_client->requestFiles(m_test->request(), m_test->expectedReplyBytes());
     return true;
 }
@@ -265,8 +376,7 @@ void ClassroomSession::takeDownload(const QByteArray &reply)
         return;
     const int count = m_test->questionCount();
     if (reply.at(0) == '0') {
-        m_test.reset();
-        setProgress(0, 1);
+        dropChoice();
         setState(State::Ready);
         Q_EMIT testRefused();
         return;
@@ -302,8 +412,7 @@ void ClassroomSession::takePreparedTest()
     m_preparation = nullptr;
     setStatus(QString());
     if (!unwritten.isEmpty()) {
-        m_test.reset();
-        setProgress(0, 1);
+        dropChoice();
         setState(m_client->isConnected() ? State::Ready : State::Connecting);
         Q_EMIT problem(QStringLiteral("Не удается записать файлы с вопросами в папку Temp.\r\n") + unwritten,
                        QStringLiteral("Ошибка"));
@@ -321,6 +430,8 @@ QString ClassroomSession::sendResult(const TestResult &result)
     QString why;
     m_outboxOnDisk = binfile::writeAfresh(resultFile(), result.encode(), &why);
     m_outbox = result;
+    m_outboxSent = false;
+    m_outboxAfterList = false;
     setState(State::Sending);
     if (m_client->isConnected())
         sendOutbox();
@@ -335,11 +446,15 @@ void ClassroomSession::sendOutbox()
         return;
     m_client->sendResult(*m_outbox);
     m_outboxSent = true;
-    m_repliesBeforeResult = m_client->pendingReplies();
+    m_outboxAfterList = false;
+    // The reply to the request right behind it tells whether it was taken.
+    m_client->requestInform();
 }
 
 void ClassroomSession::deliverOutbox()
 {
+    if (!m_outboxSent)
+        return;
     m_outbox.reset();
     m_outboxSent = false;
     if (m_outboxOnDisk)
@@ -351,7 +466,6 @@ void ClassroomSession::deliverOutbox()
 void ClassroomSession::returnToLobby()
 {
     forgetList();
-    Q_EMIT examListChanged();
     setProgress(0, 1);
     if (m_client->isConnected()) {
         askForList();
@@ -372,7 +486,6 @@ void ClassroomSession::refresh()
     // A reply still arriving is read to its end and dropped.
     m_client->discardPending();
     forgetList();
-    Q_EMIT examListChanged();
     setState(m_client->isConnected() ? State::Asking : State::Connecting);
     m_contactTimer->start(ContactMs);
 }
@@ -381,4 +494,5 @@ void ClassroomSession::forgetList()
 {
     m_hasExamList = false;
     m_examList.blankRecords();
+    Q_EMIT examListChanged();
 }

@@ -19,11 +19,19 @@ class TerminalClient;
 // timer and says so in its status.
 //
 // A result is kept in "tst.rez" (its outbox) until the server is known to
-// have read it: the protocol has no answer to a result, but the server
-// handles a connection's requests in order, so an exam list that answers a
-// request sent after the result on the same connection says it was read.
-// Until then the result goes again on each new connection, also after a
-// restart of the program.
+// have read it while an exam was open. The server answers a result only when
+// no exam is open, with "Nonnet", and handles a connection's requests in
+// order: so the result goes with a request for the list behind it, and a
+// reply to that request, with none to the result before it, says it was
+// read. It goes at the end of the test, and first thing on each new
+// connection, also after a restart of the program. A "Nonnet" says it may
+// not have been read: the result stays and goes again after the next list
+// (the server drops a result it already holds). A "tst.rez" that is not one
+// whole result is set aside, not sent.
+//
+// A student who picks his name while there is no exam list from the present
+// connection (it is being made again) keeps his choice: the list is asked
+// for first, and his test once he is found on it.
 class ClassroomSession : public QObject
 {
     Q_OBJECT
@@ -46,8 +54,9 @@ public:
     ClassroomSession(const ServerAddress &address, quint16 port, QObject *parent = nullptr);
     ~ClassroomSession() override;
 
-    // Takes up a result an earlier run left undelivered in "tst.rez" and
-    // starts connecting. False when there is no address to connect to.
+    // Takes up a result an earlier run left undelivered in "tst.rez" (or
+    // sets a file that is no whole result aside, and says so) and starts
+    // connecting. False when there is no address to connect to.
     bool start();
     // The program ends: the connection, the timers and a preparation under
     // way go; the downloaded documents are deleted.
@@ -86,7 +95,7 @@ public:
 Q_SIGNALS:
     void stateChanged(ClassroomSession::State state);
     void statusChanged(const QString &status);
-    // A list has come, or the one held was dropped.
+    // A list has come, or the one held was forgotten.
     void examListChanged();
     // How far the download and its preparation have come.
     void progressChanged(int value, int maximum);
@@ -107,16 +116,28 @@ private:
     void takeConnection();
     // The connection is gone: closed by the server, or given up on.
     void connectionLost(const QString &why);
+    // A "Nonnet" that may have answered the result: the connection is made
+    // again, so that replies pair with requests.
+    void takeUnpaired();
     void askForList();
     void takeNonnet();
     void takeExamList(const QByteArray &reply);
+    // A new list came for a choice made while there was none from the
+    // connection: the student's test is asked for if he is still listed.
+    void pickAgain();
+    void dropChoice();
+    void takeResultRefused();
     void takeDownload(const QByteArray &reply);
     void takePreparedTest();
     void dropGarbled();
-    // The list and a test drawn from it are forgotten.
+    // The list is forgotten, and the lobby told.
     void forgetList();
     // A lobby state that asks the server for a list it does not hold.
     bool wantsList() const;
+    // ...or a student's choice that waits for one.
+    bool awaitsList() const;
+    // Puts "tst.rez" aside: it holds no whole result (size bytes).
+    void setResultFileAside(qint64 size);
     void sendOutbox();
     void deliverOutbox();
 
@@ -135,12 +156,15 @@ private:
     bool m_hasExamList = false;
     // Drawn and downloaded, then prepared; handed over when ready.
     std::optional<TestSession> m_test;
+    // The test is drawn but its "Files" not sent on this connection.
+    bool m_choiceAwaitsList = false;
     PagePreparation *m_preparation = nullptr;
 
     std::optional<TestResult> m_outbox;
     bool m_outboxOnDisk = false;
-    // The result went on this connection; replies still awaited for
-    // requests sent before it.
+    // The result went on this connection and what became of it is not
+    // known yet.
     bool m_outboxSent = false;
-    int m_repliesBeforeResult = 0;
+    // A "Nonnet" may have answered it: it goes after the next list.
+    bool m_outboxAfterList = false;
 };

@@ -9,6 +9,7 @@
 #include <QFile>
 #include <QFileInfo>
 #include <QThread>
+#include <QTimer>
 
 #include <algorithm>
 
@@ -52,10 +53,7 @@ void removeOfficeLeftovers()
 } // namespace
 
 PagePreparation::PagePreparation(QStringList documents, int testLimitMs, int documentLimitMs, QObject *parent)
-    : QObject(parent)
-    , m_pieces(onDisk(documents))
-    , m_testLimitMs(testLimitMs)
-    , m_documentLimitMs(documentLimitMs)
+    : PagePreparation(QByteArray(), onDisk(documents), testLimitMs, documentLimitMs, parent)
 {
 }
 
@@ -66,17 +64,16 @@ PagePreparation::PagePreparation(QByteArray download, QList<Piece> pieces, int t
     , m_pieces(std::move(pieces))
     , m_testLimitMs(testLimitMs)
     , m_documentLimitMs(documentLimitMs)
+    , m_testTimer(new QTimer(this))
 {
+    m_testTimer->setSingleShot(true);
+    connect(m_testTimer, &QTimer::timeout, this, [this] { m_officeUnwanted = true; });
 }
 
 PagePreparation::~PagePreparation()
 {
-    {
-        std::lock_guard lock(m_officeLock);
-        m_stop = true;
-        if (m_office)
-            m_office->interrupt();
-    }
+    m_stop = true;
+    m_officeUnwanted = true;
     if (m_thread) {
         m_thread->wait();
         delete m_thread;
@@ -87,10 +84,15 @@ void PagePreparation::start()
 {
     if (m_thread)
         return;
-    // The office is made, driven and ended in this one thread: its process
+    m_testDeadline = QDeadlineTimer(m_testLimitMs);
+    m_testTimer->start(m_testLimitMs);
+    // Each office is made, driven and ended in this one thread: its process
     // and its watchdog belong to the thread that started them.
     m_thread = QThread::create([this] { run(); });
-    connect(m_thread, &QThread::finished, this, &PagePreparation::finished);
+    connect(m_thread, &QThread::finished, this, [this] {
+        m_testTimer->stop();
+        emit finished();
+    });
     m_thread->start();
 }
 
@@ -100,7 +102,7 @@ bool PagePreparation::writeDocuments()
     for (const Piece &p : m_pieces) {
         if (p.offset < 0)
             continue;
-        if (stopped())
+        if (m_stop)
             return false;
         if (!binfile::writeAfresh(p.path, QByteArrayView(m_download).sliced(p.offset, p.size))) {
             m_unwritten = p.path;
@@ -113,75 +115,67 @@ bool PagePreparation::writeDocuments()
     return true;
 }
 
+bool PagePreparation::timeIsUp() const
+{
+    return m_officeUnwanted || m_testDeadline.hasExpired();
+}
+
 void PagePreparation::run()
 {
     for (const Piece &p : m_pieces)
         QFile::remove(QuestionPages::pagesOf(p.path));
     if (!writeDocuments())
         return;
-    const QDeadlineTimer testDeadline(m_testLimitMs);
     // Pages are drawn only from documents with something in them, and only
     // while the test's time lasts: no office is started in vain.
     const bool anyToConvert = std::any_of(m_pieces.begin(), m_pieces.end(),
                                           [](const Piece &p) { return QFileInfo(p.path).size() > 0; });
-    if (!anyToConvert || testDeadline.hasExpired())
+    if (!anyToConvert)
         return;
-    try {
-        Office office;
-        // The office is known to a stop only while it lives.
-        struct Reachable
-        {
-            PagePreparation &preparation;
-            ~Reachable()
-            {
-                std::lock_guard lock(preparation.m_officeLock);
-                preparation.m_office = nullptr;
-            }
-        } reachable {*this};
-        {
-            std::lock_guard lock(m_officeLock);
-            if (m_stop)
-                return;
-            m_office = &office;
+    for (qsizetype next = 0; next < m_pieces.size() && !timeIsUp();) {
+        try {
+            Office office(&m_officeUnwanted);
+            // The student was promised the test within its time: an office
+            // busy past a document's limit gets no grace.
+            office.setStrictLimit(true);
+            next = convert(office, next);
+        } catch (const OfficeError &) {
+            // No office: the questions left are shown without pages.
+            break;
         }
-        convert(office, testDeadline);
-    } catch (const OfficeError &) {
-        // No office: the questions are shown without pages.
     }
     removeOfficeLeftovers();
 }
 
-bool PagePreparation::stopped()
+qsizetype PagePreparation::convert(Office &office, qsizetype first)
 {
-    std::lock_guard lock(m_officeLock);
-    return m_stop;
-}
-
-void PagePreparation::convert(Office &office, const QDeadlineTimer &testDeadline)
-{
-    int done = 0;
-    for (const Piece &piece : m_pieces) {
-        const QString &doc = piece.path;
+    for (qsizetype i = first; i < m_pieces.size(); ++i) {
+        const QString &doc = m_pieces[i].path;
         // A call cut short by the watchdog kills the office, so the last
         // document gets no more than the test has left.
-        const qint64 left = testDeadline.remainingTime();
-        if (left <= 0 || stopped())
-            return;
+        const qint64 left = m_testDeadline.remainingTime();
+        if (left <= 0 || timeIsUp())
+            return m_pieces.size();
         office.setTimeLimit(static_cast<int>(std::min<qint64>(m_documentLimitMs, left)));
         const QString pdf = QuestionPages::pagesOf(doc);
         // An empty document has nothing to show: the office would make a
         // blank page of it, which a student could take for a question.
         if (QFileInfo(doc).size() == 0) {
-            emit documentDone(++done);
+            emit documentDone(++m_done);
             continue;
         }
         try {
             office.exportPdf(doc, pdf);
         } catch (const OfficeError &) {
             QFile::remove(pdf);
-            if (!office.isRunning())
-                return;
+            if (!office.isRunning()) {
+                // The office died on this document, or was killed over it:
+                // it alone is given up, the next ones go to a fresh office.
+                emit documentDone(++m_done);
+                return i + 1;
+            }
         }
-        emit documentDone(++done);
+        emit documentDone(++m_done);
     }
+    return m_pieces.size();
 }

@@ -1,16 +1,16 @@
 #pragma once
 #include <QByteArray>
+#include <QDeadlineTimer>
 #include <QList>
 #include <QObject>
 #include <QString>
 #include <QStringList>
 
 #include <atomic>
-#include <mutex>
 
 class Office;
-class QDeadlineTimer;
 class QThread;
+class QTimer;
 
 // The downloaded question documents of a test and their pages: each
 // "Temp/<n>.doc" is turned into "Temp/<n>.pdf" once, right after the
@@ -27,11 +27,14 @@ void removeAll();
 } // namespace QuestionPages
 
 // Writes a test's downloaded documents to "Temp" and turns them into pages,
-// in a thread of its own with its own office, so that no window waits for
+// in a thread of its own with offices of its own, so that no window waits for
 // the disk or the office. The downloaded bytes are let go once written. A
-// document that cannot be converted within its own time limit, or before the
-// whole test's time is up, and an empty one, are left without pages (the
-// test window says so when it comes to it).
+// document that cannot be converted within its own time limit, and an empty
+// one, are left without pages (the test window says so when it comes to it):
+// an office that hangs on one document is killed, and the documents after it
+// go to a fresh office. The whole test's time limit is a cap: when it is up,
+// whatever office is at work, or still starting, is killed and the test
+// opens with the pages that are ready.
 class PagePreparation : public QObject
 {
     Q_OBJECT
@@ -56,7 +59,7 @@ public:
     PagePreparation(QByteArray download, QList<Piece> pieces, int testLimitMs = DefaultTestLimitMs,
                     int documentLimitMs = DefaultDocumentLimitMs, QObject *parent = nullptr);
     // Stops at once: the document in hand is given up and its office
-    // killed (an office still starting is given up when its start ends).
+    // killed, also one still starting.
     ~PagePreparation() override;
 
     void start();
@@ -70,24 +73,33 @@ signals:
     // One more document has been dealt with, pages or not.
     void documentDone(int done);
     // Every document has been dealt with, or the time is up, or a document
-    // could not be written (unwritten() then names it); the office has ended.
+    // could not be written (unwritten() then names it); the offices have
+    // ended.
     void finished();
 
 private:
     void run();
     bool writeDocuments();
-    void convert(Office &office, const QDeadlineTimer &testDeadline);
-    bool stopped();
+    // Converts the documents from the first'th on with one office, until
+    // they are done or the office has died on one of them; the index of
+    // the next document to convert.
+    qsizetype convert(Office &office, qsizetype first);
+    bool timeIsUp() const;
 
     QByteArray m_download;
     const QList<Piece> m_pieces;
     const int m_testLimitMs;
     const int m_documentLimitMs;
     QString m_unwritten;
-    // The stop and the worker's office, under one lock: a stop either finds
-    // the office and kills it, or comes before it and keeps it from working.
-    std::mutex m_officeLock;
-    bool m_stop = false;
-    Office *m_office = nullptr;
+    int m_done = 0;
+    // The owner gave the work up: nothing more is written or converted.
+    std::atomic<bool> m_stop {false};
+    // No office is wanted any more (the work was given up, or the test's
+    // time is up): every office of the worker is tied to this and dies.
+    std::atomic<bool> m_officeUnwanted {false};
+    // From start(): the worker looks at the deadline between its steps; the
+    // timer kills an office that holds it past the deadline.
+    QDeadlineTimer m_testDeadline;
+    QTimer *m_testTimer;
     QThread *m_thread = nullptr;
 };

@@ -4,6 +4,7 @@
 #include <QSignalBlocker>
 #include <QTcpSocket>
 #include <QTimer>
+#include <algorithm>
 #include <utility>
 
 TerminalClient::TerminalClient(QObject *parent)
@@ -50,10 +51,13 @@ void TerminalClient::close()
 
 void TerminalClient::watchForSilence()
 {
-    if (m_pending.isEmpty())
-        m_silenceTimer->stop();
-    else
+    // A result alone may never be answered: that is no silence.
+    const bool awaited = std::any_of(m_pending.cbegin(), m_pending.cend(),
+                                     [](const Pending &p) { return p.kind != Kind::Result; });
+    if (awaited)
         m_silenceTimer->start();
+    else
+        m_silenceTimer->stop();
 }
 
 void TerminalClient::abandon()
@@ -90,6 +94,7 @@ void TerminalClient::requestFiles(const QuestionRequest &request, qint64 expecte
 
 void TerminalClient::sendResult(const TestResult &result)
 {
+    m_pending << Pending{Kind::Result};
     m_socket->write(Protocol::resultRequest(result));
     m_socket->flush();
 }
@@ -110,6 +115,11 @@ void TerminalClient::onReadyRead()
             // The server sends nothing unasked: such bytes belong to nothing.
             m_buffer.clear();
             return;
+        }
+        if (m_pending.first().kind == Kind::Result) {
+            if (!settleResult())
+                return;
+            continue;
         }
         const Pending p = m_pending.first();
         const qint64 length = Protocol::replyLength(
@@ -152,6 +162,32 @@ void TerminalClient::onReadyRead()
                 return;
             }
         }
-        Q_EMIT replyRead();
     }
+}
+
+bool TerminalClient::settleResult()
+{
+    const QByteArrayView head = QByteArrayView(m_buffer).first(std::min(m_buffer.size(), Protocol::Nonnet.size()));
+    const bool later = m_pending.size() > 1;
+    if (!Protocol::Nonnet.startsWith(head)) {
+        if (!later) {
+            // The server sends nothing unasked: such bytes belong to nothing.
+            m_buffer.clear();
+            return false;
+        }
+        m_pending.removeFirst();
+        Q_EMIT resultTaken();
+        return true;
+    }
+    if (head.size() < Protocol::Nonnet.size())
+        return false;
+    if (later) {
+        abandon();
+        Q_EMIT unpaired();
+        return false;
+    }
+    m_pending.removeFirst();
+    m_buffer.remove(0, Protocol::Nonnet.size());
+    Q_EMIT resultRefused();
+    return true;
 }

@@ -15,6 +15,14 @@ class QTimer;
 // so that it is never taken for the start of the next one. A server that
 // goes silent in the middle of a reply, or never answers, is given up with
 // its connection instead of being waited on for ever.
+//
+// A result is answered only while no exam is open, and then with "Nonnet";
+// while an exam is open it gets no answer at all. So the first reply after
+// a result tells what became of it: a "Nonnet" when it was the only request
+// awaited answers the result; any other reply answers a later request, and
+// the result was read while an exam was open. A "Nonnet" while a later
+// request awaits its reply too may answer either: from there on no reply
+// could be paired with its request, and the connection is dropped.
 class TerminalClient : public QObject
 {
     Q_OBJECT
@@ -37,12 +45,13 @@ public:
     // "Files" with the request; the answer, of exactly expectedBytes, is
     // filesReceived() or nonnet().
     void requestFiles(const QuestionRequest &request, qint64 expectedBytes);
-    // "Result"; nothing comes back.
+    // "Result"; resultTaken(), resultRefused() or unpaired() tells what
+    // became of it.
     void sendResult(const TestResult &result);
 
     // Every reply under way is dropped when it has arrived.
     void discardPending();
-    // Replies still awaited (dropped ones included).
+    // Replies still awaited (dropped ones included), a result's among them.
     int pendingReplies() const { return static_cast<int>(m_pending.size()); }
 
     QTcpSocket *socket() const { return m_socket; }
@@ -59,17 +68,24 @@ Q_SIGNALS:
     // The server sent bytes that are no reply of the protocol; what was
     // awaited is dropped.
     void garbled();
+    // The result sent got no answer, and a later request got one: the
+    // server read the result while an exam was open.
+    void resultTaken();
+    // "Nonnet" answered the result: no exam was open, and the server may not
+    // have taken it.
+    void resultRefused();
+    // A "Nonnet" came that may answer a result or the request after it. The
+    // connection is dropped with every reply awaited on it (closed() is not
+    // emitted); connectToServer() starts afresh.
+    void unpaired();
     // A reply was awaited and no byte came for the reply timeout. The
     // connection is dropped with every reply awaited on it (closed() is not
     // emitted): bytes the server might still send for them can then never be
     // read as part of a later reply. connectToServer() starts afresh.
     void stalled();
-    // A reply has been read to its end, whether it was handed on or dropped;
-    // emitted after the signal that hands it on.
-    void replyRead();
-
 private:
-    enum class Kind { Inform, Files };
+    // A result is awaited as a reply that may never come.
+    enum class Kind { Inform, Files, Result };
     struct Pending
     {
         Kind kind;
@@ -78,6 +94,9 @@ private:
     };
 
     void onReadyRead();
+    // The first reply after a result, at the head of the buffer, tells what
+    // became of it. False when the loop of replies must stop.
+    bool settleResult();
     void dropStalledConnection();
     // Awaits the next byte while a reply is awaited.
     void watchForSilence();

@@ -532,8 +532,9 @@ TEST_P(OfficeLocale, CyrillicNamesAreReachedWhateverTheProgramsLocale)
 INSTANTIATE_TEST_SUITE_P(Settings, OfficeLocale, ::testing::Values("LANG=C", "LC_ALL=xx_XX.UTF-8"));
 
 // A call the office is still working on is not cut off at its limit (a
-// large document is written for minutes), and what it writes is whole.
-TEST(OfficeLimit, ACallPastItsLimitWhileTheOfficeWorksCompletes)
+// large document is written for minutes), and what it writes is whole;
+// unless its user made the limit strict: then the call ends at it.
+TEST(OfficeLimit, ACallPastItsLimitWhileTheOfficeWorksCompletesUnlessTheLimitIsStrict)
 {
     ScratchFolder folder;
     const QString document = folder.path(QStringLiteral("Длинный.doc"));
@@ -548,16 +549,28 @@ TEST(OfficeLimit, ACallPastItsLimitWhileTheOfficeWorksCompletes)
         }
         WordSteps::saveAndClose(wordApp, workPath, document);
     }
-    Office office;
-    office.setTimeLimit(50);
-    QString why;
-    try {
-        office.exportPdf(document, folder.path(QStringLiteral("Длинный.pdf")));
-    } catch (const OfficeError &e) {
-        why = e.text();
+    struct Case
+    {
+        bool strict;
+        QString why;
+    };
+    const QList<Case> cases = {{false, QString()}, {true, QStringLiteral("LibreOffice не ответил вовремя и был остановлен")}};
+    for (const Case &c : cases) {
+        const QString pdf = folder.path(QStringLiteral("Длинный.pdf"));
+        QFile::remove(pdf);
+        Office office;
+        office.setTimeLimit(50);
+        office.setStrictLimit(c.strict);
+        QString why;
+        try {
+            office.exportPdf(document, pdf);
+        } catch (const OfficeError &e) {
+            why = e.text();
+        }
+        EXPECT_EQ(why, c.why) << c.strict;
+        EXPECT_EQ(folder.read(QStringLiteral("Длинный.pdf")).trimmed().endsWith("%%EOF"), !c.strict) << c.strict;
+        EXPECT_EQ(office.isRunning(), !c.strict) << c.strict;
     }
-    EXPECT_TRUE(why.isEmpty()) << why.toStdString();
-    EXPECT_TRUE(folder.read(QStringLiteral("Длинный.pdf")).trimmed().endsWith("%%EOF"));
 }
 
 namespace {

@@ -395,6 +395,87 @@ TEST_F(LobbyWindowTest, AConnectionClosedWhileTheTestIsPreparedLosesNothing)
     EXPECT_EQ(ended, -1);
 }
 
+// The server refuses the test asked for ("Nonnet": the exam was closed, or
+// the list is out of date): the names go from the lobby with the list.
+TEST_F(LobbyWindowTest, ARefusedPickEmptiesTheLobbysLists)
+{
+    LobbyWindow *lobby = asked();
+    ASSERT_NO_FATAL_FAILURE(requestTest(lobby, slot(3, {500, 1024, 5000, 3000})));
+    EXPECT_EQ(lobby->studentGrid->textMatrix(1, 0).trimmed(), QStringLiteral("Студент 1"));
+    server.send("Nonnet");
+    ASSERT_TRUE(QTest::qWaitFor(
+        [&] { return lobby->hintLabel->text() == QStringLiteral("Сервер не настроен. Повторю соединение позже..."); },
+        5000));
+    EXPECT_EQ(lobby->examGrid->textMatrix(1, 1).trimmed(), QString());
+    EXPECT_EQ(lobby->studentGrid->rows(), 1);
+    EXPECT_FALSE(lobby->examGrid->isEnabled());
+    EXPECT_EQ(lobby->downloadProgressBar->value(), 0);
+    EXPECT_EQ(server.take(6), QByteArray("Inform"));
+    server.send(examList(slot(3, {500, 1024, 5000, 3000}), 2));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return hasExamList(); }, 5000));
+    EXPECT_EQ(lobby->examGrid->textMatrix(1, 1).trimmed(), QStringLiteral("Физика, зачёт"));
+    EXPECT_TRUE(lobby->examGrid->isEnabled());
+}
+
+// Another computer took the lobby's place at the server; the student picks
+// his name while the lobby connects again, and gets his test without being
+// told that the server is not set up.
+TEST_F(LobbyWindowTest, AStudentWhoPicksWhileTheLobbyConnectsAgainGetsHisTest)
+{
+    const QVector<qint32> sizes = {300, 300, 300};
+    LobbyWindow *lobby = asked();
+    session().setPreparationLimits(0, 0);
+    server.send(examList(slot(2, sizes), 2));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return hasExamList(); }, 5000));
+    QStringList hints;
+    QObject::connect(&session(), &ClassroomSession::statusChanged, [&](const QString &s) { hints << s; });
+    server.peer->close();
+    ASSERT_TRUE(QTest::qWaitFor(
+        [&] { return lobby->hintLabel->text() == QStringLiteral("Соединение было закрыто сервером. Повторю соединение позже..."); },
+        5000));
+    clickRow(lobby->examGrid, 1);
+    clickRow(lobby->studentGrid, 2, true);
+    EXPECT_FALSE(lobby->studentGrid->isEnabled());
+    ASSERT_TRUE(server.acceptedAgain());
+    EXPECT_EQ(server.take(6), QByteArray("Inform"));
+    server.send(examList(slot(2, sizes), 2));
+    const QByteArray request = server.take(205);
+    ASSERT_EQ(request.left(5), QByteArray("Files"));
+    drawn = QuestionRequest::decode(request.mid(5));
+    ASSERT_TRUE(drawn);
+    EXPECT_EQ(drawn->studentId, 1002);
+    server.send(download(sizes));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return testWindow() != nullptr; }, 30000));
+    EXPECT_EQ(testWindow()->session().result.studentId, 1002);
+    EXPECT_FALSE(hints.contains(QStringLiteral("Сервер не настроен. Повторю соединение позже...")));
+    EXPECT_TRUE(boxes.shown().isEmpty());
+}
+
+// A "tst.rez" cut short (the computer lost power while it was written) is
+// no result: the student is told, the file is kept aside, nothing is sent.
+TEST_F(LobbyWindowTest, AResultFileThatIsNoWholeResultIsToldAndKeptAside)
+{
+    folder.write(QStringLiteral("tst.rez"), TestResult{1001, 77, 1, 50, 2, {}, {}}.encode().left(200));
+    LobbyWindow *lobby = openLobby();
+    ASSERT_EQ(boxes.shown().size(), 1);
+    EXPECT_EQ(boxes.last().text,
+              QStringLiteral("Файл ") + folder.path(QStringLiteral("tst.rez"))
+                  + QStringLiteral(" не содержит целого результата теста (200 байт вместо 217), поэтому не отправлен "
+                                   "на сервер.\r\nОн отложен в файл ")
+                  + folder.path(QStringLiteral("tst.rez.bad")) + QStringLiteral(".\r\nСообщите об этом преподавателю."));
+    EXPECT_EQ(boxes.last().style, Msg::Critical);
+    EXPECT_EQ(boxes.last().title, QStringLiteral("Ошибка"));
+    EXPECT_EQ(folder.read(QStringLiteral("tst.rez.bad")).size(), 200);
+    EXPECT_EQ(server.take(6), QByteArray("Inform"));
+    server.send(examList(slot(3, {500, 1024, 5000, 3000}), 2));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return hasExamList(); }, 5000));
+    EXPECT_EQ(server.received(1, 200), QByteArray());
+    boxes.answer(Msg::Yes);
+    lobby->close();
+    EXPECT_EQ(boxes.shown().size(), 1); // nothing undelivered to ask about
+    EXPECT_EQ(ended, 0);
+}
+
 TEST_F(LobbyWindowTest, ClosingWithAResultNotYetDeliveredAsksFirst)
 {
     const QByteArray kept = TestResult{1001, 77, 1, 50, 2, {}, {}}.encode();
@@ -526,4 +607,53 @@ TEST(PagePreparationTest, GivingUpDoesNotWaitForAnOfficeThatHangs)
     preparation.reset();
     EXPECT_LT(giving.elapsed(), 60000);
     EXPECT_TRUE(officeChildren().isEmpty());
+}
+
+// The office stops on the third of five documents: that one alone goes
+// without pages, and the student waits no longer than the limits say. Past
+// a document's own limit its office is killed and the documents after it
+// go to a fresh office; at the whole test's limit the test opens with the
+// pages that are ready.
+TEST(PagePreparationTest, AnOfficeStoppedOnOneDocumentCostsThatDocumentAloneWithinTheLimits)
+{
+    struct Case
+    {
+        const char *limit;
+        int testLimitMs;
+        int documentLimitMs;
+        bool laterPages; // the documents after the stopped one have pages
+    };
+    const QList<Case> cases = {
+        {"the document's own", 120000, 10000, true},
+        {"the whole test's", 30000, 120000, false},
+    };
+    for (const Case &c : cases) {
+        ScratchFolder folder{false};
+        const QStringList documents = plainQuestions(folder, 5);
+        PagePreparation preparation(documents, c.testLimitMs, c.documentLimitMs);
+        // Stopped in the worker's own thread as the second document is done,
+        // before the third is handed to the office.
+        QList<qint64> stopped;
+        QObject::connect(
+            &preparation, &PagePreparation::documentDone, &preparation,
+            [&stopped](int done) {
+                if (done != 2)
+                    return;
+                stopped = officeChildren();
+                for (qint64 pid : stopped)
+                    ::kill(static_cast<pid_t>(pid), SIGSTOP);
+            },
+            Qt::DirectConnection);
+        QSignalSpy finished(&preparation, &PagePreparation::finished);
+        QElapsedTimer waited;
+        waited.start();
+        preparation.start();
+        ASSERT_TRUE(finished.wait(c.testLimitMs + 60000)) << c.limit;
+        ASSERT_FALSE(stopped.isEmpty()) << c.limit;
+        EXPECT_LT(waited.elapsed(), c.testLimitMs + 5000) << c.limit;
+        for (int n = 1; n <= 5; ++n)
+            EXPECT_EQ(folder.exists(QStringLiteral("Temp/%1.pdf").arg(n)), n < 3 || (n > 3 && c.laterPages))
+                << c.limit << " " << n;
+        EXPECT_TRUE(officeChildren().isEmpty()) << c.limit;
+    }
 }

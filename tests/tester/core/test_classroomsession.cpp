@@ -3,6 +3,7 @@
 #include "tests/support/scratchfolder.h"
 
 #include <QDir>
+#include <QFile>
 #include <QSignalSpy>
 #include <gtest/gtest.h>
 
@@ -61,7 +62,7 @@ protected:
 
 } // namespace
 
-TEST_F(ClassroomSessionTest, AResultCountsDeliveredOnlyWhenALaterRequestIsAnsweredWithAList)
+TEST_F(ClassroomSessionTest, AResultCountsTakenWhenTheRequestBehindItIsAnsweredWithAList)
 {
     ClassroomSession &s = open();
     ASSERT_NO_FATAL_FAILURE(giveList());
@@ -82,23 +83,77 @@ TEST_F(ClassroomSessionTest, AResultCountsDeliveredOnlyWhenALaterRequestIsAnswer
     EXPECT_TRUE(s.sendResult(result).isEmpty());
     EXPECT_EQ(server.take(223), resultRequest(result));
     EXPECT_EQ(folder.read(QStringLiteral("tst.rez")), result.encode());
-    s.returnToLobby();
-    EXPECT_EQ(server.take(6), QByteArray("Inform"));
-    // A server restarted meanwhile, or past the exam's time, answers
-    // "Nonnet": that says nothing of the result.
-    server.send("Nonnet");
-    ASSERT_TRUE(reaches(State::Asking));
+    // The request behind the result is answered, the result was not: the
+    // server read it while the exam was open.
     EXPECT_EQ(server.take(6), QByteArray("Inform"));
     EXPECT_TRUE(s.holdsUndeliveredResult());
-    EXPECT_TRUE(folder.exists(QStringLiteral("tst.rez")));
-
     QSignalSpy delivered(&s, &ClassroomSession::resultDelivered);
     server.send(ExamReplies::examList(exam, 2));
-    ASSERT_TRUE(reaches(State::Ready));
-    EXPECT_EQ(delivered.count(), 1);
+    ASSERT_TRUE(delivered.count() == 1 || delivered.wait(5000));
     EXPECT_FALSE(s.holdsUndeliveredResult());
     EXPECT_FALSE(folder.exists(QStringLiteral("tst.rez")));
+    EXPECT_EQ(s.state(), State::Sending); // the student still reads his result
+    s.returnToLobby();
+    EXPECT_EQ(server.take(6), QByteArray("Inform"));
+    server.send(ExamReplies::examList(exam, 2));
+    ASSERT_TRUE(reaches(State::Ready));
     EXPECT_EQ(server.received(0, 0), QByteArray()); // sent once
+}
+
+// The server answers a result with "Nonnet" while no exam is open: a
+// restarted examiner's program that has not opened the exams again, or an
+// exam closed under the student. Counting a later list as its delivery would
+// lose it when the server had not taken it: it is kept until the server has
+// read it while an exam was open, and goes again after the next list.
+TEST_F(ClassroomSessionTest, AResultAnsweredWithNonnetIsKeptAndGoesAgainAfterTheNextList)
+{
+    struct Answer
+    {
+        const char *when;
+        QByteArray bytes; // to the result and the request behind it
+    };
+    const QList<Answer> answers = {
+        {"no exam open", "NonnetNonnet"},
+        {"the exam closed after the result", "Nonnet"},
+        {"an exam opened after the result", "Nonnet" + ExamReplies::examList(exam, 2)},
+    };
+    const TestResult kept = finishedTest(1001);
+    for (const Answer &a : answers) {
+        // Left by the run of the program that the student finished in.
+        folder.write(QStringLiteral("tst.rez"), kept.encode());
+        ClassroomSession &s = open();
+        EXPECT_TRUE(s.holdsUndeliveredResult()) << a.when;
+        EXPECT_EQ(server.take(223), resultRequest(kept)) << a.when;
+        EXPECT_EQ(server.take(6), QByteArray("Inform")) << a.when;
+        QSignalSpy delivered(&s, &ClassroomSession::resultDelivered);
+        QSignalSpy status(&s, &ClassroomSession::statusChanged);
+        server.send(a.bytes);
+        // The replies can no longer be paired: the connection is made again.
+        ASSERT_TRUE(server.acceptedAgain()) << a.when;
+        ASSERT_FALSE(status.isEmpty()) << a.when;
+        EXPECT_EQ(status.first().at(0).toString(), QStringLiteral("Сервер не настроен. Повторю соединение позже..."))
+            << a.when;
+        EXPECT_EQ(server.take(6), QByteArray("Inform")) << a.when;
+        // The result waits for a list: sent while no exam is open, it would
+        // be answered with a "Nonnet" again.
+        server.send("Nonnet");
+        EXPECT_EQ(server.take(6), QByteArray("Inform")) << a.when;
+        EXPECT_TRUE(s.holdsUndeliveredResult()) << a.when;
+        EXPECT_EQ(folder.read(QStringLiteral("tst.rez")), kept.encode()) << a.when;
+        EXPECT_EQ(delivered.count(), 0) << a.when;
+
+        server.send(ExamReplies::examList(exam, 2));
+        EXPECT_EQ(server.take(223), resultRequest(kept)) << a.when;
+        EXPECT_EQ(server.take(6), QByteArray("Inform")) << a.when;
+        EXPECT_TRUE(s.holdsUndeliveredResult()) << a.when;
+        server.send(ExamReplies::examList(exam, 2));
+        ASSERT_TRUE(delivered.count() == 1 || delivered.wait(5000)) << a.when;
+        EXPECT_FALSE(folder.exists(QStringLiteral("tst.rez"))) << a.when;
+        EXPECT_EQ(s.state(), State::Ready) << a.when;
+        session.reset();
+        server.peer = nullptr;
+        server.got.clear();
+    }
 }
 
 TEST_F(ClassroomSessionTest, AKeptResultGoesFirstOnEveryConnectionUntilDelivered)
@@ -121,6 +176,110 @@ TEST_F(ClassroomSessionTest, AKeptResultGoesFirstOnEveryConnectionUntilDelivered
     ASSERT_NO_FATAL_FAILURE(giveList());
     EXPECT_FALSE(s.holdsUndeliveredResult());
     EXPECT_FALSE(folder.exists(QStringLiteral("tst.rez")));
+}
+
+// A connection taken over by another computer is made again; the student
+// who picks his name meanwhile keeps his choice.
+TEST_F(ClassroomSessionTest, AChoiceMadeWhileReconnectingGetsItsTestIfTheStudentIsStillListed)
+{
+    struct Case
+    {
+        const char *list;
+        int students; // on the list the new connection gets
+        bool served;
+    };
+    const QList<Case> cases = {{"he is still listed", 2, true}, {"he is no longer listed", 1, false}};
+    for (const Case &c : cases) {
+        ClassroomSession &s = open();
+        ASSERT_NO_FATAL_FAILURE(giveList());
+        QSignalSpy status(&s, &ClassroomSession::statusChanged);
+        server.peer->close();
+        ASSERT_TRUE(QTest::qWaitFor([&] { return s.state() == State::Connecting; }, 5000)) << c.list;
+        ASSERT_TRUE(s.requestTest(0, 1)) << c.list; // student 1002
+        EXPECT_EQ(s.state(), State::Downloading);
+        ASSERT_TRUE(server.acceptedAgain()) << c.list;
+        // The list comes first on the new connection: the server serves a
+        // test only to a connection it has told of the exam.
+        EXPECT_EQ(server.take(6), QByteArray("Inform")) << c.list;
+        QSignalSpy ready(&s, &ClassroomSession::testReady);
+        server.send(ExamReplies::examList(exam, c.students));
+        if (c.served) {
+            const QByteArray request = server.take(205);
+            ASSERT_EQ(request.left(5), QByteArray("Files")) << c.list;
+            const auto drawn = QuestionRequest::decode(request.mid(5));
+            ASSERT_TRUE(drawn);
+            EXPECT_EQ(drawn->studentId, 1002) << c.list;
+            server.send(ExamReplies::download(*drawn, sizes, 3));
+            ASSERT_TRUE(ready.wait(30000)) << c.list;
+        } else {
+            ASSERT_TRUE(reaches(State::Ready)) << c.list;
+            EXPECT_EQ(server.received(1, 200), QByteArray()) << c.list;
+            EXPECT_EQ(ready.count(), 0);
+        }
+        for (const auto &args : status)
+            EXPECT_NE(args.at(0).toString(), QStringLiteral("Сервер не настроен. Повторю соединение позже..."))
+                << c.list;
+        session.reset();
+        server.peer = nullptr;
+        server.got.clear();
+    }
+}
+
+// A test the server refuses with "Nonnet" (the exam was closed, or the list
+// is out of date) takes the list with it: the lobby is told, so that it
+// shows no names that can no longer be picked.
+TEST_F(ClassroomSessionTest, ARefusedPickForgetsTheListAndSaysSo)
+{
+    ClassroomSession &s = open();
+    ASSERT_NO_FATAL_FAILURE(giveList());
+    QSignalSpy changed(&s, &ClassroomSession::examListChanged);
+    ASSERT_TRUE(s.requestTest(0, 0));
+    ASSERT_EQ(server.take(205).left(5), QByteArray("Files"));
+    server.send("Nonnet");
+    ASSERT_TRUE(reaches(State::Asking));
+    EXPECT_FALSE(s.hasExamList());
+    EXPECT_EQ(changed.count(), 1);
+    ASSERT_NO_FATAL_FAILURE(giveList());
+}
+
+// What is left of a result whose writing was cut short, or a file grown by
+// something else, is no result: it is neither sent nor lost, and the
+// student is told to call the examiner.
+TEST_F(ClassroomSessionTest, AResultFileThatIsNoWholeResultIsSetAsideAndNotSent)
+{
+    const QByteArray whole = finishedTest(1001).encode();
+    const QList<QByteArray> files = {QByteArray(), whole.left(100), whole.left(TestResult::Size - 1), whole + "x",
+                                     whole + whole};
+    for (const QByteArray &bytes : files) {
+        folder.write(QStringLiteral("tst.rez"), bytes);
+        ServerAddress address;
+        address.host = QStringLiteral("127.0.0.1");
+        session = std::make_unique<ClassroomSession>(address, server.port());
+        QSignalSpy problem(session.get(), &ClassroomSession::problem);
+        ASSERT_TRUE(session->start());
+        EXPECT_FALSE(session->holdsUndeliveredResult()) << bytes.size();
+        EXPECT_FALSE(folder.exists(QStringLiteral("tst.rez"))) << bytes.size();
+        EXPECT_EQ(folder.read(QStringLiteral("tst.rez.bad")), bytes) << bytes.size();
+        ASSERT_EQ(problem.count(), 1) << bytes.size();
+        const QString text = problem.first().at(0).toString();
+        EXPECT_TRUE(text.contains(QStringLiteral("не содержит целого результата теста (%1 байт вместо 217)")
+                                      .arg(bytes.size())))
+            << text.toStdString();
+        EXPECT_TRUE(text.contains(folder.path(QStringLiteral("tst.rez.bad")))) << text.toStdString();
+        ASSERT_NO_FATAL_FAILURE(giveList());
+        EXPECT_EQ(server.received(1, 200), QByteArray()) << bytes.size(); // nothing sent
+        session.reset();
+        server.peer = nullptr;
+        server.got.clear();
+        ASSERT_TRUE(QFile::remove(folder.path(QStringLiteral("tst.rez.bad"))));
+    }
+    // One set aside before is kept too.
+    folder.write(QStringLiteral("tst.rez"), "x");
+    folder.write(QStringLiteral("tst.rez.bad"), "earlier");
+    ClassroomSession &s = open();
+    EXPECT_FALSE(s.holdsUndeliveredResult());
+    EXPECT_EQ(folder.read(QStringLiteral("tst.rez.bad")), QByteArray("earlier"));
+    EXPECT_EQ(folder.read(QStringLiteral("tst.rez.bad2")), QByteArray("x"));
 }
 
 TEST_F(ClassroomSessionTest, AConnectionLostInTheLobbyIsMadeAgainAndTheListAskedFor)

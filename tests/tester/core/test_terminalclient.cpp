@@ -146,3 +146,68 @@ TEST_F(TerminalClientTest, TheServerClosingIsTold)
     ASSERT_TRUE(QTest::qWaitFor([&] { return closed.count() == 1; }, 5000));
     EXPECT_FALSE(client.isConnected());
 }
+
+// A result is answered only with "Nonnet", and only while no exam is open:
+// the first reply after it says what became of it.
+TEST_F(TerminalClientTest, TheFirstReplyAfterAResultSaysWhatBecameOfIt)
+{
+    struct Case
+    {
+        const char *what;
+        bool informBehind; // a request for the list follows the result
+        QByteArray answer;
+        int taken, refused, unpaired, lists;
+    };
+    const QByteArray list = informReply(1, 1);
+    const QList<Case> cases = {
+        {"read while an exam was open", true, list, 1, 0, 0, 1},
+        {"refused, nothing behind it", false, "Nonnet", 0, 1, 0, 0},
+        {"Nonnet, and a request behind it", true, "Nonnet", 0, 0, 1, 0},
+        {"Nonnet to both", true, "NonnetNonnet", 0, 0, 1, 0},
+        {"Nonnet, then a list", true, "Nonnet" + list, 0, 0, 1, 0},
+    };
+    TestResult result;
+    result.studentId = 5;
+    result.examId = 6;
+    for (const Case &c : cases) {
+        if (!client.isConnected()) {
+            QSignalSpy up(&client, &TerminalClient::connected);
+            client.connectToServer(QStringLiteral("127.0.0.1"), server.port());
+            ASSERT_TRUE(server.acceptedAgain()) << c.what;
+            ASSERT_TRUE(up.count() > 0 || up.wait(5000)) << c.what;
+        }
+        QSignalSpy taken(&client, &TerminalClient::resultTaken);
+        QSignalSpy refused(&client, &TerminalClient::resultRefused);
+        QSignalSpy unpaired(&client, &TerminalClient::unpaired);
+        QSignalSpy lists(&client, &TerminalClient::informReceived);
+        QSignalSpy nonnet(&client, &TerminalClient::nonnet);
+        client.sendResult(result);
+        if (c.informBehind)
+            client.requestInform();
+        server.received(c.informBehind ? 229 : 223);
+        server.got.clear();
+        server.send(c.answer, 1);
+        ASSERT_TRUE(QTest::qWaitFor(
+            [&] { return taken.count() + refused.count() + unpaired.count() > 0 && client.pendingReplies() == 0; },
+            5000))
+            << c.what;
+        EXPECT_EQ(taken.count(), c.taken) << c.what;
+        EXPECT_EQ(refused.count(), c.refused) << c.what;
+        EXPECT_EQ(unpaired.count(), c.unpaired) << c.what;
+        EXPECT_EQ(lists.count(), c.lists) << c.what;
+        EXPECT_EQ(nonnet.count(), 0) << c.what;
+        EXPECT_EQ(client.isConnected(), c.unpaired == 0) << c.what;
+    }
+}
+
+// A result alone may never be answered: the server is not silent for that.
+TEST_F(TerminalClientTest, AResultAloneAwaitsNoReply)
+{
+    client.setReplyTimeout(50);
+    QSignalSpy stalled(&client, &TerminalClient::stalled);
+    client.sendResult(TestResult());
+    EXPECT_EQ(server.received(223).size(), 223);
+    // Ten times the reply timeout, without a byte from the server.
+    EXPECT_FALSE(stalled.wait(500));
+    EXPECT_TRUE(client.isConnected());
+}
