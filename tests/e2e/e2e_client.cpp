@@ -7,7 +7,8 @@
 // classroom program: E2E_REPLY_TIMEOUT_MS shortens how long the lobby waits
 // on a silent server once the test is downloaded, and E2E_PAUSE_FILE makes
 // it print "test downloaded" and wait for that file before answering, so
-// that the test can cut the network meanwhile.
+// that the test can cut the network meanwhile. Each status the lobby's hint
+// line takes is printed as "status: " and its text.
 #include "platform/gui/splashwindow.h"
 #include "tester/lobbywindow.h"
 #include "tester/core/classroomsession.h"
@@ -58,6 +59,10 @@ int main(int argc, char **argv)
     ClassroomSession *session = tester.session();
     if (!lobby || !session)
         return fail("no lobby");
+    QObject::connect(session, &ClassroomSession::statusChanged, [](const QString &status) {
+        std::printf("status: %s\n", status.toUtf8().constData());
+        std::fflush(stdout);
+    });
     if (!QTest::qWaitFor([&] { return session->hasExamList() || ended != -1; }, 30000) || !session->hasExamList())
         return fail("no exam list");
     clickRow(lobby->examGrid, 1, false);

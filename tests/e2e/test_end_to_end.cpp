@@ -131,7 +131,17 @@ protected:
         ASSERT_TRUE(examiner->load());
         examiner->showModeless();
         ASSERT_TRUE(boxes.shown().isEmpty()) << boxes.last().text.toStdString();
+        ASSERT_NO_FATAL_FAILURE(openTheExam());
 
+        QDir().mkpath(classroom.filePath(QStringLiteral("Temp")));
+        QFile address(classroom.filePath(QStringLiteral("set.tst")));
+        ASSERT_TRUE(address.open(QIODevice::WriteOnly));
+        address.write("127.0.0.1       ");
+    }
+
+    // The examiner opens the first group's exam in the set-up window.
+    void openTheExam()
+    {
         QTest::mouseClick(examiner->examSetupButton, Qt::LeftButton);
         ExamSetupWindow *setup = examiner->findChild<ExamSetupWindow *>();
         if (!setup)
@@ -146,11 +156,6 @@ protected:
         ASSERT_EQ(m.exams.openCount(), 1) << boxes.last().text.toStdString();
         setup->close();
         ASSERT_TRUE(m.exams.running());
-
-        QDir().mkpath(classroom.filePath(QStringLiteral("Temp")));
-        QFile address(classroom.filePath(QStringLiteral("set.tst")));
-        ASSERT_TRUE(address.open(QIODevice::WriteOnly));
-        address.write("127.0.0.1       ");
     }
 
     void TearDown() override
@@ -303,4 +308,44 @@ TEST_F(EndToEnd, ATestOutlivesTheServersCablePulledAndPluggedBack)
     EXPECT_FALSE(QFile::exists(classroom.filePath(QStringLiteral("tst.rez"))));
     EXPECT_FALSE(server.exists(QStringLiteral("2.rez")));
     EXPECT_FALSE(examiner->examServer->someoneTesting());
+}
+
+// The examiner's program is closed while the student takes his test, and
+// started again on the same database. The student finishes before the exam
+// is open again: the server answers his result with "Nonnet", and his
+// program keeps it. Once the examiner has opened the exam again, the result
+// goes after the list and is stored once.
+TEST_F(EndToEnd, AResultRefusedWhileTheExaminersProgramRestartsIsStoredOnceTheExamIsOpenAgain)
+{
+    const quint16 port = examiner->examServer->serverPort();
+    const QString goOn = classroom.filePath(QStringLiteral("go-on"));
+    startStudent(port, {{QStringLiteral("E2E_PAUSE_FILE"), goOn}});
+    const auto downloaded = [&] { return studentOutput().contains(QStringLiteral("test downloaded")); };
+    ASSERT_TRUE(QTest::qWaitFor([&] { return downloaded() || student.state() == QProcess::NotRunning; }, 180000));
+    ASSERT_TRUE(downloaded()) << student.readAllStandardError().toStdString();
+
+    // Closed, and back with no exam open.
+    examiner.reset();
+    examServer.reset();
+    m.exams.cancel(0);
+    examServer = std::make_unique<ExamServerHost>(m);
+    examiner = std::make_unique<MainWindow>(m, examServer.get());
+    ASSERT_TRUE(examiner->load());
+    examiner->showModeless();
+    ASSERT_EQ(examiner->examServer->serverPort(), port);
+    ASSERT_FALSE(m.exams.running());
+
+    ASSERT_TRUE(QFile(goOn).open(QIODevice::WriteOnly));
+    const auto refused = [&] {
+        return studentOutput().contains(QStringLiteral("status: Сервер не настроен. Повторю соединение позже..."));
+    };
+    ASSERT_TRUE(QTest::qWaitFor([&] { return refused() || student.state() == QProcess::NotRunning; }, 60000));
+    ASSERT_TRUE(refused()) << studentOutput().toStdString() << student.readAllStandardError().toStdString();
+    EXPECT_EQ(storedGrades(), 0);
+    EXPECT_TRUE(QFile::exists(classroom.filePath(QStringLiteral("tst.rez"))));
+
+    ASSERT_NO_FATAL_FAILURE(openTheExam());
+    expectStudentDone();
+    expectTheGradeOfTheStudentsTest();
+    EXPECT_FALSE(QFile::exists(classroom.filePath(QStringLiteral("tst.rez"))));
 }
