@@ -175,6 +175,16 @@ bool TerminalClient::settleResult()
             m_buffer.clear();
             return false;
         }
+        // Only a reply the server made to the later request says it read
+        // the result: bytes that are none say nothing.
+        const Pending &next = m_pending.at(1);
+        const auto awaited = next.kind == Kind::Files ? Protocol::Awaited::Files : Protocol::Awaited::Inform;
+        if (next.kind == Kind::Result || Protocol::replyLength(m_buffer, awaited, next.expected) < 0) {
+            m_pending.clear();
+            m_buffer.clear();
+            Q_EMIT garbled();
+            return false;
+        }
         m_pending.removeFirst();
         Q_EMIT resultTaken();
         return true;

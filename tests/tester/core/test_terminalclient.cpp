@@ -165,6 +165,7 @@ TEST_F(TerminalClientTest, TheFirstReplyAfterAResultSaysWhatBecameOfIt)
         {"Nonnet, and a request behind it", true, "Nonnet", 0, 0, 1, 0},
         {"Nonnet to both", true, "NonnetNonnet", 0, 0, 1, 0},
         {"Nonnet, then a list", true, "Nonnet" + list, 0, 0, 1, 0},
+        {"bytes that are no reply", true, "Hello!", 0, 0, 0, 0},
     };
     TestResult result;
     result.studentId = 5;
@@ -181,6 +182,7 @@ TEST_F(TerminalClientTest, TheFirstReplyAfterAResultSaysWhatBecameOfIt)
         QSignalSpy unpaired(&client, &TerminalClient::unpaired);
         QSignalSpy lists(&client, &TerminalClient::informReceived);
         QSignalSpy nonnet(&client, &TerminalClient::nonnet);
+        QSignalSpy garbled(&client, &TerminalClient::garbled);
         client.sendResult(result);
         if (c.informBehind)
             client.requestInform();
@@ -188,7 +190,10 @@ TEST_F(TerminalClientTest, TheFirstReplyAfterAResultSaysWhatBecameOfIt)
         server.got.clear();
         server.send(c.answer, 1);
         ASSERT_TRUE(QTest::qWaitFor(
-            [&] { return taken.count() + refused.count() + unpaired.count() > 0 && client.pendingReplies() == 0; },
+            [&] {
+                return taken.count() + refused.count() + unpaired.count() + garbled.count() > 0
+                    && client.pendingReplies() == 0;
+            },
             5000))
             << c.what;
         EXPECT_EQ(taken.count(), c.taken) << c.what;
@@ -196,6 +201,7 @@ TEST_F(TerminalClientTest, TheFirstReplyAfterAResultSaysWhatBecameOfIt)
         EXPECT_EQ(unpaired.count(), c.unpaired) << c.what;
         EXPECT_EQ(lists.count(), c.lists) << c.what;
         EXPECT_EQ(nonnet.count(), 0) << c.what;
+        EXPECT_EQ(garbled.count(), c.taken + c.refused + c.unpaired == 0 ? 1 : 0) << c.what;
         EXPECT_EQ(client.isConnected(), c.unpaired == 0) << c.what;
     }
 }
