@@ -6,6 +6,7 @@
 #include "platform/core/database.h"
 #include "platform/core/recordset.h"
 #include "platform/core/vb.h"
+#include "platform/core/workfolder.h"
 #include "platform/gui/flexgrid.h"
 #include "platform/gui/messageservice.h"
 #include "tests/support/catalogue.h"
@@ -303,4 +304,53 @@ TEST_F(EndToEnd, ATestOutlivesTheServersCablePulledAndPluggedBack)
     EXPECT_FALSE(QFile::exists(classroom.filePath(QStringLiteral("tst.rez"))));
     EXPECT_FALSE(server.exists(QStringLiteral("2.rez")));
     EXPECT_FALSE(examiner->examServer->someoneTesting());
+}
+
+// The examiner's program goes down while the student takes his test and is
+// started again with no exam open; the student finishes meanwhile. The
+// examiner is told after the log-in, the result is stored as it arrives,
+// and the copy sent again once the exam is open again adds nothing.
+TEST_F(EndToEnd, AResultFinishedWhileTheExaminersProgramRestartsIsStoredOnce)
+{
+    const QString goOn = classroom.filePath(QStringLiteral("go-on"));
+    startStudent(WorkFolder::examPort(), {{QStringLiteral("E2E_PAUSE_FILE"), goOn}});
+    ASSERT_TRUE(QTest::qWaitFor(
+        [&] { return studentOutput().contains(QStringLiteral("test downloaded")) || student.state() == QProcess::NotRunning; },
+        180000));
+    ASSERT_TRUE(studentOutput().contains(QStringLiteral("test downloaded"))) << student.readAllStandardError().toStdString();
+
+    examiner.reset();
+    examServer.reset();
+    for (int n = 0; n < 5; ++n)
+        m.exams.cancel(n);
+    examServer = std::make_unique<ExamServerHost>(m);
+    examiner = std::make_unique<MainWindow>(m, examServer.get());
+    ASSERT_TRUE(examiner->load());
+    examiner->showModeless();
+    examiner->tellUnfinishedTests();
+    ASSERT_EQ(boxes.shown().size(), 1);
+    EXPECT_TRUE(boxes.last().text.contains(QStringLiteral("студентов: 1"))) << boxes.last().text.toStdString();
+    EXPECT_TRUE(examiner->examServer->someoneTesting());
+
+    ASSERT_TRUE(QFile(goOn).open(QIODevice::WriteOnly));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return storedGrades() == 1; }, 120000));
+    EXPECT_FALSE(examiner->examServer->someoneTesting());
+
+    QTest::mouseClick(examiner->examSetupButton, Qt::LeftButton);
+    ExamSetupWindow *setup = nullptr;
+    for (QWidget *w : QApplication::topLevelWidgets())
+        if (auto *s = qobject_cast<ExamSetupWindow *>(w))
+            setup = s;
+    ASSERT_NE(setup, nullptr);
+    QTest::mouseClick(setup->chooseGroupButton, Qt::LeftButton);
+    clickRow(setup->groupList, 1);
+    clickRow(setup->examList, 1);
+    QTest::mouseClick(setup->addExamButton, Qt::LeftButton);
+    setup->close();
+    ASSERT_TRUE(m.exams.running());
+    expectStudentDone();
+    expectTheGradeOfTheStudentsTest();
+    EXPECT_FALSE(QFile::exists(classroom.filePath(QStringLiteral("tst.rez"))));
+    EXPECT_FALSE(server.exists(QStringLiteral("2.rez")));
+    EXPECT_FALSE(server.exists(QStringLiteral("Непринятые результаты.txt")));
 }
