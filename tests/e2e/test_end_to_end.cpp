@@ -132,13 +132,22 @@ protected:
         ASSERT_TRUE(examiner->load());
         examiner->showModeless();
         ASSERT_TRUE(boxes.shown().isEmpty()) << boxes.last().text.toStdString();
+        ASSERT_NO_FATAL_FAILURE(openTheExam());
 
+        QDir().mkpath(classroom.filePath(QStringLiteral("Temp")));
+        QFile address(classroom.filePath(QStringLiteral("set.tst")));
+        ASSERT_TRUE(address.open(QIODevice::WriteOnly));
+        address.write("127.0.0.1       ");
+    }
+
+    // The first group's exam, opened through the set-up window.
+    void openTheExam()
+    {
         QTest::mouseClick(examiner->examSetupButton, Qt::LeftButton);
-        ExamSetupWindow *setup = examiner->findChild<ExamSetupWindow *>();
-        if (!setup)
-            for (QWidget *w : QApplication::topLevelWidgets())
-                if (auto *s = qobject_cast<ExamSetupWindow *>(w))
-                    setup = s;
+        ExamSetupWindow *setup = nullptr;
+        for (QWidget *w : QApplication::topLevelWidgets())
+            if (auto *s = qobject_cast<ExamSetupWindow *>(w))
+                setup = s;
         ASSERT_NE(setup, nullptr);
         QTest::mouseClick(setup->chooseGroupButton, Qt::LeftButton);
         clickRow(setup->groupList, 1);
@@ -147,11 +156,6 @@ protected:
         ASSERT_EQ(m.exams.openCount(), 1) << boxes.last().text.toStdString();
         setup->close();
         ASSERT_TRUE(m.exams.running());
-
-        QDir().mkpath(classroom.filePath(QStringLiteral("Temp")));
-        QFile address(classroom.filePath(QStringLiteral("set.tst")));
-        ASSERT_TRUE(address.open(QIODevice::WriteOnly));
-        address.write("127.0.0.1       ");
     }
 
     void TearDown() override
@@ -336,18 +340,7 @@ TEST_F(EndToEnd, AResultFinishedWhileTheExaminersProgramRestartsIsStoredOnce)
     ASSERT_TRUE(QTest::qWaitFor([&] { return storedGrades() == 1; }, 120000));
     EXPECT_FALSE(examiner->examServer->someoneTesting());
 
-    QTest::mouseClick(examiner->examSetupButton, Qt::LeftButton);
-    ExamSetupWindow *setup = nullptr;
-    for (QWidget *w : QApplication::topLevelWidgets())
-        if (auto *s = qobject_cast<ExamSetupWindow *>(w))
-            setup = s;
-    ASSERT_NE(setup, nullptr);
-    QTest::mouseClick(setup->chooseGroupButton, Qt::LeftButton);
-    clickRow(setup->groupList, 1);
-    clickRow(setup->examList, 1);
-    QTest::mouseClick(setup->addExamButton, Qt::LeftButton);
-    setup->close();
-    ASSERT_TRUE(m.exams.running());
+    ASSERT_NO_FATAL_FAILURE(openTheExam());
     expectStudentDone();
     expectTheGradeOfTheStudentsTest();
     EXPECT_FALSE(QFile::exists(classroom.filePath(QStringLiteral("tst.rez"))));
