@@ -187,15 +187,33 @@ TEST(VbForm, AnnouncesItselfToAccessibilityAsAWindowNamedByItsCaption)
     QAccessible::setActive(false);
 }
 
+namespace {
+
+// A window with its hint line at the bottom and a button A at the top left.
+struct HintForm
+{
+    HintForm()
+    {
+        form.resize(400, 200);
+        sovet = new QLabel(&form);
+        sovet->setGeometry(0, 150, 400, 30);
+        a = new QPushButton(QStringLiteral("A"), &form);
+        a->setGeometry(0, 0, 100, 30);
+    }
+    QWidget form;
+    QLabel *sovet;
+    QPushButton *a;
+};
+
+} // namespace
+
 TEST(HintLine, EveryMoveShowsTheControlsTextAndTheBareWindowItsOwn)
 {
     bool on = true;
-    QWidget form;
-    form.resize(400, 200);
-    auto *sovet = new QLabel(&form);
-    sovet->setGeometry(0, 150, 400, 30);
-    auto *a = new QPushButton(QStringLiteral("A"), &form);
-    a->setGeometry(0, 0, 100, 30);
+    HintForm f;
+    QWidget &form = f.form;
+    QLabel *sovet = f.sovet;
+    QPushButton *a = f.a;
     auto *box = new QLabel(QStringLiteral("label"), &form);
     box->setGeometry(200, 0, 100, 30);
     HintLine hints(sovet, &form, HintLine::EveryMove, [&] { return on; }, QStringLiteral("окно"));
@@ -214,12 +232,10 @@ TEST(HintLine, EveryMoveShowsTheControlsTextAndTheBareWindowItsOwn)
 
 TEST(HintLine, OncePerCrossingKeepsTheFirstHintUntilTheBareWindowIsCrossed)
 {
-    QWidget form;
-    form.resize(400, 200);
-    auto *sovet = new QLabel(&form);
-    sovet->setGeometry(0, 150, 400, 30);
-    auto *a = new QPushButton(QStringLiteral("A"), &form);
-    a->setGeometry(0, 0, 100, 30);
+    HintForm f;
+    QWidget &form = f.form;
+    QLabel *sovet = f.sovet;
+    QPushButton *a = f.a;
     auto *b = new QPushButton(QStringLiteral("B"), &form);
     b->setGeometry(100, 0, 100, 30);
     HintLine hints(sovet, &form, HintLine::OncePerCrossing, [] { return true; });
@@ -252,12 +268,10 @@ TEST(MessageService, ScriptedBoxesAreRecordedAndAnswered)
 TEST(HintLine, AHeldNoticeOutlastsEveryMoveUntilItIsLetGo)
 {
     for (const HintLine::Flavour flavour : {HintLine::EveryMove, HintLine::OncePerCrossing}) {
-        QWidget form;
-        form.resize(400, 200);
-        auto *sovet = new QLabel(&form);
-        sovet->setGeometry(0, 150, 400, 30);
-        auto *a = new QPushButton(QStringLiteral("A"), &form);
-        a->setGeometry(0, 0, 100, 30);
+        HintForm f;
+        QWidget &form = f.form;
+        QLabel *sovet = f.sovet;
+        QPushButton *a = f.a;
         HintLine hints(sovet, &form, flavour, [] { return true; }, QStringLiteral("окно"));
         hints.addControl(a, QStringLiteral("кнопка A"));
 
