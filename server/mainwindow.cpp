@@ -23,13 +23,13 @@
 #include <QLinearGradient>
 #include <QPainter>
 #include <QPixmap>
+#include <QPointer>
 #include <QPushButton>
 #include <QTimer>
 #include <QVector>
+#include <algorithm>
 
 namespace {
-
-const QString kDocsHintTail = QStringLiteral("\"") + QStringLiteral("c:\\Test\\Документы") + QStringLiteral("\"");
 
 QPixmap serverPicture()
 {
@@ -114,6 +114,8 @@ void MainWindow::createMenuButtons()
         int row;
         QString hint;
     };
+    // The hints name the documents folder where this computer really keeps it.
+    const QString docsHintTail = QLatin1Char('"') + WorkFolder::nativePath(QStringLiteral("Документы")) + QLatin1Char('"');
     const QVector<ButtonSpec> buttons = {
         {&MainWindow::examSetupButton, "examSetupButton", QStringLiteral("Настройка  экзаменов"), 1, 1,
          QStringLiteral("Нажмите для установки параметров экзамена и его запуска")},
@@ -129,14 +131,14 @@ void MainWindow::createMenuButtons()
         {&MainWindow::serviceButton, "serviceButton", QStringLiteral("Сервис"), 3, 2,
          QStringLiteral("Нажмите для настройки дополнительных параметров: пароля, процентов, структуры ведомости")},
         {&MainWindow::matrixGeneratorButton, "matrixGeneratorButton", QStringLiteral("Генератор матриц"), 1, 3,
-         QStringLiteral("Нажмите для создания матриц в Word. Полученные матрицы откройте в папке ") + kDocsHintTail},
+         QStringLiteral("Нажмите для создания матриц в Word. Полученные матрицы откройте в папке ") + docsHintTail},
         {&MainWindow::sessionsButton, "sessionsButton", QStringLiteral("Сессии"), 2, 3,
          QStringLiteral("Нажмите для ввода, просмотра и редактирования сессий/учебных периодов")},
         {&MainWindow::helpButton, "helpButton", QStringLiteral("Справка"), 3, 3,
          QStringLiteral("Нажмите для получения справки по работе с программой")},
         {&MainWindow::gradeSheetsButton, "gradeSheetsButton", QStringLiteral("Ведомости"), 1, 4,
          QStringLiteral("Нажмите для создания ведомости в Word. Для просмотра ведомости откройте папку ")
-             + kDocsHintTail},
+             + docsHintTail},
         {&MainWindow::examsButton, "examsButton", QStringLiteral("Экзамены"), 2, 4,
          QStringLiteral("Нажмите для ввода, просмотра и редактирования экзаменов")},
         {&MainWindow::detailedAnalysisButton, "detailedAnalysisButton", QStringLiteral("Детальный анализ"), 1, 5,
@@ -294,8 +296,16 @@ void MainWindow::openService()
 
 void MainWindow::exitProgram()
 {
-    if (m_context.exams.running()) {
-        const int answer = msgBox(QStringLiteral("Экзамен не завершен\r\nВы действительно хотите выйти из программы?"),
+    // Students let into a test count whether their computers are connected
+    // or not: their results are awaited all the same.
+    const qsizetype testing = examServer ? examServer->awaitedTests().size() : 0;
+    if (m_context.exams.running() || testing > 0) {
+        QString text = QStringLiteral("Экзамен не завершен\r\n");
+        if (testing > 0)
+            text += QStringLiteral("Не завершили тестирование студентов: %1. Их результаты будут приняты после "
+                                   "нового запуска программы, если придут в пределах времени экзамена.\r\n")
+                        .arg(testing);
+        const int answer = msgBox(text + QStringLiteral("Вы действительно хотите выйти из программы?"),
                                   Msg::YesNo + Msg::Question, QStringLiteral("Выход"));
         if (answer != Msg::Yes)
             return;
@@ -347,11 +357,57 @@ void MainWindow::reportStoreFailure(const QString &message)
     }
 }
 
-void MainWindow::reportRefusedResult(const QString &message)
+const QString MainWindow::RefusedNotice = QStringLiteral("refused results");
+
+void MainWindow::reportRefusedResult(const QString &message, bool written)
 {
     // The examiner judges a refused result from its file and enters the
-    // grade by hand; the hint line names the file.
-    hintLabel->setText(message);
+    // grade by hand. One notice at a time counts them, however many come:
+    // a computer sending forged results cannot fill the screen. The hint
+    // line keeps the latest until the notice has been seen.
+    ++m_refusedSinceNotice;
+    m_refusedWritten += written ? 1 : 0;
+    const QString count = QString::number(m_refusedSinceNotice);
+    hints->hold(m_refusedSinceNotice == 1
+                    ? message
+                    : QStringLiteral("Не принято результатов: %1. Последний: %2").arg(count, message));
+    const QString text = m_refusedSinceNotice == 1
+        ? message
+        : QStringLiteral("Не принято результатов с появления этого сообщения: %1, из них записано в файл: %2.\r\n"
+                         "Последний: %3")
+              .arg(count, QString::number(m_refusedWritten), message);
+    messages().notice(RefusedNotice, text, Msg::Exclamation, QStringLiteral("Непринятые результаты"),
+                      [window = QPointer<MainWindow>(this)] {
+                          if (!window)
+                              return;
+                          window->m_refusedSinceNotice = 0;
+                          window->m_refusedWritten = 0;
+                          window->hints->letGo();
+                      });
+}
+
+void MainWindow::tellUnfinishedTests()
+{
+    if (!examServer)
+        return;
+    const QList<ExamServer::AwaitedTest> awaited = examServer->awaitedTests();
+    if (awaited.isEmpty())
+        return;
+    QList<std::pair<QString, int>> byExam;
+    for (const ExamServer::AwaitedTest &a : awaited) {
+        auto it = std::find_if(byExam.begin(), byExam.end(), [&](const auto &e) { return e.first == a.examName; });
+        if (it == byExam.end())
+            byExam.append({a.examName, 1});
+        else
+            ++it->second;
+    }
+    std::sort(byExam.begin(), byExam.end());
+    QString text = QStringLiteral("Программа была закрыта, когда не все студенты завершили тестирование.\r\n"
+                                  "Ожидаются результаты:\r\n");
+    for (const auto &[exam, students] : byExam)
+        text += QStringLiteral("«%1» - студентов: %2\r\n").arg(exam, QString::number(students));
+    text += QStringLiteral("Их результаты принимаются по мере поступления.");
+    msgBox(text, Msg::Information, QStringLiteral("Сервер Сантора"));
 }
 
 void MainWindow::showStoreReports()

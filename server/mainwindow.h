@@ -53,6 +53,13 @@ public:
 
     bool hintShown() const;
 
+    // After the log-in: when the program starts with tests still awaited (it
+    // was ended while students were testing), the examiner is told which
+    // exams and how many students, and that their results are taken.
+    void tellUnfinishedTests();
+    // The key under which the notice of refused results is shown.
+    static const QString RefusedNotice;
+
 protected:
     void formActivate() override;
     bool queryUnload() override;
@@ -67,13 +74,17 @@ private:
     void exitProgram();
     void showTerminal(int terminal, ExamServer::TerminalState state, const QString &tooltip);
     void reportStoreFailure(const QString &message);
-    void reportRefusedResult(const QString &message);
+    void reportRefusedResult(const QString &message, bool written);
     void showStoreReports();
 
     ServerContext &m_context;
     bool m_leaving = false;
     QStringList m_storeReports;
     bool m_storeReportShown = false;
+    // Refused results since the notice of them was opened, and how many of
+    // them were written to the file.
+    int m_refusedSinceNotice = 0;
+    int m_refusedWritten = 0;
     FormInstance<ExamSetupWindow> m_examSetup;
     FormInstance<ExamScreenWindow> m_examScreen;
     FormInstance<ServiceWindow> m_service;

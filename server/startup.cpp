@@ -8,6 +8,7 @@
 #include "platform/gui/splashwindow.h"
 
 #include <QLineEdit>
+#include <QTimer>
 
 ServerStartup::ServerStartup(ServerContext &context, QObject *parent)
     : QObject(parent)
@@ -80,4 +81,6 @@ void ServerStartup::showMainWindow()
     if (!m_main->load())
         return;
     m_main->showModeless();
+    // Told once the main window is on the screen.
+    QTimer::singleShot(0, m_main, &MainWindow::tellUnfinishedTests);
 }

@@ -24,6 +24,11 @@ QString path(const QString &relative)
     return rel.isEmpty() ? root() : root() + QLatin1Char('/') + rel;
 }
 
+QString nativePath(const QString &relative)
+{
+    return QDir::toNativeSeparators(path(relative));
+}
+
 std::optional<QString> inside(const QString &relative)
 {
     QString rel = relative;

@@ -13,6 +13,9 @@ QString root();
 // root + "/" + relative; backslashes of stored paths become slashes.
 QString path(const QString &relative);
 
+// path() as the examiner reads it in a message or a hint.
+QString nativePath(const QString &relative);
+
 // Like path(), but refuses a relative path that is absolute or climbs out of
 // the work folder with "..": paths stored in the database or received over the
 // network must stay inside it.

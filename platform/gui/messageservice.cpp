@@ -1,10 +1,23 @@
 #include "platform/gui/messageservice.h"
 
 #include <QApplication>
+#include <QHash>
 #include <QInputDialog>
 #include <QMessageBox>
+#include <QPointer>
 
 namespace {
+
+QMessageBox::Icon iconOf(int style)
+{
+    switch (style & 0x70) {
+    case Msg::Critical: return QMessageBox::Critical;
+    case Msg::Question: return QMessageBox::Question;
+    case Msg::Exclamation: return QMessageBox::Warning;
+    case Msg::Information: return QMessageBox::Information;
+    default: return QMessageBox::NoIcon;
+    }
+}
 
 class RealMessages : public MessageService
 {
@@ -14,13 +27,7 @@ public:
         QMessageBox mb(QApplication::activeWindow());
         mb.setWindowTitle(title);
         mb.setText(text);
-        switch (style & 0x70) {
-        case Msg::Critical: mb.setIcon(QMessageBox::Critical); break;
-        case Msg::Question: mb.setIcon(QMessageBox::Question); break;
-        case Msg::Exclamation: mb.setIcon(QMessageBox::Warning); break;
-        case Msg::Information: mb.setIcon(QMessageBox::Information); break;
-        default: mb.setIcon(QMessageBox::NoIcon); break;
-        }
+        mb.setIcon(iconOf(style));
         switch (style & 0x7) {
         case Msg::OkCancel: mb.setStandardButtons(QMessageBox::Ok | QMessageBox::Cancel); break;
         case Msg::YesNoCancel:
@@ -46,6 +53,31 @@ public:
             return std::nullopt;
         return text;
     }
+
+    void notice(const QString &key, const QString &text, int style, const QString &title,
+                std::function<void()> closed) override
+    {
+        if (QMessageBox *open = m_notices.value(key)) {
+            open->setText(text);
+            return;
+        }
+        // A window of its own: it outlives whichever window was active.
+        auto *mb = new QMessageBox(iconOf(style), title, text, QMessageBox::Ok);
+        mb->setAccessibleName(title);
+        mb->setAttribute(Qt::WA_DeleteOnClose);
+        mb->setWindowModality(Qt::NonModal);
+        m_notices.insert(key, mb);
+        QObject::connect(mb, &QMessageBox::finished, mb, [this, key, mb, closed = std::move(closed)] {
+            if (m_notices.value(key) == mb)
+                m_notices.remove(key);
+            if (closed)
+                closed();
+        });
+        mb->show();
+    }
+
+private:
+    QHash<QString, QPointer<QMessageBox>> m_notices;
 };
 
 MessageService *g_installed = nullptr;
@@ -89,4 +121,24 @@ std::optional<QString> ScriptedMessages::input(const QString &prompt, const QStr
     if (!m_inputs.isEmpty())
         return m_inputs.takeFirst();
     return initial;
+}
+
+void ScriptedMessages::notice(const QString &key, const QString &text, int style, const QString &title,
+                              std::function<void()> closed)
+{
+    auto it = m_notices.find(key);
+    if (it != m_notices.end()) {
+        it->shown.text = text;
+        return;
+    }
+    const Shown shown{text, style, title};
+    m_shown << shown;
+    m_notices.insert(key, OpenNotice{shown, std::move(closed)});
+}
+
+void ScriptedMessages::closeNotice(const QString &key)
+{
+    const OpenNotice notice = m_notices.take(key);
+    if (notice.closed)
+        notice.closed();
 }

@@ -1,6 +1,8 @@
 #pragma once
+#include <QHash>
 #include <QList>
 #include <QString>
+#include <functional>
 #include <optional>
 
 // Every message box and input box of a program goes through one service, so
@@ -31,6 +33,12 @@ public:
     virtual int box(const QString &text, int style, const QString &title) = 0;
     // An input box; nothing when cancelled.
     virtual std::optional<QString> input(const QString &prompt, const QString &title, const QString &initial) = 0;
+    // A box with an OK button that waits for nobody: shown at once, it stays
+    // while the program goes on. Shown again under the same key while it is
+    // open, it takes the new text and stays one box. `closed` runs once when
+    // it is closed.
+    virtual void notice(const QString &key, const QString &text, int style, const QString &title,
+                        std::function<void()> closed) = 0;
 };
 
 // The service in use: the real boxes unless a test installed its own.
@@ -60,6 +68,18 @@ public:
 
     int box(const QString &text, int style, const QString &title) override;
     std::optional<QString> input(const QString &prompt, const QString &title, const QString &initial) override;
+    // A notice is recorded among the boxes shown when it opens, and stays
+    // open, with its latest text, until the test closes it.
+    void notice(const QString &key, const QString &text, int style, const QString &title,
+                std::function<void()> closed) override;
+    bool noticeOpen(const QString &key) const { return m_notices.contains(key); }
+    // The notice as it reads now; a default-constructed one when it is not open.
+    Shown openNotice(const QString &key) const
+    {
+        return m_notices.contains(key) ? m_notices[key].shown : Shown{QString(), -1, QString()};
+    }
+    // The examiner presses its OK.
+    void closeNotice(const QString &key);
 
     void answer(int a) { m_answers << a; }
     void answerInput(const std::optional<QString> &text) { m_inputs << text; }
@@ -69,7 +89,13 @@ public:
     void clear() { m_shown.clear(); }
 
 private:
+    struct OpenNotice
+    {
+        Shown shown;
+        std::function<void()> closed;
+    };
     QList<Shown> m_shown;
+    QHash<QString, OpenNotice> m_notices;
     QList<int> m_answers;
     QList<std::optional<QString>> m_inputs;
 };

@@ -167,7 +167,8 @@ void AnswerKeyEditorWindow::createHints()
     hints->addControl(openFileButton, QStringLiteral("Нажмите для отображения указанного в списке вопроса"));
     hints->addControl(createFolderButton, QStringLiteral("Нажмите, чтобы создать новую папку для вопросов"));
     hints->addControl(keyTableButton, QStringLiteral("Нажмите для сохранения ключей к вопросам для открытой "
-                                                     "дисциплины в папку c:\\Test\\Документы"));
+                                                     "дисциплины в папку ")
+                          + WorkFolder::nativePath(QStringLiteral("Документы")));
 }
 
 // ---- The key file

@@ -14,6 +14,7 @@
 #include "platform/gui/messageservice.h"
 #include "platform/office/officejob.h"
 #include "platform/office/wordbuild.h"
+#include "platform/core/workfolder.h"
 
 #include <QLabel>
 #include <QLineEdit>
@@ -98,7 +99,8 @@ void TicketGeneratorWindow::createControls()
                                      "сгенерированы билеты/матрицы"));
     hints->addControl(nextButton,
                       QStringLiteral("Нажмите, чтобы начать генерирование матриц/билетов. По завершении процесса будет "
-                                     "выдано сообщение. Готовые файлы можно открыть в папке c:\\Test\\Документы"));
+                                     "выдано сообщение. Готовые файлы можно открыть в папке ")
+                          + WorkFolder::nativePath(QStringLiteral("Документы")));
 }
 
 void TicketGeneratorWindow::formActivate()

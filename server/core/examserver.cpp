@@ -97,12 +97,25 @@ bool ExamServer::terminalUsed(int i) const
     return i >= 1 && i <= MaxTerminals && m_terminalUsed[i];
 }
 
-bool ExamServer::someoneTesting() const
+QList<ExamServer::AwaitedTest> ExamServer::awaitedTests() const
 {
+    // A student whose connection dropped is testing all the same: his
+    // program goes on with the test and sends the result when it can.
+    const qint64 nowMs = wallClock();
+    QList<AwaitedTest> out;
+    QSet<qint64> counted;
+    const auto take = [&](const Admission &a) {
+        if (!a.expired(nowMs) && !counted.contains(awaitedKey(a.studentId, a.examId))) {
+            counted.insert(awaitedKey(a.studentId, a.examId));
+            out << AwaitedTest{a.studentId, a.examId, a.studentName, a.examName};
+        }
+    };
     for (int i = 1; i <= MaxTerminals; ++i)
         if (m_terminalUsed[i] && m_terminals[i].admission)
-            return true;
-    return false;
+            take(*m_terminals[i].admission);
+    for (const Admission &a : m_awaitedResults)
+        take(a);
+    return out;
 }
 
 void ExamServer::waitForStore()
@@ -137,12 +150,11 @@ QByteArray ExamServer::informReply()
 
 // --- Places -----------------------------------------------------------------
 //
-// Twenty places, given first come, first served, with what keeps one
-// computer, or connections that do no terminal's work, from holding them:
-// a computer holds at most two places at once (its connection, and an old
-// one of a pulled cable still counted); a computer's new connection takes
-// over its own oldest place when it holds two or when no place is free,
-// and replaces an older attempt of its own still waiting; a waiting
+// Twenty places: while one is free, every connection gets one, whatever
+// computer it comes from (several classroom programs may share one). When
+// all are taken, a newcomer takes over a place of the computer that holds
+// the most, so that no computer keeps the others out; a new connection of
+// a computer replaces an older attempt of its own still waiting; a waiting
 // connection whose peer has gone is never given a place, nor does a quiet
 // connection lose its place for one.
 
@@ -161,15 +173,37 @@ void ExamServer::arrived(qintptr descriptor)
     acceptPending();
 }
 
-int ExamServer::placesHeldBy(const QHostAddress &peer) const
+int ExamServer::placeToTakeOver(const QHostAddress &peer) const
 {
-    int held = 0;
-    for (int i = 1; i <= MaxTerminals; ++i)
-        held += m_terminalUsed[i] && m_terminals[i].peer == peer ? 1 : 0;
-    return held;
+    // The computer holding the most places gives one up, as long as it is
+    // left no fewer than the newcomer's then: a computer of one place is not
+    // put out for another's first. A computer's own new connection (its old
+    // one may be a pulled cable's) takes over its own oldest place.
+    QList<std::pair<QHostAddress, int>> held;
+    for (int i = 1; i <= MaxTerminals; ++i) {
+        if (!m_terminalUsed[i])
+            continue;
+        auto it = std::find_if(held.begin(), held.end(), [&](const auto &h) { return h.first == m_terminals[i].peer; });
+        if (it == held.end())
+            held.append({m_terminals[i].peer, 1});
+        else
+            ++it->second;
+    }
+    int own = 0;
+    const std::pair<QHostAddress, int> *most = nullptr;
+    for (const auto &h : held) {
+        if (h.first == peer)
+            own = h.second;
+        if (!most || h.second > most->second || (h.second == most->second && h.first == peer))
+            most = &h;
+    }
+    if (most && (most->first == peer || most->second >= own + 2))
+        if (const int i = oldestPlaceOf(most->first))
+            return i;
+    return own > 0 ? oldestPlaceOf(peer) : 0;
 }
 
-int ExamServer::ownOldestPlace(const QHostAddress &peer) const
+int ExamServer::oldestPlaceOf(const QHostAddress &peer) const
 {
     // A place whose student is testing is taken over last: his test is then
     // still awaited from this computer.
@@ -188,31 +222,31 @@ int ExamServer::ownOldestPlace(const QHostAddress &peer) const
 
 void ExamServer::acceptPending()
 {
-    while (!m_waiting.empty()) {
-        const Waiting w = m_waiting.front();
-        if (TerminalListener::peerGone(w.descriptor)) {
-            ::close(static_cast<int>(w.descriptor));
-            m_waiting.pop_front();
+    // In the order they came; one that must wait does not hold up one
+    // behind it that may have a place.
+    for (auto it = m_waiting.begin(); it != m_waiting.end();) {
+        if (TerminalListener::peerGone(it->descriptor)) {
+            ::close(static_cast<int>(it->descriptor));
+            it = m_waiting.erase(it);
             continue;
         }
         int i = 1;
         while (i <= MaxTerminals && m_terminalUsed[i])
             ++i;
-        const int held = placesHeldBy(w.peer);
-        if (held >= PlacesPerComputer || (i > MaxTerminals && held > 0)) {
-            i = ownOldestPlace(w.peer);
+        if (i > MaxTerminals) {
+            i = placeToTakeOver(it->peer);
+            // Otherwise a connection that has kept its place too long
+            // without doing its work gives it up to the newcomer.
             if (i == 0)
-                break;
-            release(i);
-        } else if (i > MaxTerminals) {
-            // Every place is taken: a connection that has kept its place
-            // too long without doing its work gives it up to the newcomer.
-            i = evictable();
-            if (i == 0)
-                break;
+                i = evictable();
+            if (i == 0) {
+                ++it;
+                continue;
+            }
             release(i);
         }
-        m_waiting.pop_front();
+        const Waiting w = *it;
+        it = m_waiting.erase(it);
         attach(i, w);
     }
     // Beyond the computers kept waiting here, a new computer is neither

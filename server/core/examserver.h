@@ -8,6 +8,7 @@
 #include <QElapsedTimer>
 #include <QHash>
 #include <QHostAddress>
+#include <QList>
 #include <QObject>
 #include <QPointer>
 #include <QSet>
@@ -37,9 +38,6 @@ class ExamServer : public QObject
     Q_OBJECT
 public:
     static constexpr int MaxTerminals = 20;
-    // Places one computer may hold at once: its connection, and an old one
-    // of a pulled cable that is still counted.
-    static constexpr int PlacesPerComputer = 2;
     // How long a connection may keep its place without doing its work: one
     // that has not sent a whole request since it came, or has been sending
     // the same request for this long, is closed. A student let into a test is
@@ -69,8 +67,17 @@ public:
 
     // Element i (1 to 20) is in use by an accepted connection.
     bool terminalUsed(int i) const;
-    // A student let into a test has not sent his result yet.
-    bool someoneTesting() const;
+    // A student let into a test whose result is still awaited: within the
+    // exam's time and margin, whether his computer is connected or not.
+    struct AwaitedTest
+    {
+        qint32 studentId = 0;
+        qint32 examId = 0;
+        QString studentName;
+        QString examName;
+    };
+    QList<AwaitedTest> awaitedTests() const;
+    bool someoneTesting() const { return !awaitedTests().isEmpty(); }
     // The number of the last result file "<k>.rez" written in this run; the
     // next one is numbered after it.
     qint32 lastResultNumber() const { return m_resultCounter; }
@@ -94,9 +101,10 @@ Q_SIGNALS:
     // A result was accepted but could not be stored whole (its row, its file
     // or both); the text says what was kept and the figures of the result.
     void storeFailed(const QString &message);
-    // A well-formed result came that no admission takes (late or unknown);
-    // it was kept in the file of refused results, which the text names.
-    void resultRefused(const QString &message);
+    // A well-formed result came that no admission takes; the text says why
+    // and whether it was written to the file of refused results, which it
+    // names (`written`) or not, and why not.
+    void resultRefused(const QString &message, bool written);
 
 private:
     struct Terminal
@@ -156,10 +164,12 @@ private:
     // Frees element i; the caller lets a waiting computer in afterwards.
     void release(int i);
     void closeTerminal(int i);
-    int placesHeldBy(const QHostAddress &peer) const;
-    // The place of this computer's own connection that a new connection of
-    // it takes over: the one quiet longest; 0 when it holds none.
-    int ownOldestPlace(const QHostAddress &peer) const;
+    // The place a newcomer from `peer` takes over when every place is taken;
+    // 0 when it waits.
+    int placeToTakeOver(const QHostAddress &peer) const;
+    // The place of a computer that is given up first: one without a test,
+    // then the one quiet longest; 0 when it holds none that can be.
+    int oldestPlaceOf(const QHostAddress &peer) const;
     // The connection whose place a waiting computer may have: silent longer
     // than the idle limit and holding no test; 0 when none.
     int evictable() const;
@@ -180,6 +190,10 @@ private:
     void sendDocuments(int i);
     void storeResult(int i, QByteArrayView request);
     void refuseResult(int i, const TestResult &r, QByteArrayView payload);
+    // Why no admission takes the result arriving on connection i, as the
+    // refused results' file and the examiner are told.
+    QString refusalReason(int i, const TestResult &r);
+    void refusalKept(const StoreOutcome &o);
     void stored(const std::vector<StoreOutcome> &outcomes);
     bool resultWaiting(qint32 studentId, qint32 examId, const QDate &day) const;
     int nextResultNumber();
@@ -213,6 +227,12 @@ private:
     // student and exam: the classroom computer finishes the test on its own
     // and sends the result once it has connected again.
     QHash<qint64, Admission> m_awaitedResults;
+    // Refused results handed to the store, by ticket: the start of what the
+    // examiner is told of each.
+    QHash<quint64, QString> m_refusals;
+    // Refused results already kept in this run, by computer and content: one
+    // sent again is not kept twice.
+    QSet<QByteArray> m_refusedSeen;
     QString m_error;
     qint32 m_resultCounter = 0;
 };

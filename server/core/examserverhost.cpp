@@ -18,7 +18,6 @@ ExamServerHost::ExamServerHost(ServerContext &context, QObject *parent)
     m_thread->setObjectName(QStringLiteral("exam server"));
     m_onThread->moveToThread(m_thread);
     m_thread->start();
-    connect(this, &ExamServerHost::terminalChanged, this, &ExamServerHost::showTerminal);
 }
 
 ExamServerHost::~ExamServerHost()
@@ -65,7 +64,7 @@ bool ExamServerHost::listen(quint16 port)
     return ok;
 }
 
-void ExamServerHost::withServer(const std::function<void(ExamServer &)> &work)
+void ExamServerHost::withServer(const std::function<void(ExamServer &)> &work) const
 {
     QMetaObject::invokeMethod(
         m_onThread,
@@ -76,16 +75,9 @@ void ExamServerHost::withServer(const std::function<void(ExamServer &)> &work)
         Qt::BlockingQueuedConnection);
 }
 
-void ExamServerHost::showTerminal(int terminal, ExamServer::TerminalState state)
+QList<ExamServer::AwaitedTest> ExamServerHost::awaitedTests() const
 {
-    if (terminal >= 1 && terminal <= ExamServer::MaxTerminals)
-        m_states[terminal] = state;
-}
-
-bool ExamServerHost::someoneTesting() const
-{
-    for (ExamServer::TerminalState s : m_states)
-        if (s == ExamServer::TerminalState::Testing)
-            return true;
-    return false;
+    QList<ExamServer::AwaitedTest> out;
+    withServer([&out](ExamServer &server) { out = server.awaitedTests(); });
+    return out;
 }

@@ -1,9 +1,9 @@
 #pragma once
 #include "server/core/examserver.h"
 
+#include <QList>
 #include <QObject>
 #include <QString>
-#include <array>
 #include <functional>
 
 class QThread;
@@ -29,22 +29,22 @@ public:
     quint16 serverPort() const { return m_port; }
     bool isListening() const { return m_port != 0; }
 
-    // A student let into a test has not sent his result yet, as the
-    // terminals' signals have told so far.
-    bool someoneTesting() const;
+    // The students let into a test whose result is still awaited within the
+    // exam's time and margin, connected or not, as the server counts them
+    // now; none before the server listens.
+    QList<ExamServer::AwaitedTest> awaitedTests() const;
+    bool someoneTesting() const { return !awaitedTests().isEmpty(); }
 
     // Runs `work` on the server's thread with the server, and returns when it
     // is done (tests set limits this way).
-    void withServer(const std::function<void(ExamServer &)> &work);
+    void withServer(const std::function<void(ExamServer &)> &work) const;
 
 Q_SIGNALS:
     void terminalChanged(int terminal, ExamServer::TerminalState state, const QString &tooltip);
     void storeFailed(const QString &message);
-    void resultRefused(const QString &message);
+    void resultRefused(const QString &message, bool written);
 
 private:
-    void showTerminal(int terminal, ExamServer::TerminalState state);
-
     ServerContext &m_context;
     QThread *m_thread;
     // The server's thread's own object: work handed to it runs there.
@@ -54,5 +54,4 @@ private:
     QString m_connection;
     QString m_error;
     quint16 m_port = 0;
-    std::array<ExamServer::TerminalState, ExamServer::MaxTerminals + 1> m_states{};
 };

@@ -31,6 +31,9 @@ constexpr int kMaxResultNumber = 32767;
 // computer whose connection dropped during the test: time to get the
 // network back after the clock has run out.
 constexpr int kLateResultMinutes = 15;
+// Refused results remembered so that one sent again is not kept twice; a
+// computer sending ever new ones cannot make the memory grow beyond this.
+constexpr qsizetype kRememberedRefusals = 4096;
 
 // Positions 1..count kept, the rest 0: what a request or a result carries
 // beyond its test's question count means nothing.
@@ -102,7 +105,15 @@ void ExamServer::takeRequests(int i)
         ++t.requestsTaken;
         t.unfinishedSince = t.buffer.isEmpty() ? -1 : t.spokeAt;
         if (!exams().running) {
-            s->write(Protocol::Nonnet.data(), Protocol::Nonnet.size());
+            // No result is lost for want of an open exam: it is taken
+            // against the admissions kept, as it would be during one. The
+            // reply stays "Nonnet": the classroom program keeps the result
+            // and sends it again after the next list, and the copy is then
+            // dropped.
+            if (f.kind == Kind::Result)
+                storeResult(i, request);
+            if (t.socket == s)
+                s->write(Protocol::Nonnet.data(), Protocol::Nonnet.size());
             continue;
         }
         switch (f.kind) {
@@ -331,6 +342,35 @@ void ExamServer::storeResult(int i, QByteArrayView request)
     m_store->store(std::move(result));
 }
 
+QString ExamServer::refusalReason(int i, const TestResult &r)
+{
+    const Terminal &t = m_terminals[i];
+    // The student's admission to the exam, wherever it is held.
+    const Admission *a = nullptr;
+    for (int j = 1; j <= MaxTerminals && !a; ++j) {
+        const auto &held = m_terminals[j].admission;
+        if (m_terminalUsed[j] && held && held->studentId == r.studentId && held->examId == r.examId)
+            a = &*held;
+    }
+    const auto awaited = m_awaitedResults.constFind(awaitedKey(r.studentId, r.examId));
+    if (!a && awaited != m_awaitedResults.constEnd())
+        a = &*awaited;
+    if (!a) {
+        const auto tested = AdmissionRules::testedOn(m_db, r.studentId, r.examId, m_context.today());
+        return tested && *tested ? QStringLiteral("результат студента по этому экзамену уже принят, а к новому "
+                                                  "тестированию он не допускался")
+                                 : QStringLiteral("студент не был допущен к этому тестированию");
+    }
+    if (!a->accepts(r))
+        return QStringLiteral("результат не соответствует тесту, выданному студенту");
+    if (a->expired(wallClock()))
+        return QStringLiteral("время экзамена и запас на передачу истекли");
+    if (a->terminal != t.peer)
+        return QStringLiteral("результат пришел не с того компьютера, на котором студент был допущен (%1)")
+            .arg(a->terminal.toString());
+    return QStringLiteral("тестирование студента еще идет на другом подключении этого компьютера");
+}
+
 void ExamServer::refuseResult(int i, const TestResult &r, QByteArrayView payload)
 {
     // A result sent again after it was stored (its connection dropped
@@ -340,12 +380,16 @@ void ExamServer::refuseResult(int i, const TestResult &r, QByteArrayView payload
     if (!wellFormed(r) || resultWaiting(r.studentId, r.examId, QDate())
         || AdmissionRules::resultStored(m_db, r.studentId, r.examId, questions, answers))
         return;
-    const auto awaited = m_awaitedResults.constFind(awaitedKey(r.studentId, r.examId));
-    const bool late = awaited != m_awaitedResults.constEnd() && awaited->accepts(r);
+    // So is a refused one sent again: it is in the file once.
+    const QByteArray seen = m_terminals[i].peer.toString().toLatin1() + '/' + payload.toByteArray();
+    if (m_refusedSeen.contains(seen))
+        return;
+    if (m_refusedSeen.size() >= kRememberedRefusals)
+        m_refusedSeen.clear();
+    m_refusedSeen.insert(seen);
     const auto student = AdmissionRules::findStudent(m_db, r.studentId);
     const QString who = student ? student->name : QStringLiteral("код %1").arg(r.studentId);
-    const QString why = late ? QStringLiteral("время экзамена и запас на передачу истекли")
-                             : QStringLiteral("студент не был допущен к этому тестированию на этом компьютере");
+    const QString why = refusalReason(i, r);
     // The examiner judges the result by what the terminal sent, its grade
     // included, and enters it by hand.
     const QString entry =
@@ -356,14 +400,43 @@ void ExamServer::refuseResult(int i, const TestResult &r, QByteArrayView payload
                  m_terminals[i].peer.toString(), why, who, QString::number(r.studentId), QString::number(r.examId),
                  QString::number(r.correctCount), QString::number(r.correctPercent), QString::number(r.grade))
             .arg(questions, answers, QString::fromLatin1(payload.toByteArray().toHex()));
-    m_store->keepRefused(entry);
-    emit resultRefused(QStringLiteral("Результат студента %1 не принят (%2) и записан в файл %3")
-                           .arg(who, why, QDir::toNativeSeparators(ResultStore::refusedFile())));
+    const quint64 ticket = ++m_nextTicket;
+    m_refusals.insert(ticket, QStringLiteral("Результат студента %1 не принят (%2)").arg(who, why));
+    m_store->keepRefused(ticket, m_terminals[i].peer.toString(), entry);
+}
+
+void ExamServer::refusalKept(const StoreOutcome &o)
+{
+    // The examiner is told what became of the entry, as it was.
+    const QString file = QDir::toNativeSeparators(ResultStore::refusedFile());
+    QString told = m_refusals.take(o.ticket);
+    switch (o.entry) {
+    case RefusedEntry::Written:
+        told += QStringLiteral(" и записан в файл %1").arg(file);
+        break;
+    case RefusedEntry::FileFull:
+        told += QStringLiteral(" и не записан: файл %1 заполнен (%2 МБ)")
+                    .arg(file, QString::number(ResultStore::RefusedFileLimit / (1024 * 1024)));
+        break;
+    case RefusedEntry::FileUnwritable:
+        told += QStringLiteral(" и не записан: не удается записать файл %1 (%2)").arg(file, o.failure);
+        break;
+    case RefusedEntry::ComputerShareUsed:
+        told += QStringLiteral(" и не записан в файл %1: с этого компьютера в нем записано уже слишком много "
+                               "непринятых результатов")
+                    .arg(file);
+        break;
+    }
+    emit resultRefused(told, o.entry == RefusedEntry::Written);
 }
 
 void ExamServer::stored(const std::vector<StoreOutcome> &outcomes)
 {
     for (const StoreOutcome &o : outcomes) {
+        if (o.refusal) {
+            refusalKept(o);
+            continue;
+        }
         const Pending p = m_pending.take(o.ticket);
         if (!o.rowOk && o.fileOk)
             m_unstoredFiles.insert(o.number);

@@ -9,15 +9,17 @@
 
 #include <QDir>
 #include <QFile>
+#include <QFileInfo>
 #include <QSqlError>
 #include <QThread>
 #include <atomic>
 
 namespace {
 
-// The file of refused results grows no further than this: a computer that
-// sends forged results again and again cannot fill the disk.
-constexpr qint64 kRefusedFileLimit = 4 * 1024 * 1024;
+// How an entry of the refused results' file begins and ends: its first line
+// names the computer it came from, and an empty line closes it.
+const QByteArray kComputerMark = QStringLiteral("  компьютер ").toUtf8();
+const QByteArray kEntryEnd = QByteArrayLiteral("\r\n\r\n");
 
 QString failureMessage(const TakenResult &r, const StoreOutcome &o, const QString &file, const QString &fileWhy,
                        const QString &dbWhy)
@@ -109,9 +111,63 @@ void ResultStore::saveAdmission(const Admission &a)
     hand(Job{Job::Kind::SaveAdmission, std::move(holder), {}});
 }
 
-void ResultStore::keepRefused(const QString &entry)
+void ResultStore::keepRefused(quint64 ticket, const QString &computer, const QString &entry)
 {
-    hand(Job{Job::Kind::Refused, {}, entry});
+    TakenResult holder;
+    holder.ticket = ticket;
+    hand(Job{Job::Kind::Refused, std::move(holder), entry, computer});
+}
+
+void ResultStore::countRefusedFile(qint64 size)
+{
+    m_refusedBytes.clear();
+    m_refusedSize = size;
+    QFile f(refusedFile());
+    if (!f.open(QIODevice::ReadOnly))
+        return;
+    // An entry is counted for the computer its first line names.
+    const QByteArray all = f.read(RefusedFileLimit + RefusedShare);
+    for (qsizetype at = 0; at < all.size();) {
+        const qsizetype end = all.indexOf(kEntryEnd, at);
+        const qsizetype next = end < 0 ? all.size() : end + kEntryEnd.size();
+        const QByteArrayView entry = QByteArrayView(all).sliced(at, next - at);
+        const qsizetype lineEnd = entry.indexOf(QByteArrayView("\r\n"));
+        const QByteArrayView firstLine = lineEnd < 0 ? entry : entry.first(lineEnd);
+        const qsizetype mark = firstLine.indexOf(kComputerMark);
+        if (mark >= 0)
+            m_refusedBytes[QString::fromUtf8(firstLine.sliced(mark + kComputerMark.size()))] += entry.size();
+        at = next;
+    }
+}
+
+RefusedEntry ResultStore::writeRefused(const QString &computer, const QByteArray &entry, QString *why)
+{
+    const QFileInfo now(refusedFile());
+    const qint64 size = now.exists() ? now.size() : 0;
+    // The examiner may have emptied or edited the file since.
+    if (size != m_refusedSize)
+        countRefusedFile(size);
+    if (size + entry.size() > RefusedFileLimit)
+        return RefusedEntry::FileFull;
+    if (m_refusedBytes.value(computer) + entry.size() > RefusedShare)
+        return RefusedEntry::ComputerShareUsed;
+    QFile f(refusedFile());
+    if (!f.open(QIODevice::Append)) {
+        *why = f.errorString();
+        return RefusedEntry::FileUnwritable;
+    }
+    const bool whole = f.write(entry) == entry.size() && f.flush();
+    if (!whole)
+        *why = f.errorString();
+    m_refusedSize = f.size();
+    f.close();
+    if (!whole) {
+        // A part written counts for the computer as well.
+        countRefusedFile(QFileInfo(refusedFile()).size());
+        return RefusedEntry::FileUnwritable;
+    }
+    m_refusedBytes[computer] += entry.size();
+    return RefusedEntry::Written;
 }
 
 void ResultStore::waitUntilDone()
@@ -146,6 +202,7 @@ void ResultStore::flush()
         size_t outcome = 0;
     };
     std::vector<StoreOutcome> outcomes;
+    std::vector<StoreOutcome> refusals;
     std::vector<Written> written;
     for (const Job &job : jobs) {
         if (job.kind != Job::Kind::Result)
@@ -200,9 +257,11 @@ void ResultStore::flush()
             AdmissionRules::save(db, job.result.admission, &why);
             break;
         case Job::Kind::Refused: {
-            QFile f(refusedFile());
-            if (f.size() < kRefusedFileLimit && f.open(QIODevice::Append))
-                f.write(job.text.toUtf8());
+            StoreOutcome o;
+            o.ticket = job.result.ticket;
+            o.refusal = true;
+            o.entry = writeRefused(job.computer, job.text.toUtf8(), &o.failure);
+            refusals.push_back(o);
             break;
         }
         }
@@ -226,6 +285,7 @@ void ResultStore::flush()
         if (!o.fileOk || !o.rowOk)
             o.failure = failureMessage(job.result, o, w.file, w.fileWhy, w.dbWhy);
     }
+    outcomes.insert(outcomes.end(), refusals.begin(), refusals.end());
     if (!outcomes.empty() && m_receiver && m_done)
         QMetaObject::invokeMethod(m_receiver, [done = m_done, outcomes] { done(outcomes); }, Qt::QueuedConnection);
 }

@@ -2,6 +2,7 @@
 #include "server/core/admissionrules.h"
 
 #include <QDate>
+#include <QHash>
 #include <QObject>
 #include <QPointer>
 #include <QSqlDatabase>
@@ -29,8 +30,18 @@ struct TakenResult
     QTime time;
 };
 
+// What became of the entry of a refused result in the file of refused
+// results.
+enum class RefusedEntry {
+    Written,
+    FileFull,        // the file has reached its size limit
+    FileUnwritable,  // the file cannot be opened or written
+    ComputerShareUsed, // the computer's entries fill its share of the file
+};
+
 // What became of a taken result: stored whole, or the sentence that tells
-// the examiner what was kept.
+// the examiner what was kept. For a refused result (`refusal`), what became
+// of its entry.
 struct StoreOutcome
 {
     quint64 ticket = 0;
@@ -38,6 +49,8 @@ struct StoreOutcome
     bool fileOk = false;
     bool rowOk = false;
     QString failure;
+    bool refusal = false;
+    RefusedEntry entry = RefusedEntry::Written;
 };
 
 // Where the exam server's writes go: result files and rows, the admissions
@@ -59,13 +72,19 @@ public:
     // Any thread: work handed over to the store's thread.
     void store(TakenResult result);
     void saveAdmission(const Admission &a);
-    // Appends a result the server refused to the file of refused results.
-    void keepRefused(const QString &entry);
+    // Appends a result the server refused, from `computer`, to the file of
+    // refused results; the outcome under `ticket` tells whether it was.
+    void keepRefused(quint64 ticket, const QString &computer, const QString &entry);
     // Returns when everything handed over so far is done.
     void waitUntilDone();
 
-    // The file of refused results in the work folder.
+    // The file of refused results in the work folder, the size it grows no
+    // further than, and the part of it that the entries of one computer may
+    // take: a computer that sends forged results again and again fills
+    // neither the disk nor the file.
     static QString refusedFile();
+    static constexpr qint64 RefusedFileLimit = 4 * 1024 * 1024;
+    static constexpr qint64 RefusedShare = RefusedFileLimit / 20;
 
 private:
     struct Job
@@ -73,10 +92,14 @@ private:
         enum class Kind { Result, SaveAdmission, Refused } kind;
         TakenResult result;
         QString text;
+        QString computer;
     };
     void hand(Job job);
     void flush();
     QSqlDatabase &database();
+    RefusedEntry writeRefused(const QString &computer, const QByteArray &entry, QString *why);
+    // Counts the bytes of each computer's entries in the file as it is now.
+    void countRefusedFile(qint64 size);
 
     QThread *m_thread;
     // Owned by the store's thread.
@@ -84,6 +107,10 @@ private:
     bool m_flushQueued = false;
     QString m_connection;
     QSqlDatabase m_db;
+    // The file of refused results as this store last left it: its size and
+    // the bytes of each computer's entries in it.
+    qint64 m_refusedSize = -1;
+    QHash<QString, qint64> m_refusedBytes;
     QPointer<QObject> m_receiver;
     std::function<void(const std::vector<StoreOutcome> &)> m_done;
 };

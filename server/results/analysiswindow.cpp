@@ -154,7 +154,8 @@ void AnalysisWindow::makeHints()
         {questionView, QStringLiteral("Двойной щелчок в этой области позволяет развернуть ее на все окно. При "
                                       "повторном двойном щелчке восстановится прежний размер")},
         {reportButton, QStringLiteral("Нажмите, чтобы создать отчет по заданным вопросам. Готовый отчет можно открыть "
-                                      "в папке c:\\Test\\Документы")},
+                                      "в папке ")
+                            + WorkFolder::nativePath(QStringLiteral("Документы"))},
     };
     for (const auto &[control, text] : texts)
         hints->addControl(control, text);

@@ -121,8 +121,8 @@ void GradeSheetWindow::createHints()
     hints = catalogueHintLine(hintLabel, this, [this] { return m_context.hintsOn(); });
     hints->addControl(buildSheetButton,
                       QStringLiteral("Нажмите, чтобы начать генерирование ведомости для выбранной группы и экзамена. "
-                                     "По завершении процесса будет выдано сообщение. Файл можно открыть в папке "
-                                     "c:\\Test\\Документы"));
+                                     "По завершении процесса будет выдано сообщение. Файл можно открыть в папке ")
+                          + WorkFolder::nativePath(QStringLiteral("Документы")));
     hints->addControl(viewButton, QStringLiteral("Нажмите, чтобы просмотреть ведомость для выбранной группы и экзамена. "
                                                  "Если кнопка неактивна, значит файл-ведомость не найдена или еще не "
                                                  "сгенерирована"));

@@ -9,6 +9,7 @@
 #include "server/ui/helpbutton.h"
 #include "platform/gui/hintline.h"
 #include "platform/gui/messageservice.h"
+#include "platform/core/workfolder.h"
 
 #include <QApplication>
 #include <QCheckBox>
@@ -89,7 +90,8 @@ ServiceWindow::ServiceWindow(ServerContext &context, QWidget *parent)
     hints->addControl(modularTablesButton, QStringLiteral("Нажмите для ввода и редактирования таблиц модулей"));
     hints->addControl(gradeBoundsButton,
                       QStringLiteral("Нажмите для ввода процентов, соответствующих определенным оценкам"));
-    hints->addControl(backupButton, QStringLiteral("Нажмите для сохранения копии базы данных в папку c:\\Test\\Backup"));
+    hints->addControl(backupButton, QStringLiteral("Нажмите для сохранения копии базы данных в папку ")
+                                       + WorkFolder::nativePath(QStringLiteral("Backup")));
     hints->addControl(passwordButton, QStringLiteral("Нажмите для изменения пароля"));
 
     const ServerSettings &s = m_context.settings;

@@ -6,6 +6,7 @@
 #include "platform/core/database.h"
 #include "platform/core/recordset.h"
 #include "platform/core/vb.h"
+#include "platform/core/workfolder.h"
 #include "platform/gui/flexgrid.h"
 #include "platform/gui/messageservice.h"
 #include "tests/support/catalogue.h"
@@ -139,15 +140,14 @@ protected:
         address.write("127.0.0.1       ");
     }
 
-    // The examiner opens the first group's exam in the set-up window.
+    // The first group's exam, opened through the set-up window.
     void openTheExam()
     {
         QTest::mouseClick(examiner->examSetupButton, Qt::LeftButton);
-        ExamSetupWindow *setup = examiner->findChild<ExamSetupWindow *>();
-        if (!setup)
-            for (QWidget *w : QApplication::topLevelWidgets())
-                if (auto *s = qobject_cast<ExamSetupWindow *>(w))
-                    setup = s;
+        ExamSetupWindow *setup = nullptr;
+        for (QWidget *w : QApplication::topLevelWidgets())
+            if (auto *s = qobject_cast<ExamSetupWindow *>(w))
+                setup = s;
         ASSERT_NE(setup, nullptr);
         QTest::mouseClick(setup->chooseGroupButton, Qt::LeftButton);
         clickRow(setup->groupList, 1);
@@ -310,42 +310,48 @@ TEST_F(EndToEnd, ATestOutlivesTheServersCablePulledAndPluggedBack)
     EXPECT_FALSE(examiner->examServer->someoneTesting());
 }
 
-// The examiner's program is closed while the student takes his test, and
-// started again on the same database. The student finishes before the exam
-// is open again: the server answers his result with "Nonnet", and his
-// program keeps it. Once the examiner has opened the exam again, the result
-// goes after the list and is stored once.
-TEST_F(EndToEnd, AResultRefusedWhileTheExaminersProgramRestartsIsStoredOnceTheExamIsOpenAgain)
+// The examiner's program goes down while the student takes his test and is
+// started again with no exam open; the student finishes meanwhile. The
+// examiner is told after the log-in, the result is stored as it arrives,
+// and the copy sent again once the exam is open again adds nothing.
+TEST_F(EndToEnd, AResultFinishedWhileTheExaminersProgramRestartsIsStoredOnce)
 {
-    const quint16 port = examiner->examServer->serverPort();
     const QString goOn = classroom.filePath(QStringLiteral("go-on"));
-    startStudent(port, {{QStringLiteral("E2E_PAUSE_FILE"), goOn}});
-    const auto downloaded = [&] { return studentOutput().contains(QStringLiteral("test downloaded")); };
-    ASSERT_TRUE(QTest::qWaitFor([&] { return downloaded() || student.state() == QProcess::NotRunning; }, 180000));
-    ASSERT_TRUE(downloaded()) << student.readAllStandardError().toStdString();
+    startStudent(WorkFolder::examPort(), {{QStringLiteral("E2E_PAUSE_FILE"), goOn}});
+    ASSERT_TRUE(QTest::qWaitFor(
+        [&] { return studentOutput().contains(QStringLiteral("test downloaded")) || student.state() == QProcess::NotRunning; },
+        180000));
+    ASSERT_TRUE(studentOutput().contains(QStringLiteral("test downloaded"))) << student.readAllStandardError().toStdString();
 
-    // Closed, and back with no exam open.
     examiner.reset();
     examServer.reset();
-    m.exams.cancel(0);
+    for (int n = 0; n < 5; ++n)
+        m.exams.cancel(n);
     examServer = std::make_unique<ExamServerHost>(m);
     examiner = std::make_unique<MainWindow>(m, examServer.get());
     ASSERT_TRUE(examiner->load());
     examiner->showModeless();
-    ASSERT_EQ(examiner->examServer->serverPort(), port);
-    ASSERT_FALSE(m.exams.running());
+    examiner->tellUnfinishedTests();
+    ASSERT_EQ(boxes.shown().size(), 1);
+    EXPECT_TRUE(boxes.last().text.contains(QStringLiteral("студентов: 1"))) << boxes.last().text.toStdString();
+    EXPECT_TRUE(examiner->examServer->someoneTesting());
 
     ASSERT_TRUE(QFile(goOn).open(QIODevice::WriteOnly));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return storedGrades() == 1; }, 120000));
+    EXPECT_FALSE(examiner->examServer->someoneTesting());
+    // "Nonnet" answered the result itself: the classroom program cannot know
+    // it was taken, so it keeps tst.rez until a list follows it.
     const auto refused = [&] {
         return studentOutput().contains(QStringLiteral("status: Сервер не настроен. Повторю соединение позже..."));
     };
     ASSERT_TRUE(QTest::qWaitFor([&] { return refused() || student.state() == QProcess::NotRunning; }, 60000));
     ASSERT_TRUE(refused()) << studentOutput().toStdString() << student.readAllStandardError().toStdString();
-    EXPECT_EQ(storedGrades(), 0);
     EXPECT_TRUE(QFile::exists(classroom.filePath(QStringLiteral("tst.rez"))));
 
     ASSERT_NO_FATAL_FAILURE(openTheExam());
     expectStudentDone();
     expectTheGradeOfTheStudentsTest();
     EXPECT_FALSE(QFile::exists(classroom.filePath(QStringLiteral("tst.rez"))));
+    EXPECT_FALSE(server.exists(QStringLiteral("2.rez")));
+    EXPECT_FALSE(server.exists(QStringLiteral("Непринятые результаты.txt")));
 }

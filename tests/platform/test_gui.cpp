@@ -9,6 +9,7 @@
 #include <QAccessible>
 #include <QApplication>
 #include <QLabel>
+#include <QMessageBox>
 #include <QMouseEvent>
 #include <QPushButton>
 #include <QSignalSpy>
@@ -186,15 +187,33 @@ TEST(VbForm, AnnouncesItselfToAccessibilityAsAWindowNamedByItsCaption)
     QAccessible::setActive(false);
 }
 
+namespace {
+
+// A window with its hint line at the bottom and a button A at the top left.
+struct HintForm
+{
+    HintForm()
+    {
+        form.resize(400, 200);
+        sovet = new QLabel(&form);
+        sovet->setGeometry(0, 150, 400, 30);
+        a = new QPushButton(QStringLiteral("A"), &form);
+        a->setGeometry(0, 0, 100, 30);
+    }
+    QWidget form;
+    QLabel *sovet;
+    QPushButton *a;
+};
+
+} // namespace
+
 TEST(HintLine, EveryMoveShowsTheControlsTextAndTheBareWindowItsOwn)
 {
     bool on = true;
-    QWidget form;
-    form.resize(400, 200);
-    auto *sovet = new QLabel(&form);
-    sovet->setGeometry(0, 150, 400, 30);
-    auto *a = new QPushButton(QStringLiteral("A"), &form);
-    a->setGeometry(0, 0, 100, 30);
+    HintForm f;
+    QWidget &form = f.form;
+    QLabel *sovet = f.sovet;
+    QPushButton *a = f.a;
     auto *box = new QLabel(QStringLiteral("label"), &form);
     box->setGeometry(200, 0, 100, 30);
     HintLine hints(sovet, &form, HintLine::EveryMove, [&] { return on; }, QStringLiteral("окно"));
@@ -213,12 +232,10 @@ TEST(HintLine, EveryMoveShowsTheControlsTextAndTheBareWindowItsOwn)
 
 TEST(HintLine, OncePerCrossingKeepsTheFirstHintUntilTheBareWindowIsCrossed)
 {
-    QWidget form;
-    form.resize(400, 200);
-    auto *sovet = new QLabel(&form);
-    sovet->setGeometry(0, 150, 400, 30);
-    auto *a = new QPushButton(QStringLiteral("A"), &form);
-    a->setGeometry(0, 0, 100, 30);
+    HintForm f;
+    QWidget &form = f.form;
+    QLabel *sovet = f.sovet;
+    QPushButton *a = f.a;
     auto *b = new QPushButton(QStringLiteral("B"), &form);
     b->setGeometry(100, 0, 100, 30);
     HintLine hints(sovet, &form, HintLine::OncePerCrossing, [] { return true; });
@@ -246,4 +263,60 @@ TEST(MessageService, ScriptedBoxesAreRecordedAndAnswered)
     ASSERT_EQ(boxes.shown().size(), 3);
     EXPECT_EQ(boxes.shown()[0].title, QStringLiteral("Удаление"));
     EXPECT_EQ(boxes.last().style, 36);
+}
+
+TEST(HintLine, AHeldNoticeOutlastsEveryMoveUntilItIsLetGo)
+{
+    for (const HintLine::Flavour flavour : {HintLine::EveryMove, HintLine::OncePerCrossing}) {
+        HintForm f;
+        QWidget &form = f.form;
+        QLabel *sovet = f.sovet;
+        QPushButton *a = f.a;
+        HintLine hints(sovet, &form, flavour, [] { return true; }, QStringLiteral("окно"));
+        hints.addControl(a, QStringLiteral("кнопка A"));
+
+        hints.hold(QStringLiteral("уведомление"));
+        moveOver(&form, QPoint(350, 100));
+        moveOver(a);
+        EXPECT_EQ(sovet->text(), QStringLiteral("уведомление")) << flavour;
+        hints.letGo();
+        EXPECT_EQ(sovet->text(), QStringLiteral("уведомление")) << flavour;
+        moveOver(&form, QPoint(350, 100));
+        moveOver(a);
+        EXPECT_EQ(sovet->text(), QStringLiteral("кнопка A")) << flavour;
+    }
+}
+
+TEST(MessageService, ARealNoticeWaitsForNobodyAndStaysOneBox)
+{
+    // No scripted service: the program's own boxes.
+    const auto notices = [] {
+        QList<QMessageBox *> out;
+        for (QWidget *w : QApplication::topLevelWidgets())
+            if (auto *box = qobject_cast<QMessageBox *>(w); box && box->isVisible())
+                out << box;
+        return out;
+    };
+    int closed = 0;
+    messages().notice(QStringLiteral("k"), QStringLiteral("первый"), Msg::Exclamation, QStringLiteral("Заголовок"),
+                      [&] { ++closed; });
+    messages().notice(QStringLiteral("k"), QStringLiteral("второй"), Msg::Exclamation, QStringLiteral("Заголовок"),
+                      [&] { ++closed; });
+    ASSERT_EQ(notices().size(), 1);
+    QMessageBox *box = notices().first();
+    EXPECT_FALSE(box->isModal());
+    EXPECT_EQ(box->text(), QStringLiteral("второй"));
+    EXPECT_EQ(box->windowTitle(), QStringLiteral("Заголовок"));
+    EXPECT_EQ(box->accessibleName(), QStringLiteral("Заголовок"));
+    EXPECT_EQ(box->icon(), QMessageBox::Warning);
+    QTest::mouseClick(box->button(QMessageBox::Ok), Qt::LeftButton);
+    EXPECT_EQ(closed, 1);
+    EXPECT_TRUE(QTest::qWaitFor([&] { return notices().isEmpty(); }));
+
+    // Closed, the next one is a box of its own.
+    messages().notice(QStringLiteral("k"), QStringLiteral("третий"), Msg::Information, QStringLiteral("Заголовок"), {});
+    ASSERT_EQ(notices().size(), 1);
+    EXPECT_EQ(notices().first()->text(), QStringLiteral("третий"));
+    notices().first()->close();
+    QApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
 }

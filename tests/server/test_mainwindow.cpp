@@ -15,6 +15,7 @@
 #include "platform/gui/messageservice.h"
 #include "tests/support/guidrivers.h"
 #include "tests/support/scratchfolder.h"
+#include "platform/core/workfolder.h"
 
 #include <QApplication>
 #include <QDir>
@@ -288,7 +289,11 @@ TEST_F(MainWindowTest, ButtonsCarryTheirCaptionsAndHints)
               QStringLiteral("Нажмите для ввода, просмотра и редактироования дисциплин и связанных с ними папок"));
     EXPECT_EQ(window->hints->hint(window->matrixGeneratorButton),
               QStringLiteral("Нажмите для создания матриц в Word. Полученные матрицы откройте в папке "
-                             "\"c:\\Test\\Документы\""));
+                             "\"")
+                  + WorkFolder::nativePath(QStringLiteral("Документы")) + QStringLiteral("\""));
+    EXPECT_TRUE(window->hints->hint(window->gradeSheetsButton)
+                    .endsWith(QLatin1Char('"') + QDir::toNativeSeparators(folder.path(QStringLiteral("Документы")))
+                              + QLatin1Char('"')));
     EXPECT_EQ(window->serverIcon->toolTip(), QStringLiteral("Сервер Сантора"));
     for (QLabel *icon : window->terminalIcons)
         EXPECT_FALSE(icon->isVisible());

@@ -1,3 +1,4 @@
+#include "server/core/admissionrules.h"
 #include "server/core/databasefile.h"
 #include "server/passwordprompt.h"
 #include "server/mainwindow.h"
@@ -149,6 +150,37 @@ TEST_F(StartupTest, TheFirstRunPasswordOpensTheMainWindow)
     EXPECT_EQ(PasswordScramble::decode(m.settings.password), QStringLiteral("481736"));
     EXPECT_TRUE(m.db.isOpen());
     EXPECT_TRUE(folder.exists(QStringLiteral("Backup/bdtester_12-13-2026.mdb")));
+}
+
+TEST_F(StartupTest, TestsStillAwaitedFromTheLastRunAreToldAfterTheLogIn)
+{
+    {
+        // The last run ended while a student was testing.
+        QString why;
+        auto db = DatabaseFile::open(&why, QStringLiteral("last run"));
+        ASSERT_TRUE(db) << why.toStdString();
+        ASSERT_TRUE(AdmissionRules::ensureTable(*db, &why)) << why.toStdString();
+        Admission a;
+        a.studentId = 1;
+        a.examId = 1;
+        a.studentName = QStringLiteral("Иванов И.И.");
+        a.examName = QStringLiteral("Физика, экзамен");
+        a.terminal = QHostAddress::LocalHost;
+        a.resultDueMs = QDateTime::currentMSecsSinceEpoch() + 3600 * 1000;
+        ASSERT_TRUE(AdmissionRules::save(*db, a, &why)) << why.toStdString();
+        *db = QSqlDatabase();
+        Db::close(QStringLiteral("last run"));
+    }
+    PasswordPrompt *prompt = reachPrompt();
+    ASSERT_NE(prompt, nullptr);
+    type(prompt, QStringLiteral("481736"));
+    ASSERT_NE(app->mainWindow(), nullptr);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return !boxes.shown().isEmpty(); }));
+    EXPECT_TRUE(app->mainWindow()->isVisible());
+    EXPECT_EQ(boxes.shown().size(), 1);
+    EXPECT_TRUE(boxes.last().text.contains(QStringLiteral("«Физика, экзамен» - студентов: 1")))
+        << boxes.last().text.toStdString();
+    EXPECT_TRUE(boxes.last().text.endsWith(QStringLiteral("Их результаты принимаются по мере поступления.")));
 }
 
 TEST_F(StartupTest, AWrongPasswordIsRefusedAndTheBoxEmptied)

@@ -41,3 +41,16 @@ bool TestTerminal::takeTest(qint32 student, qint32 exam, const QList<int> &quest
         5000);
     return answered && reply.startsWith('1');
 }
+
+void TestTerminal::sendResult(qint32 student, qint32 exam, const QList<int> &questions)
+{
+    TestResult r;
+    r.studentId = student;
+    r.examId = exam;
+    for (int k = 0; k < questions.size() && k < 50; ++k) {
+        r.questionNumbers[k + 1] = static_cast<qint16>(questions[k]);
+        r.answers[k + 1] = 1;
+    }
+    m_socket.write(Protocol::resultRequest(r));
+    [[maybe_unused]] const bool sent = QTest::qWaitFor([&] { return m_socket.bytesToWrite() == 0; }, 5000);
+}

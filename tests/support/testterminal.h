@@ -20,6 +20,10 @@ public:
     // Sends "Files" for the student's test and waits until he is let in;
     // false when he was refused or no reply came.
     bool takeTest(qint32 student, qint32 exam, const QList<int> &questions);
+    // Sends the result of the test (answer A to each question), as a
+    // terminal does first thing when it connects again; returns once it has
+    // left.
+    void sendResult(qint32 student, qint32 exam, const QList<int> &questions);
 
 private:
     QTcpSocket m_socket;

@@ -12,6 +12,7 @@
 #include "tests/support/guidrivers.h"
 #include "tests/support/officework.h"
 #include "tests/support/scratchfolder.h"
+#include "platform/gui/hintline.h"
 
 #include <QApplication>
 #include <QCheckBox>
@@ -383,4 +384,11 @@ TEST(AnswerKeyEditorFromMainWindow, OpensBesideTheMainWindowOnce)
     // the same editor forward.
     clickButton(main.answerKeysButton);
     EXPECT_EQ(shownWindow<AnswerKeyEditorWindow>(), editor);
+}
+
+TEST_F(AnswerKeyEditorTest, TheKeyTableHintNamesTheWorkFoldersDocuments)
+{
+    EXPECT_TRUE(window->hints->hint(window->keyTableButton)
+                    .endsWith(QStringLiteral("дисциплины в папку ")
+                              + QDir::toNativeSeparators(folder.path(QStringLiteral("Документы")))));
 }

@@ -12,6 +12,7 @@
 #include "tests/support/guidrivers.h"
 #include "tests/support/officework.h"
 #include "tests/support/scratchfolder.h"
+#include "platform/gui/hintline.h"
 
 #include <QDir>
 #include <QLineEdit>
@@ -241,5 +242,8 @@ TEST_F(TicketGeneratorTest, TheMainWindowShowsItModally)
     ASSERT_NE(generator, nullptr);
     EXPECT_EQ(generator->windowModality(), Qt::ApplicationModal);
     EXPECT_EQ(generator->examList->textMatrix(0, 1), QStringLiteral("Экзамен"));
+    EXPECT_TRUE(generator->hints->hint(generator->nextButton)
+                    .endsWith(QStringLiteral("Готовые файлы можно открыть в папке ")
+                              + QDir::toNativeSeparators(folder.path(QStringLiteral("Документы")))));
     generator->close();
 }

@@ -8,11 +8,14 @@
 #include "platform/core/fixedrecord.h"
 #include "platform/core/workfolder.h"
 #include "platform/gui/messageservice.h"
+#include "platform/gui/hintline.h"
+#include "tests/support/guidrivers.h"
 #include "tests/support/scratchfolder.h"
 
 #include <QDir>
 #include <QFile>
 #include <QLabel>
+#include <QPushButton>
 #include <QRegularExpression>
 #include <QScopeGuard>
 #include <QElapsedTimer>
@@ -306,7 +309,39 @@ protected:
             c.askList();
             admit(c, student, numbers);
         }
-        ASSERT_TRUE(QTest::qWaitFor([&] { return !server->someoneTesting(); }));
+        ASSERT_TRUE(QTest::qWaitFor([&] { return placesTaken() == 0; }));
+    }
+
+    int placesTaken() const
+    {
+        int taken = 0;
+        for (int i = 1; i <= ExamServer::MaxTerminals; ++i)
+            taken += server->terminalUsed(i) ? 1 : 0;
+        return taken;
+    }
+
+    // The examiner's program ends and starts again on the same database,
+    // with no exam open yet.
+    void restartWithNoExamOpen()
+    {
+        server.reset();
+        m.exams.cancel(1);
+        m.exams.cancel(3);
+        server = std::make_unique<ExamServer>(m, m.db);
+        ASSERT_TRUE(server->listen(0));
+    }
+
+    void reopenTheExams()
+    {
+        m.exams.open(1, slotOne.record);
+        m.exams.open(3, slotThree.record);
+        writeExchangeFiles();
+        m.exams.startIfAnyOpen();
+    }
+
+    QString refusedEntries() const
+    {
+        return QString::fromUtf8(folder.read(QFileInfo(ResultStore::refusedFile()).fileName()));
     }
 
     TestResult resultFor(qint32 student, const QList<int> &numbers, const QList<int> &answers)
@@ -408,25 +443,122 @@ TEST_F(ExamServerTest, ASlotWhoseFilesAreGoneOrDamagedIsLeftOut)
     }
 }
 
-TEST_F(ExamServerTest, EveryRequestGetsNonnetWhileNoSessionIsOpen)
+TEST_F(ExamServerTest, EveryRequestGetsNonnetWhileNoSessionIsOpenYetAnAdmittedResultIsStored)
 {
     Client c(server->serverPort());
     c.askList();
     admit(c, ivanovId, kDrawn);
     m.exams.cancel(1);
     m.exams.cancel(3);
+    QSignalSpy refused(server.get(), &ExamServer::resultRefused);
+    const TestResult r = resultFor(ivanovId, kDrawn, {1, 1, 1, 1, 1});
+    // The result is answered "Nonnet" like anything else, so its program
+    // keeps it and sends it again: that copy is dropped.
     const QByteArray requests[] = {
         "Inform",
         filesRequest(ivanovId, examId, kDrawn),
-        Protocol::resultRequest(resultFor(ivanovId, kDrawn, {1, 1, 1, 1, 1})),
+        Protocol::resultRequest(r),
+        Protocol::resultRequest(r),
     };
     for (const QByteArray &request : requests) {
         c.send(request);
         EXPECT_EQ(c.take(6), "Nonnet") << request.left(6).constData();
     }
     EXPECT_TRUE(c.nothingMore());
-    EXPECT_EQ(storedRows(), 0);
-    EXPECT_FALSE(folder.exists(QStringLiteral("1.rez")));
+    server->waitForStore();
+    EXPECT_EQ(storedRows(), 1);
+    EXPECT_EQ(folder.read(QStringLiteral("1.rez")), r.encode());
+    EXPECT_FALSE(folder.exists(QStringLiteral("2.rez")));
+    QCoreApplication::processEvents();
+    EXPECT_TRUE(refused.isEmpty());
+    EXPECT_FALSE(server->someoneTesting());
+}
+
+TEST_F(ExamServerTest, AfterARestartWithNoExamOpenAnAdmittedResultIsStoredOnceAndAnUnadmittedOneKept)
+{
+    ASSERT_NO_FATAL_FAILURE(admitThenDrop(ivanovId, kDrawn));
+    ASSERT_NO_FATAL_FAILURE(restartWithNoExamOpen());
+    QSignalSpy refused(server.get(), &ExamServer::resultRefused);
+
+    // The classroom program sends its result first thing on its new
+    // connection, and asks for the list again and again while there is none.
+    const TestResult r = resultFor(ivanovId, kDrawn, {1, 3, 1, 2, 0});
+    Client c(server->serverPort());
+    c.send(Protocol::resultRequest(r));
+    EXPECT_EQ(c.take(6), "Nonnet");
+    c.send("Inform");
+    EXPECT_EQ(c.take(6), "Nonnet");
+    server->waitForStore();
+    ASSERT_EQ(storedRows(), 1);
+    QSqlQuery q(m.db);
+    ASSERT_TRUE(q.exec(QStringLiteral("SELECT student, ekzamen, ocenka, kolpravotv FROM ocenki")));
+    ASSERT_TRUE(q.next());
+    EXPECT_EQ(q.value(0).toInt(), ivanovId);
+    EXPECT_EQ(q.value(1).toInt(), examId);
+    EXPECT_EQ(q.value(2).toInt(), 3); // graded by the server
+    EXPECT_EQ(q.value(3).toInt(), 3);
+    EXPECT_EQ(folder.read(QStringLiteral("1.rez")), r.encode());
+
+    // The examiner opens the exams again; the program has the list and
+    // sends the result it kept once more: nothing is added.
+    reopenTheExams();
+    c.askList();
+    c.send(Protocol::resultRequest(r));
+    expectOnlyAnInformReply(c);
+    EXPECT_EQ(storedRows(), 1);
+    EXPECT_FALSE(folder.exists(QStringLiteral("2.rez")));
+    QCoreApplication::processEvents();
+    EXPECT_TRUE(refused.isEmpty());
+
+    // A result nobody admitted, sent while no exam is open, goes to the
+    // file of refused results, with the true reason.
+    m.exams.cancel(1);
+    m.exams.cancel(3);
+    Client stranger(server->serverPort(), computer(5));
+    stranger.send(Protocol::resultRequest(resultFor(petrovId, kDrawn, {1, 1, 1, 1, 1})));
+    EXPECT_EQ(stranger.take(6), "Nonnet");
+    ASSERT_TRUE(QTest::qWaitFor([&] { return !refused.isEmpty(); }));
+    const QString told = refused.last().at(0).toString();
+    EXPECT_TRUE(told.contains(QStringLiteral("Петров П.П."))) << told.toStdString();
+    EXPECT_TRUE(told.contains(QStringLiteral("студент не был допущен к этому тестированию"))) << told.toStdString();
+    EXPECT_TRUE(refused.last().at(1).toBool());
+    const QString kept = refusedEntries();
+    EXPECT_TRUE(kept.contains(QStringLiteral("Петров П.П.")));
+    EXPECT_TRUE(kept.contains(computer(5).toString()));
+    EXPECT_EQ(storedRows(), 1);
+}
+
+TEST_F(ExamServerTest, AStudentWhoseConnectionDroppedCountsAsTestingUntilHisResultOrHisTimeIsOver)
+{
+    const auto minute = std::chrono::milliseconds(40);
+    server->setExamMinute(minute);
+    ASSERT_NO_FATAL_FAILURE(admitThenDrop(ivanovId, kDrawn));
+    ASSERT_NO_FATAL_FAILURE(admitThenDrop(petrovId, {1, 2, 3, 4, 5}));
+    const auto names = [&] {
+        QStringList out;
+        for (const ExamServer::AwaitedTest &a : server->awaitedTests())
+            out << a.studentName + QStringLiteral(" - ") + a.examName;
+        out.sort();
+        return out;
+    };
+    EXPECT_TRUE(server->someoneTesting());
+    EXPECT_EQ(names(), QStringList({QStringLiteral("Иванов И.И. - Физика, экзамен"),
+                                    QStringLiteral("Петров П.П. - Физика, экзамен")}));
+
+    // A restarted program awaits them too.
+    server->waitForStore();
+    server.reset();
+    server = std::make_unique<ExamServer>(m, m.db);
+    server->setExamMinute(minute);
+    ASSERT_TRUE(server->listen(0));
+    EXPECT_EQ(names().size(), 2);
+
+    Client c(server->serverPort());
+    c.send(Protocol::resultRequest(resultFor(ivanovId, kDrawn, {1, 3, 1, 2, 0})));
+    expectOnlyAnInformReply(c);
+    EXPECT_EQ(names(), QStringList({QStringLiteral("Петров П.П. - Физика, экзамен")}));
+    // Past the exam's time and margin nobody is awaited.
+    EXPECT_TRUE(QTest::qWaitFor([&] { return !server->someoneTesting(); }, 45 * minute.count() + 5000));
 }
 
 TEST_F(ExamServerTest, FilesSendsTheDrawnDocumentsInRequestOrder)
@@ -1059,14 +1191,77 @@ TEST_F(ExamServerTest, ConnectionsOfAnotherComputerDoNotKeepATerminalOut)
             return c->socket.state() == QAbstractSocket::UnconnectedState;
         });
     };
-    ASSERT_TRUE(QTest::qWaitFor([&] { return closed() >= 20 - ExamServer::PlacesPerComputer; }));
-    int held = 0;
-    for (int i = 1; i <= ExamServer::MaxTerminals; ++i)
-        held += server->terminalUsed(i) ? 1 : 0;
-    EXPECT_LE(held, ExamServer::PlacesPerComputer);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return placesTaken() == ExamServer::MaxTerminals; }));
 
+    // Another computer takes over one of their places and is served.
     Client terminal(server->serverPort(), computer(2));
     expectOnlyAnInformReply(terminal);
+    EXPECT_TRUE(QTest::qWaitFor([&] { return closed() == 1; }));
+    EXPECT_EQ(closed(), 1);
+}
+
+TEST_F(ExamServerTest, ClassroomProgramsOnOneComputerKeepTheirPlaces)
+{
+    std::vector<std::unique_ptr<Client>> programs;
+    for (int n = 0; n < 5; ++n) {
+        programs.push_back(std::make_unique<Client>(server->serverPort(), computer(1)));
+        programs.back()->askList();
+    }
+    // Each goes on being served on its own connection, and none is closed.
+    for (auto &p : programs)
+        expectOnlyAnInformReply(*p);
+    for (auto &p : programs)
+        EXPECT_EQ(p->socket.state(), QAbstractSocket::ConnectedState);
+    EXPECT_EQ(placesTaken(), 5);
+}
+
+TEST_F(ExamServerTest, WhenEveryPlaceIsTakenANewcomerTakesOverFromTheComputerHoldingTheMost)
+{
+    // Five programs on computer 1, the first two testing; fifteen other
+    // computers with one place each.
+    std::vector<std::unique_ptr<Client>> shared;
+    for (int n = 0; n < 5; ++n) {
+        shared.push_back(std::make_unique<Client>(server->serverPort(), computer(1)));
+        shared.back()->askList();
+    }
+    admit(*shared[0], ivanovId, kDrawn);
+    admit(*shared[1], petrovId, {1, 2, 3, 4, 5});
+    std::vector<std::unique_ptr<Client>> others;
+    for (int n = 2; n <= 16; ++n) {
+        others.push_back(std::make_unique<Client>(server->serverPort(), computer(n)));
+        others.back()->askList();
+    }
+    ASSERT_EQ(placesTaken(), ExamServer::MaxTerminals);
+    const auto open = [](const std::unique_ptr<Client> &c) {
+        return c->socket.state() == QAbstractSocket::ConnectedState;
+    };
+
+    // The places of computer 1 without a test go first, the oldest first;
+    // then, as it has no other, a testing one; its last place stays.
+    struct Step
+    {
+        int newcomer;
+        int losesProgram;
+    };
+    const Step steps[] = {{30, 2}, {31, 3}, {32, 4}, {33, 0}};
+    std::vector<std::unique_ptr<Client>> newcomers;
+    for (const Step &step : steps) {
+        newcomers.push_back(std::make_unique<Client>(server->serverPort(), computer(step.newcomer)));
+        expectOnlyAnInformReply(*newcomers.back());
+        EXPECT_TRUE(QTest::qWaitFor([&] { return !open(shared[step.losesProgram]); })) << step.newcomer;
+    }
+    EXPECT_TRUE(open(shared[1]));
+    EXPECT_TRUE(std::all_of(others.begin(), others.end(), open));
+    // The student whose place was taken is still awaited.
+    EXPECT_EQ(server->awaitedTests().size(), 2);
+
+    // Every computer holds one place now: the next newcomer waits.
+    Client waiting(server->serverPort(), computer(34));
+    ASSERT_TRUE(waiting.connected());
+    waiting.send("Inform");
+    expectOnlyAnInformReply(*others.front());
+    EXPECT_TRUE(waiting.nothingMore());
+    EXPECT_TRUE(open(shared[1]));
 }
 
 TEST_F(ExamServerTest, AbandonedAttemptsDoNotCloseAQuietLobby)
@@ -1158,6 +1353,100 @@ TEST_F(ExamServerTest, ARestartedServerTakesAResentResultOnceAndKeepsOneItRefuse
     EXPECT_TRUE(kept.contains(QStringLiteral("Петров П.П.")));
     EXPECT_TRUE(kept.contains(QStringLiteral("1_1_1_1_1_")));
     EXPECT_EQ(storedRows(), 1);
+}
+
+TEST_F(ExamServerTest, ARefusedResultIsToldWithItsTrueReason)
+{
+    ASSERT_NO_FATAL_FAILURE(admitThenDrop(ivanovId, kDrawn));
+    QSignalSpy refused(server.get(), &ExamServer::resultRefused);
+    struct Case
+    {
+        const char *what;
+        int from;
+        std::function<void(TestResult &)> forge;
+        QString reason;
+    };
+    const Case cases[] = {
+        {"nobody admitted him", 3, [&](TestResult &r) { r.studentId = petrovId; },
+         QStringLiteral("студент не был допущен к этому тестированию")},
+        {"from another computer within the time", 2, [](TestResult &) {},
+         QStringLiteral("результат пришел не с того компьютера, на котором студент был допущен")},
+        {"with questions he was not given", 2, [](TestResult &r) { r.questionNumbers[2] = 7; },
+         QStringLiteral("результат не соответствует тесту, выданному студенту")},
+    };
+    for (const Case &c : cases) {
+        TestResult r = resultFor(ivanovId, kDrawn, {1, 3, 1, 2, 0});
+        c.forge(r);
+        Client client(server->serverPort(), computer(c.from));
+        client.send(Protocol::resultRequest(r));
+        ASSERT_TRUE(refused.wait(5000)) << c.what;
+        const QString told = refused.last().at(0).toString();
+        EXPECT_TRUE(told.contains(c.reason)) << c.what << ": " << told.toStdString();
+        EXPECT_FALSE(told.contains(QStringLiteral("истекли"))) << c.what;
+        EXPECT_TRUE(refusedEntries().contains(c.reason)) << c.what;
+    }
+    EXPECT_EQ(storedRows(), 0);
+    // The admission itself still takes the result from its own computer.
+    Client own(server->serverPort());
+    own.send(Protocol::resultRequest(resultFor(ivanovId, kDrawn, {1, 3, 1, 2, 0})));
+    expectOnlyAnInformReply(own);
+    EXPECT_EQ(storedRows(), 1);
+}
+
+TEST_F(ExamServerTest, TheNoticeOfARefusedResultSaysWhatBecameOfItsEntry)
+{
+    const QString fileName = QFileInfo(ResultStore::refusedFile()).fileName();
+    // Entries of computer 1 that fill its share of the file.
+    const auto shareOfComputerOne = [&] {
+        const QByteArray entry = (QStringLiteral("01.03.2026 10:00:00  компьютер ") + computer(1).toString()
+                                  + QStringLiteral("\r\nРезультат не принят.\r\n\r\n"))
+                                     .toUtf8();
+        QByteArray all;
+        while (all.size() + entry.size() <= ResultStore::RefusedShare)
+            all += entry;
+        folder.write(fileName, all);
+    };
+    struct Case
+    {
+        const char *what;
+        std::function<void()> prepare;
+        int from;
+        bool written;
+        QString saying;
+    };
+    const Case cases[] = {
+        {"a file with room", [] {}, 1, true, QStringLiteral("и записан в файл")},
+        {"a full file", [&] { folder.write(fileName, QByteArray(ResultStore::RefusedFileLimit - 10, 'x')); }, 1, false,
+         QStringLiteral("файл %1 заполнен").arg(QDir::toNativeSeparators(ResultStore::refusedFile()))},
+        {"a file that cannot be written", [&] { QDir().mkpath(ResultStore::refusedFile()); }, 1, false,
+         QStringLiteral("не удается записать файл %1").arg(QDir::toNativeSeparators(ResultStore::refusedFile()))},
+        {"a computer that has used its share", shareOfComputerOne, 1, false,
+         QStringLiteral("с этого компьютера в нем записано уже слишком много")},
+        {"another computer beside it", shareOfComputerOne, 2, true, QStringLiteral("и записан в файл")},
+    };
+    int n = 0;
+    for (const Case &c : cases) {
+        QDir(ResultStore::refusedFile()).removeRecursively();
+        QFile::remove(ResultStore::refusedFile());
+        c.prepare();
+        const QFileInfo before(ResultStore::refusedFile());
+        const qint64 sizeBefore = before.isFile() ? before.size() : 0;
+        QSignalSpy refused(server.get(), &ExamServer::resultRefused);
+        Client client(server->serverPort(), computer(c.from));
+        // A result of its own each time: one sent again is kept once.
+        client.send(Protocol::resultRequest(resultFor(petrovId, kDrawn, {1, 1, 1, 1, ++n % 6})));
+        ASSERT_TRUE(refused.wait(5000)) << c.what;
+        const QString told = refused.last().at(0).toString();
+        EXPECT_EQ(refused.last().at(1).toBool(), c.written) << c.what;
+        EXPECT_TRUE(told.contains(c.saying)) << c.what << ": " << told.toStdString();
+        EXPECT_EQ(told.contains(QStringLiteral("записан в файл")) && !told.contains(QStringLiteral("не записан")),
+                  c.written)
+            << c.what << ": " << told.toStdString();
+        const QFileInfo after(ResultStore::refusedFile());
+        const qint64 sizeAfter = after.isFile() ? after.size() : 0;
+        EXPECT_EQ(sizeAfter > sizeBefore, c.written) << c.what;
+    }
+    QDir(ResultStore::refusedFile()).removeRecursively();
 }
 
 namespace {
@@ -1259,4 +1548,91 @@ TEST_F(MainWindowServerTest, AStoreFailureIsToldOnTheHintLineThenInABox)
     EXPECT_EQ(boxes.last().title, QStringLiteral("Ошибка"));
     EXPECT_TRUE(boxes.last().text.contains(QStringLiteral("1.rez")));
     EXPECT_EQ(boxes.shown().size(), 1);
+}
+
+TEST_F(MainWindowServerTest, RefusedResultsAreCountedInOneNoticeAndTheHintLineKeepsThemUntilItIsSeen)
+{
+    m.settings.showHints = true;
+    ASSERT_TRUE(load());
+    QPushButton *someButton = window->gradesButton;
+    std::vector<std::unique_ptr<Client>> forgers;
+    const auto send = [&](int n) {
+        forgers.push_back(std::make_unique<Client>(WorkFolder::examPort(), computer(9)));
+        forgers.back()->send(Protocol::resultRequest(resultFor(petrovId, kDrawn, {1, 1, 1, 1, n})));
+    };
+    for (int n = 1; n <= 3; ++n)
+        send(n);
+    ASSERT_TRUE(QTest::qWaitFor([&] {
+        return boxes.openNotice(MainWindow::RefusedNotice).text.contains(QStringLiteral("Не принято результатов с "
+                                                                                     "появления этого сообщения: 3"));
+    })) << boxes.openNotice(MainWindow::RefusedNotice).text.toStdString();
+    // One box, however many came.
+    EXPECT_EQ(boxes.shown().size(), 1);
+    EXPECT_EQ(boxes.last().title, QStringLiteral("Непринятые результаты"));
+    EXPECT_EQ(boxes.last().style, Msg::Exclamation);
+    EXPECT_TRUE(boxes.openNotice(MainWindow::RefusedNotice).text.contains(QStringLiteral("записано в файл: 3")));
+    const QString notice = window->hintLabel->text();
+    EXPECT_TRUE(notice.contains(QStringLiteral("Петров П.П."))) << notice.toStdString();
+    moveOver(window.get());
+    moveOver(someButton);
+    EXPECT_EQ(window->hintLabel->text(), notice);
+
+    // Seen: the hints take the line again, and the next refusal opens a
+    // notice of its own.
+    boxes.closeNotice(MainWindow::RefusedNotice);
+    moveOver(window.get());
+    moveOver(someButton);
+    EXPECT_EQ(window->hintLabel->text(), window->hints->hint(someButton));
+    send(4);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return boxes.noticeOpen(MainWindow::RefusedNotice); }));
+    EXPECT_EQ(boxes.shown().size(), 2);
+    EXPECT_TRUE(boxes.last().text.startsWith(QStringLiteral("Результат студента Петров П.П. не принят")))
+        << boxes.last().text.toStdString();
+}
+
+TEST_F(MainWindowServerTest, AfterTheLogInTheExaminerIsToldOfTestsStillAwaitedAndAskedOnLeaving)
+{
+    // The program was ended while three students were testing.
+    QString why;
+    auto db = DatabaseFile::open(&why, QStringLiteral("last run"));
+    ASSERT_TRUE(db) << why.toStdString();
+    const auto closeIt = qScopeGuard([&] {
+        *db = QSqlDatabase();
+        Db::close(QStringLiteral("last run"));
+    });
+    for (qint32 student : {ivanovId, petrovId, sidorovId}) {
+        Admission a;
+        a.studentId = student;
+        a.examId = student == sidorovId ? otherExamId : examId;
+        a.studentName = QStringLiteral("студент");
+        a.examName = student == sidorovId ? QStringLiteral("Физика, зачёт") : QStringLiteral("Физика, экзамен");
+        a.slot = student == sidorovId ? slotThree.record : slotOne.record;
+        a.questionNumbers = positions(kDrawn);
+        a.terminal = QHostAddress::LocalHost;
+        a.resultDueMs = QDateTime::currentMSecsSinceEpoch() + 3600 * 1000;
+        ASSERT_TRUE(AdmissionRules::save(*db, a, &why)) << why.toStdString();
+    }
+    m.exams.cancel(1);
+    m.exams.cancel(3);
+    bool ended = false;
+    m.endProgram = [&](int) { ended = true; };
+    ASSERT_TRUE(load());
+    window->tellUnfinishedTests();
+    ASSERT_EQ(boxes.shown().size(), 1);
+    EXPECT_EQ(boxes.last().style, Msg::Information);
+    EXPECT_EQ(boxes.last().text,
+              QStringLiteral("Программа была закрыта, когда не все студенты завершили тестирование.\r\n"
+                             "Ожидаются результаты:\r\n"
+                             "«Физика, зачёт» - студентов: 1\r\n"
+                             "«Физика, экзамен» - студентов: 2\r\n"
+                             "Их результаты принимаются по мере поступления."));
+
+    // Leaving with no exam open still asks, and says how many are testing.
+    boxes.answer(Msg::No);
+    QTest::mouseClick(window->exitButton, Qt::LeftButton);
+    ASSERT_EQ(boxes.shown().size(), 2);
+    EXPECT_EQ(boxes.last().title, QStringLiteral("Выход"));
+    EXPECT_TRUE(boxes.last().text.contains(QStringLiteral("Не завершили тестирование студентов: 3.")))
+        << boxes.last().text.toStdString();
+    EXPECT_FALSE(ended);
 }

@@ -283,7 +283,16 @@ TEST_F(ExamSetupTest, CancellingClearsTheSlotAndItsFilesButNotTheLastExamOfABusy
     EXPECT_EQ(m.exams.openCount(), 1);
     EXPECT_TRUE(folder.exists(QStringLiteral("info0.tst")));
 
+    // His computer gone, the student is testing all the same.
     terminal.reset();
+    boxes.clear();
+    QTest::mouseClick(window->cancelExamButton, Qt::LeftButton);
+    EXPECT_TRUE(boxes.last().text.startsWith(QStringLiteral("Это единственный экзамен в списке проводимых.\r\n")));
+    EXPECT_EQ(m.exams.openCount(), 1);
+
+    // Back on the network, it sends his result: nobody is testing now.
+    TestTerminal back(main->examServer->serverPort());
+    back.sendResult(static_cast<qint32>(seeded.studentIds[0]), static_cast<qint32>(seeded.examId), {1, 2, 3, 4, 5});
     ASSERT_TRUE(QTest::qWaitFor([&] { return !main->examServer->someoneTesting(); }));
     QTest::mouseClick(window->cancelExamButton, Qt::LeftButton);
     EXPECT_EQ(m.exams.openCount(), 0);

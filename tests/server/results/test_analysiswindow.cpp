@@ -13,6 +13,7 @@
 #include "tests/support/catalogue.h"
 #include "tests/support/guidrivers.h"
 #include "tests/support/officework.h"
+#include "platform/gui/hintline.h"
 
 #include <QDir>
 #include <QProgressBar>
@@ -263,3 +264,11 @@ TEST_F(AnalysisWindowTest, AQuestionColumnPreviewsItsDocumentWhichADoubleClickEn
 }
 
 } // namespace
+
+TEST_F(AnalysisWindowTest, TheReportHintNamesTheWorkFoldersDocuments)
+{
+    open();
+    EXPECT_TRUE(window->hints->hint(window->reportButton)
+                    .endsWith(QStringLiteral("Готовый отчет можно открыть в папке ")
+                              + QDir::toNativeSeparators(folder.path(QStringLiteral("Документы")))));
+}

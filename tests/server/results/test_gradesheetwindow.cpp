@@ -12,6 +12,7 @@
 #include "tests/server/catalogue/windowtest.h"
 #include "tests/support/guidrivers.h"
 #include "tests/support/officework.h"
+#include "platform/gui/hintline.h"
 
 #include <QFile>
 #include <QTimer>
@@ -502,3 +503,11 @@ TEST_F(GradeSheetWindowTest, TheBuiltSheetIsViewedAndAPrintThatCannotBeDoneIsTol
 }
 
 } // namespace
+
+TEST_F(GradeSheetWindowTest, TheHintNamesTheWorkFoldersDocuments)
+{
+    open(false);
+    EXPECT_TRUE(window->hints->hint(window->buildSheetButton)
+                    .endsWith(QStringLiteral("Файл можно открыть в папке ")
+                              + QDir::toNativeSeparators(folder.path(QStringLiteral("Документы")))));
+}

@@ -300,7 +300,8 @@ TEST_F(ServiceWindowTest, HintsSwitchAtOnceAndTheOtherWindowsAreAskedFor)
     clickButton(window->showHintsCheck);
     moveOver(window->backupButton);
     EXPECT_EQ(window->hintLabel->text(),
-              QStringLiteral("Нажмите для сохранения копии базы данных в папку c:\\Test\\Backup"));
+              QStringLiteral("Нажмите для сохранения копии базы данных в папку ")
+                  + QDir::toNativeSeparators(folder.path(QStringLiteral("Backup"))));
 
     QSignalSpy header(window.data(), &ServiceWindow::headerEditorWanted);
     QSignalSpy tables(window.data(), &ServiceWindow::modularTablesWanted);
