@@ -101,14 +101,14 @@ void ResultStore::hand(Job job)
 
 void ResultStore::store(TakenResult result)
 {
-    hand(Job{Job::Kind::Result, std::move(result), {}});
+    hand(Job{Job::Kind::Result, std::move(result), {}, {}});
 }
 
 void ResultStore::saveAdmission(const Admission &a)
 {
     TakenResult holder;
     holder.admission = a;
-    hand(Job{Job::Kind::SaveAdmission, std::move(holder), {}});
+    hand(Job{Job::Kind::SaveAdmission, std::move(holder), {}, {}});
 }
 
 void ResultStore::keepRefused(quint64 ticket, const QString &computer, const QString &entry)
