@@ -275,12 +275,6 @@ void FlexGrid::setRow(int r)
         Q_EMIT rowColChange();
 }
 
-void FlexGrid::setCol(int c)
-{
-    if (c >= 0 && c < cols())
-        m_col = c;
-}
-
 QString FlexGrid::textMatrix(int r, int c) const
 {
     if (r < 0 || r >= rows() || c < 0 || c >= cols())

@@ -47,7 +47,6 @@ public:
     // Makes row r current and selected, as a click on it would.
     void setRow(int r);
     int col() const { return m_col; }
-    void setCol(int c);
     int rowSel() const { return m_rowSel; }
     int colSel() const { return m_colSel; }
     // The row under the mouse at the last click (0 = the header row).

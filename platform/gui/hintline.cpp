@@ -55,12 +55,6 @@ void HintLine::addControl(QWidget *control, const QString &hint)
     });
 }
 
-void HintLine::setHint(QWidget *control, const QString &hint)
-{
-    if (m_hints.contains(control))
-        m_hints[control] = hint;
-}
-
 bool HintLine::eventFilter(QObject *watched, QEvent *event)
 {
     if (event->type() == QEvent::MouseMove) {

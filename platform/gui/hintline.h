@@ -38,7 +38,6 @@ public:
 
     // Gives a control a hint handler with its text.
     void addControl(QWidget *control, const QString &hint);
-    void setHint(QWidget *control, const QString &hint);
     QString hint(QWidget *control) const { return m_hints.value(control); }
 
     bool hintShown() const { return m_hintShown; }

@@ -443,6 +443,10 @@ void ExamServer::stored(const std::vector<StoreOutcome> &outcomes)
         Terminal &t = m_terminals[p.terminal];
         if (p.socket && t.socket == p.socket) {
             --t.resultsQueued;
+            // Requests that came behind the result waited for our store,
+            // not for their sender: that wait is no stall of the peer's.
+            if (t.unfinishedSince >= 0)
+                t.unfinishedSince = now();
             if (p.endsOwnTest)
                 emit terminalChanged(p.terminal, TerminalState::Idle, QString());
             takeRequestsLater(p.terminal);

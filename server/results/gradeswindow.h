@@ -33,7 +33,6 @@ public:
     qint64 chosenStudentId() const { return m_studentId; }
     qint64 chosenGroupId() const { return m_groupId; }
     qint64 chosenExamId() const { return m_examId; }
-    qint64 chosenGradeTypeId() const { return m_gradeTypeId; }
 
     QLabel *studentLabel, *groupLabel, *gradeLabel, *gradeTypeLabel, *examLabel, *rightAnswersLabel, *percentLabel,
         *dateLabel, *timeLabel;

@@ -7,8 +7,14 @@
 #include <QFile>
 #include <QFileInfo>
 #include <QProcess>
-#include <QTcpServer>
 #include <gtest/gtest.h>
+
+#include <arpa/inet.h>
+#include <cerrno>
+#include <cstring>
+#include <netinet/in.h>
+#include <sys/socket.h>
+#include <unistd.h>
 
 QString sourcePath(const QString &relative)
 {
@@ -33,11 +39,32 @@ const QString &preparedTemplate()
     return path;
 }
 
-quint16 freePort()
+// A loopback port no other program is given while the returned socket is
+// open, yet one this program's servers may listen on. A port merely found
+// free and let go is the system's again at once: the next connection made
+// anywhere on the computer, by a test program running beside this one, may
+// take it as its own end. A socket bound to the port, never listening, keeps
+// the system from handing the port out; its address marked reusable lets a
+// listener of ours bind the port all the same.
+int holdFreePort(quint16 *port)
 {
-    QTcpServer probe;
-    probe.listen(QHostAddress::LocalHost, 0);
-    return probe.serverPort();
+    const int fd = ::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
+    sockaddr_in address {};
+    address.sin_family = AF_INET;
+    address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+    socklen_t length = sizeof address;
+    const int reuse = 1;
+    if (fd < 0 || ::bind(fd, reinterpret_cast<sockaddr *>(&address), sizeof address) != 0
+        || ::getsockname(fd, reinterpret_cast<sockaddr *>(&address), &length) != 0
+        || ::setsockopt(fd, SOL_SOCKET, SO_REUSEADDR, &reuse, sizeof reuse) != 0) {
+        ADD_FAILURE() << "no loopback port could be held: " << std::strerror(errno);
+        if (fd >= 0)
+            ::close(fd);
+        *port = 0;
+        return -1;
+    }
+    *port = ntohs(address.sin_port);
+    return fd;
 }
 
 void copyTree(const QString &from, const QString &to)
@@ -62,7 +89,9 @@ ScratchFolder::ScratchFolder(bool prepared)
     , m_hadPort(qEnvironmentVariableIsSet("EXAM_PORT"))
 {
     qputenv("EXAM_ROOT", m_dir.path().toUtf8());
-    qputenv("EXAM_PORT", QByteArray::number(freePort()));
+    quint16 port = 0;
+    m_portHold = holdFreePort(&port);
+    qputenv("EXAM_PORT", QByteArray::number(port));
     if (prepared)
         copyTree(preparedTemplate(), m_dir.path());
 }
@@ -77,6 +106,8 @@ ScratchFolder::~ScratchFolder()
         qputenv("EXAM_PORT", m_previousPort);
     else
         qunsetenv("EXAM_PORT");
+    if (m_portHold >= 0)
+        ::close(m_portHold);
 }
 
 void ScratchFolder::write(const QString &relative, const QByteArray &bytes) const

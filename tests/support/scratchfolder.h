@@ -6,8 +6,9 @@
 
 // A work folder of its own for one test: EXAM_ROOT points at it while the
 // object lives. Prepared by the installer's own script unless asked not to.
-// EXAM_PORT names a free port meanwhile, so that a main window's exam server
-// never meets another test program's server on one port.
+// EXAM_PORT names a loopback port held for it meanwhile, so that a main
+// window's exam server never finds its port taken by another test program's
+// server or connection.
 class ScratchFolder
 {
 public:
@@ -27,6 +28,7 @@ private:
     bool m_hadRoot;
     QByteArray m_previousPort;
     bool m_hadPort;
+    int m_portHold = -1; // the socket that keeps EXAM_PORT's port ours
 };
 
 // A file of the source tree (test data, install files).

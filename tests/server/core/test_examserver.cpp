@@ -1485,7 +1485,7 @@ protected:
 TEST_F(MainWindowServerTest, TheIconsFollowEachTerminal)
 {
     ASSERT_TRUE(load());
-    ASSERT_TRUE(boxes.shown().isEmpty());
+    ASSERT_TRUE(boxes.shown().isEmpty()) << boxes.last().text.toStdString();
     ASSERT_TRUE(window->examServer->isListening());
     QLabel *icon = window->terminalIcons[0];
 
