@@ -50,6 +50,8 @@ int pixels(double points, double ratio)
 // costs one conversion and not an office start.
 std::shared_ptr<OfficeJob> previewJob()
 {
+    // Owned by the window thread, which alone asks for it: the views are its
+    // widgets, and the job hands its results to the thread that made it.
     static std::weak_ptr<OfficeJob> current;
     auto job = current.lock();
     if (!job) {
@@ -64,7 +66,11 @@ std::shared_ptr<OfficeJob> previewJob()
 // Poppler is never called from two of its threads at once.
 std::shared_ptr<QThreadPool> pagesThread()
 {
+    // Guarded by this mutex: pages are opened on the window thread and on the
+    // pages' thread itself, and each asks for it.
+    static QMutex guard;
     static std::weak_ptr<QThreadPool> current;
+    QMutexLocker hold(&guard);
     auto pool = current.lock();
     if (!pool) {
         pool = std::make_shared<QThreadPool>();
@@ -79,6 +85,7 @@ std::shared_ptr<QThreadPool> pagesThread()
 // Poppler builds on the first page it draws is built unguarded.
 QMutex &popplerLock()
 {
+    // Itself the guard, held around every call into Poppler on any thread.
     static QMutex lock;
     return lock;
 }

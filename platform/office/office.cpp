@@ -18,6 +18,7 @@
 #include <QFileInfo>
 #include <QRegularExpression>
 #include <QSet>
+#include <QThread>
 #include <QUrl>
 
 #include <algorithm>
@@ -221,11 +222,14 @@ css::uno::Sequence<css::beans::PropertyValue> props(std::initializer_list<std::p
 
 namespace {
 
+// Guarded by processorMutex: offices of any thread take and release their
+// processors, each counted here.
 std::mutex processorMutex;
 int officesOnProcessor[CPU_SETSIZE] = {};
 
 // The processors this program may use, as it was started: a thread made by
 // a thread that was bound to one processor for the time being has only that.
+// Read once, by whichever thread comes first, and never written again.
 const cpu_set_t &programProcessors()
 {
     static const cpu_set_t all = [] {
@@ -663,11 +667,6 @@ void Office::setTimeLimit(int ms)
     d->limitMs = ms;
 }
 
-int Office::timeLimit() const
-{
-    return d->limitMs;
-}
-
 void Office::setStrictLimit(bool strict)
 {
     d->strict = strict;
@@ -709,9 +708,13 @@ void Office::exportPdf(const QString &documentPath, const QString &pdfPath)
 
 std::shared_ptr<Office> Office::shared()
 {
-    // Only the control block lives here, never the office itself: the last
-    // view that lets go ends it, and nothing of UNO is left for the
-    // program's exit.
+    Q_ASSERT_X(!QCoreApplication::instance() || QThread::currentThread() == QCoreApplication::instance()->thread(),
+               "Office::shared", "the views' office belongs to the window thread");
+    // Owned by the window thread, which alone asks for it: the views that
+    // share the office are its widgets, and the office's process answers to
+    // the thread that started it. Only the control block lives here, never
+    // the office itself: the last view that lets go ends it, and nothing of
+    // UNO is left for the program's exit.
     static std::weak_ptr<Office> current;
     auto office = current.lock();
     if (!office || !office->isRunning()) {

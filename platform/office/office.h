@@ -59,7 +59,6 @@ public:
 
     // Milliseconds one call into the office may take before it is killed.
     void setTimeLimit(int ms);
-    int timeLimit() const;
     // A call past its limit is killed even while the office is busy with it.
     void setStrictLimit(bool strict);
 
@@ -74,7 +73,7 @@ public:
 
     // The office the document views of this program share: started on first
     // use (or again when the last one died), ended when its last holder lets
-    // it go. Throws OfficeError.
+    // it go. Asked for on the window thread only. Throws OfficeError.
     static std::shared_ptr<Office> shared();
 
     // The layer's own files reach the UNO side through this.

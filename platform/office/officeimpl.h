@@ -101,6 +101,12 @@ private:
     int m_cpu = -1;
 };
 
+// An office is driven by the one thread that started it: a worker beside a
+// window (an office job, one of several offices at work at once, the
+// classroom program's page preparation), or the window thread for the
+// views' shared office. Each call binds that thread to the office's
+// processor while it lasts. Another thread only interrupts the office,
+// through the atomics below, and the watchdog's thread kills it.
 struct Office::Impl
 {
     ~Impl();
@@ -131,7 +137,7 @@ struct Office::Impl
     Reference<css::frame::XDesktop2> desktop;
     int limitMs = 60000;
     bool ended = false;
-    int depth = 0; // calls in progress on the window thread
+    int depth = 0; // calls in progress, one inside another, on the office's thread
 
     // The watchdog looks at the deadline a few times a second rather than
     // being woken for every call: a call costs a fraction of a millisecond,

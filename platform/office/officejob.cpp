@@ -5,30 +5,10 @@
 #include <QThread>
 
 #include <exception>
-#include <set>
-
-namespace {
-
-std::mutex keptMutex;
-std::set<qint64> keptProcesses;
-
-} // namespace
-
-QList<qint64> OfficeJob::keptOfficeProcesses()
-{
-    std::lock_guard lock(keptMutex);
-    return QList<qint64>(keptProcesses.begin(), keptProcesses.end());
-}
 
 void OfficeJob::forgetKept()
 {
     setInterrupt({});
-    if (!m_kept)
-        return;
-    {
-        std::lock_guard lock(keptMutex);
-        keptProcesses.erase(m_kept->processId());
-    }
     m_kept.reset();
 }
 
@@ -168,11 +148,8 @@ Office &OfficeJob::keptOffice(int timeLimitMs)
 {
     if (m_kept && !m_kept->isRunning())
         forgetKept();
-    if (!m_kept) {
+    if (!m_kept)
         m_kept = std::make_unique<Office>();
-        std::lock_guard lock(keptMutex);
-        keptProcesses.insert(m_kept->processId());
-    }
     m_kept->setTimeLimit(timeLimitMs);
     Office *office = m_kept.get();
     setInterrupt([office] { office->interrupt(); });

@@ -1,5 +1,4 @@
 #pragma once
-#include <QList>
 #include <QObject>
 
 #include <condition_variable>
@@ -58,9 +57,6 @@ public:
     // work, started on first use (or again when the last one died), with
     // this time limit for each call. Throws OfficeError.
     Office &keptOffice(int timeLimitMs);
-    // The processes of the kept offices of all jobs, running now: offices
-    // that wait for work rather than doing it.
-    static QList<qint64> keptOfficeProcesses();
 
 signals:
     // A piece of work and its end handler are done.

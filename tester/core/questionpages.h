@@ -63,7 +63,6 @@ public:
     ~PagePreparation() override;
 
     void start();
-    int documentCount() const { return static_cast<int>(m_pieces.size()); }
     // The document that could not be written; empty when all were.
     QString unwritten() const { return m_unwritten; }
 

@@ -1,7 +1,5 @@
 #include "tests/platform/officeprobe.h"
 
-#include "platform/office/officejob.h"
-
 #include "platform/office/officeimpl.h"
 
 #include <com/sun/star/beans/XPropertySet.hpp>
@@ -249,12 +247,11 @@ Office &probeOffice()
     return ProbeOfficeEnvironment::get();
 }
 
-QList<qint64> buildOffices()
+QList<qint64> buildOffices(const QList<qint64> &besides)
 {
     QList<qint64> found = officeChildren();
     found.removeAll(probeOffice().processId());
-    // The previews' office waits for documents to show; it builds nothing.
-    for (qint64 kept : OfficeJob::keptOfficeProcesses())
-        found.removeAll(kept);
+    for (qint64 other : besides)
+        found.removeAll(other);
     return found;
 }

@@ -57,5 +57,7 @@ QList<qint64> officeChildren();
 // shared with its document views; it ends before the program does.
 Office &probeOffice();
 
-// soffice.bin children other than the probing office: those a build started.
-QList<qint64> buildOffices();
+// soffice.bin children other than the probing office and those besides (an
+// office kept for previews, found running before the build): those a build
+// started.
+QList<qint64> buildOffices(const QList<qint64> &besides = {});

@@ -461,11 +461,14 @@ TEST_F(GradeSheetWindowTest, TheBuiltSheetIsViewedAndAPrintThatCannotBeDoneIsTol
     clickButton(window->buildSheetButton);
     ASSERT_TRUE(waitForOfficeWork(window->officeJob()));
     ASSERT_TRUE(window->viewButton->isEnabled());
+    ASSERT_TRUE(buildOffices().isEmpty());
 
     clickButton(window->viewButton);
     auto *viewer = shownWindow<DocumentViewerWindow>();
     ASSERT_NE(viewer, nullptr);
     ASSERT_TRUE(waitForPreview(viewer->documentView));
+    // The previews' office is kept for the next preview; it builds nothing.
+    const QList<qint64> previews = buildOffices();
     EXPECT_EQ(viewer->windowTitle(), QStringLiteral("Просмотр документа"));
     EXPECT_GE(viewer->documentView->pageCount(), 1);
     EXPECT_EQ(window->workPath(), sheet(QStringLiteral("ИС-21")));
@@ -479,7 +482,7 @@ TEST_F(GradeSheetWindowTest, TheBuiltSheetIsViewedAndAPrintThatCannotBeDoneIsTol
         ASSERT_TRUE(waitForOfficeWork(window->officeJob()));
         expectBoxes({{QStringLiteral("Не удалось напечатать ведомость:\r\nНе найден принтер"), Msg::Critical,
                       QStringLiteral("Ошибка")}});
-        EXPECT_TRUE(buildOffices().isEmpty());
+        EXPECT_TRUE(buildOffices(previews).isEmpty());
     }
 
     // The sheet is gone by the time the examiner views and prints it.
@@ -499,7 +502,7 @@ TEST_F(GradeSheetWindowTest, TheBuiltSheetIsViewedAndAPrintThatCannotBeDoneIsTol
     EXPECT_TRUE(msgs.last().text.startsWith(QStringLiteral("Не удалось напечатать ведомость"))) << msgs.last().text.toStdString();
     EXPECT_EQ(msgs.last().style, Msg::Critical);
     EXPECT_EQ(msgs.last().title, QStringLiteral("Ошибка"));
-    EXPECT_TRUE(buildOffices().isEmpty());
+    EXPECT_TRUE(buildOffices(previews).isEmpty());
 }
 
 } // namespace
