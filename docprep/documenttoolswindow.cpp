@@ -250,11 +250,7 @@ void DocumentToolsWindow::splitEnded(const DocumentOperations::Outcome &outcome)
         msgBox(QStringLiteral("Процесс прерван пользователем."), Msg::Exclamation, QStringLiteral("Стоп"));
         break;
     case DocumentOperations::Outcome::Done: {
-        QString text = QStringLiteral("Документ разбит на файлы с вопросами.");
-        if (outcome.pages < m_partCount)
-            text += QStringLiteral("\r\nСтраниц в документе меньше, чем указано вопросов: записано файлов — ")
-                + QString::number(outcome.written) + QLatin1Char('.');
-        msgBox(text, Msg::Information, QStringLiteral("Выполнено"));
+        msgBox(DocumentOperations::splitReport(outcome, m_partCount), Msg::Information, QStringLiteral("Выполнено"));
         break;
     }
     case DocumentOperations::Outcome::Failed:

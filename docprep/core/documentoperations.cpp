@@ -5,6 +5,7 @@
 
 #include <QDir>
 #include <QFileInfo>
+#include <QStringList>
 #include <QThread>
 
 #include <algorithm>
@@ -53,6 +54,30 @@ void saveAndClose(WordApp &wordApp, const QString &path)
         wordApp.activeDocument().saveAs(path);
         wordApp.activeDocument().close();
     });
+}
+
+QString emptyDocument(const QString &path)
+{
+    return QStringLiteral("В документе ") + QDir::toNativeSeparators(path)
+        + QStringLiteral(" нет ни одного вопроса: файлы с вопросами не созданы.");
+}
+
+// Success is told only when it is true: every question has its file, and
+// none of them is empty.
+void checkWritten(Outcome &out, const QDir &folder, int questions)
+{
+    QStringList missing;
+    for (int i = 1; i <= questions; ++i) {
+        const QFileInfo file(folder.filePath(QuestionFiles::questionName(i)));
+        if (!file.isFile() || file.size() == 0)
+            missing << QuestionFiles::questionName(i);
+    }
+    if (missing.isEmpty() && out.written == questions)
+        return;
+    out.kind = Outcome::Failed;
+    out.error = QStringLiteral("Документ разбит не полностью: записано файлов — %1 из %2.").arg(out.written).arg(questions);
+    if (!missing.isEmpty())
+        out.error += QStringLiteral("\r\nНе записаны: ") + missing.join(QStringLiteral(", ")) + QLatin1Char('.');
 }
 
 Outcome failed(Outcome out, const OfficeError &e)
@@ -128,9 +153,10 @@ class PageSharing
 {
 public:
     // The percentage is of the pages asked for.
-    PageSharing(Outcome &out, const SplitEvents &events, int asked)
+    PageSharing(Outcome &out, const SplitEvents &events, const QString &path, int asked)
         : m_out(out)
         , m_events(events)
+        , m_path(path)
         , m_asked(asked)
         , m_step(100.0 / asked)
     {
@@ -176,17 +202,44 @@ public:
         return m_places;
     }
 
-    // An office has counted the document's pages (each comes to the same
-    // count): the first count lets the offices begin.
-    void counted(int pages)
+    // Whether the document's questions are still to be found (each office
+    // would find the same).
+    bool counting()
     {
         std::lock_guard lock(m_mutex);
-        if (m_pages >= 0)
+        return !m_counted && !m_over;
+    }
+    // The first office to find the questions lets the offices begin: the
+    // pages they start on, the pages left out as blank, and the number of
+    // pages each question runs over. A document without a question is
+    // refused.
+    void counted(const std::vector<int> &pages, const std::vector<int> &blank, const std::vector<int> &lengths)
+    {
+        std::lock_guard lock(m_mutex);
+        if (m_counted)
             return;
-        m_out.pages = pages;
+        m_counted = true;
+        m_out.pages = static_cast<int>(pages.size());
+        m_out.blankPages = blank;
         // Pages beyond the document's last would repeat its last page, and a
         // question folder would then hold one question twice.
-        m_pages = std::min(m_asked, pages);
+        m_questionPages.assign(pages.begin(), pages.begin() + std::min<ptrdiff_t>(m_asked, ptrdiff_t(pages.size())));
+        for (size_t i = 0; i < m_questionPages.size(); ++i)
+            if (lengths[i] > 1)
+                m_out.longQuestions.push_back(static_cast<int>(i) + 1);
+        if (pages.empty())
+            failLocked(emptyDocument(m_path));
+    }
+    // The page of the document that question n starts on.
+    int pageOf(int n)
+    {
+        std::lock_guard lock(m_mutex);
+        return m_questionPages[size_t(n - 1)];
+    }
+    int questionCount()
+    {
+        std::lock_guard lock(m_mutex);
+        return static_cast<int>(m_questionPages.size());
     }
 
     // The next page for an office that has counted them to write; nothing
@@ -194,7 +247,7 @@ public:
     std::optional<int> take()
     {
         std::lock_guard lock(m_mutex);
-        if (m_over || m_next > m_pages || stopIfAsked())
+        if (m_over || m_next > static_cast<int>(m_questionPages.size()) || stopIfAsked())
             return std::nullopt;
         return m_next++;
     }
@@ -227,6 +280,12 @@ public:
     void fail(const QString &error)
     {
         std::lock_guard lock(m_mutex);
+        failLocked(error);
+    }
+
+private:
+    void failLocked(const QString &error)
+    {
         m_over = true;
         m_allPlaced.notify_all();
         if (m_out.kind != Outcome::Failed) {
@@ -235,7 +294,6 @@ public:
         }
     }
 
-private:
     // Under the lock.
     bool stopIfAsked()
     {
@@ -252,8 +310,10 @@ private:
     std::condition_variable m_allPlaced;
     Outcome &m_out;
     const SplitEvents &m_events;
+    const QString m_path;
     const int m_asked;
-    int m_pages = -1; // not yet counted
+    bool m_counted = false;
+    std::vector<int> m_questionPages; // the page each question starts on
     const double m_step;
     int m_next = 1;
     int m_percent = 0;
@@ -264,8 +324,27 @@ private:
     std::vector<WordApp::Document::PartPlace> m_places;
 };
 
+// The questions of the document: the pages they start on up to the count
+// asked for, passing over the pages on which only empty paragraphs start.
+void findQuestions(WordApp::Document &document, PageSharing &share, int asked)
+{
+    std::vector<int> pages;
+    std::vector<int> blank;
+    std::vector<int> lengths;
+    const int count = document.pageCount();
+    for (int page = 1; page <= count && static_cast<int>(pages.size()) < asked; ++page) {
+        if (document.pageIsBlank(page)) {
+            blank.push_back(page);
+            continue;
+        }
+        pages.push_back(page);
+        lengths.push_back(document.pageLength(page));
+    }
+    share.counted(pages, blank, lengths);
+}
+
 // One office's share of the split.
-void writePages(WordApp &wordApp, const QString &path, const QString &previewFolder, PageSharing &share)
+void writePages(WordApp &wordApp, const QString &path, int asked, const QString &previewFolder, PageSharing &share)
 {
     openDocument(wordApp, path);
     onFile(QStringLiteral("Не удается разбить на страницы документ"), path, [&] {
@@ -277,26 +356,15 @@ void writePages(WordApp &wordApp, const QString &path, const QString &previewFol
             document.usePartPlaces(*places);
         else if (share.over())
             return;
-        share.counted(document.pageCount());
+        if (share.counting())
+            findQuestions(document, share, asked);
     });
     const QDir folder = QFileInfo(path).absoluteDir();
-    // One document takes the pages one after another: window 1 is it,
-    // window 2 the document being split.
-    onFile(QStringLiteral("Не удается создать документ"), path, [&] { wordApp.documents().add(); });
     while (const std::optional<int> next = share.take()) {
         const int i = *next;
         const QString file = folder.filePath(QuestionFiles::questionName(i));
-        onFile(QStringLiteral("Не удается скопировать страницу %1 документа").arg(i), path, [&] {
-            wordApp.activateWindow(2);
-            wordApp.selection().copyPage(i);
-            wordApp.activateWindow(1);
-        });
-        onFile(QStringLiteral("Не удается сохранить документ"), file, [&] {
-            WordApp::Document &page = wordApp.activeDocument();
-            page.deleteContent();
-            wordApp.selection().pastePage();
-            page.saveAs(file);
-        });
+        onFile(QStringLiteral("Не удается сохранить документ"), file,
+               [&] { wordApp.activeDocument().savePage(share.pageOf(i), file); });
         share.written();
         QString preview;
         if (share.previewWanted()) {
@@ -316,13 +384,13 @@ void writePages(WordApp &wordApp, const QString &path, const QString &previewFol
 
 // One office's share of the pages: the office is started and ended on the
 // calling thread, as an office belongs to the thread that made it.
-void writePagesInOwnOffice(const QString &path, const QString &previewFolder, PageSharing &share)
+void writePagesInOwnOffice(const QString &path, int asked, const QString &previewFolder, PageSharing &share)
 {
     try {
         if (share.over())
             return;
         const auto wordApp = startOffice();
-        writePages(*wordApp, path, previewFolder, share);
+        writePages(*wordApp, path, asked, previewFolder, share);
         wordApp->quit();
     } catch (const OfficeError &e) {
         share.fail(e.text());
@@ -337,21 +405,64 @@ void writePagesInOwnOffice(const QString &path, const QString &previewFolder, Pa
 Outcome split(const QString &path, int count, const QString &previewFolder, const SplitEvents &events)
 {
     Outcome out;
-    PageSharing share(out, events, count);
+    if (QFileInfo(path).isFile() && QFileInfo(path).size() == 0) {
+        out.kind = Outcome::Failed;
+        out.error = emptyDocument(path);
+        return out;
+    }
+    PageSharing share(out, events, path, count);
     // The other offices start with this one, and each takes pages as soon
     // as it has the document open: starting and opening take as long as a
     // dozen pages.
     const int offices = std::clamp(count / PagesPerOffice, 1, std::min(MaxSplitOffices, Office::parallelOffices()));
     std::vector<std::unique_ptr<QThread>> helpers;
     for (int k = 1; k < offices; ++k) {
-        helpers.emplace_back(QThread::create(writePagesInOwnOffice, path, previewFolder, std::ref(share)));
+        helpers.emplace_back(QThread::create(writePagesInOwnOffice, path, count, previewFolder, std::ref(share)));
         helpers.back()->start();
     }
-    writePagesInOwnOffice(path, previewFolder, share);
+    writePagesInOwnOffice(path, count, previewFolder, share);
     // Every office has ended before the split returns, whatever happened.
     for (const auto &helper : helpers)
         helper->wait();
+    if (out.kind == Outcome::Done)
+        checkWritten(out, QFileInfo(path).absoluteDir(), share.questionCount());
     return out;
+}
+
+namespace {
+
+QString joined(const std::vector<int> &numbers, const QString &suffix = QString())
+{
+    QStringList list;
+    for (int n : numbers)
+        list << QString::number(n) + suffix;
+    return list.join(QStringLiteral(", "));
+}
+
+} // namespace
+
+// What a finished split tells: that every question has its file, and what
+// the examiner should know of the numbering.
+QString splitReport(const DocumentOperations::Outcome &outcome, int asked)
+{
+    QString text = QStringLiteral("Документ разбит на файлы с вопросами.");
+    if (outcome.pages < asked)
+        text += (outcome.longQuestions.empty()
+                     ? QStringLiteral("\r\nСтраниц в документе меньше, чем указано вопросов: записано файлов — ")
+                     : QStringLiteral("\r\nВопросов в документе меньше, чем указано: записано файлов — "))
+            + QString::number(outcome.written) + QLatin1Char('.');
+    if (outcome.longQuestions.size() == 1)
+        text += QStringLiteral("\r\nВопрос в файле ") + joined(outcome.longQuestions, QStringLiteral(".doc"))
+            + QStringLiteral(" занимает больше одной страницы документа; после него нумерация файлов "
+                             "продолжается со следующего вопроса.");
+    else if (!outcome.longQuestions.empty())
+        text += QStringLiteral("\r\nВопросы в файлах ") + joined(outcome.longQuestions, QStringLiteral(".doc"))
+            + QStringLiteral(" занимают больше одной страницы документа; после каждого из них нумерация файлов "
+                             "продолжается со следующего вопроса.");
+    if (!outcome.blankPages.empty())
+        text += QStringLiteral("\r\nСтраницы документа, на которых только пустые абзацы, пропущены: ")
+            + joined(outcome.blankPages) + QLatin1Char('.');
+    return text;
 }
 
 Outcome removePageBreaks(const QString &path, const std::function<std::optional<QString>()> &saveAs,

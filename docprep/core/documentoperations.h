@@ -2,6 +2,7 @@
 #include <QString>
 #include <functional>
 #include <optional>
+#include <vector>
 
 // The three operations of docprep over an office of their own. Each starts
 // its office, does its work and ends the office before it returns, whatever
@@ -16,7 +17,13 @@ struct Outcome
     Kind kind = Done;
     QString file; // the document saved (merge, removal)
     int written = 0; // question documents the split wrote
-    int pages = 0; // pages the split found in its document
+    int pages = 0; // pages of the split's document that a question starts on
+    // Pages of the split's document (counted as the split counts them) on
+    // which only empty paragraphs start: they give no file.
+    std::vector<int> blankPages;
+    // Question documents whose question runs over more than one page of the
+    // split's document.
+    std::vector<int> longQuestions;
     QString error; // Failed: what the examiner is told
 };
 
@@ -41,12 +48,21 @@ struct SplitEvents
     std::function<void(int n, const QString &file, const QString &preview)> written;
 };
 
-// Writes page i of the document at path, its manual page break removed, as
-// "<i>.doc" beside it, for i = 1 .. count: what starts on the page (tables,
-// pictures and frames included) on a page of the source page's size,
-// orientation and margins. A document with fewer pages gives one file per
-// page (Outcome::pages and written say so).
+// Writes the question of each page of the document at path, its manual page
+// break removed, as "<i>.doc" beside it, for i = 1 .. count: what starts on
+// the page (tables, hidden text, pictures and frames included) in the
+// document's own styles, settings and page style (header and footer
+// included). A page on which only empty paragraphs start gives no file, and
+// the questions after it take the next numbers. A document with fewer
+// questions gives one file per question (Outcome::pages and written say
+// so); one without any is refused (Failed). Done only when every file was
+// written and holds its question.
 Outcome split(const QString &path, int count, const QString &previewFolder, const SplitEvents &events);
+
+// The message of a split that ended Done: the sentence of success, and what
+// the examiner should know of the files (fewer questions than asked, the
+// questions that run over a page, the pages left out as blank).
+QString splitReport(const Outcome &outcome, int asked);
 
 // Removes every manual page break of the document at path and saves it at
 // the path saveAs() gives once the breaks are gone; when saveAs() gives

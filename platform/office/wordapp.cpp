@@ -42,6 +42,7 @@
 #include <cstdio>
 
 #include <algorithm>
+#include <functional>
 #include <optional>
 #include <vector>
 
@@ -139,8 +140,7 @@ struct Doc
     Reference<css::beans::XPropertySet> pageStyle;
     std::shared_ptr<struct PageMap> pageMap; // its pages, once a page was asked for
     std::shared_ptr<std::vector<struct PagePart>> parts; // its body's parts, once they were asked for
-    std::shared_ptr<struct PageView> view; // its view, once a page was copied or pasted
-    Reference<css::container::XNameAccess> pageStyles; // once one was asked for by name
+    std::shared_ptr<struct PageView> view; // its view, once its pages were asked for
 };
 
 Place bodyPlace(const Reference<css::text::XText> &body, const Reference<css::text::XTextCursor> &cursor)
@@ -598,11 +598,8 @@ struct WordApp::Impl
         p.tableAbove = -1;
     }
 
-    // The page copyPage() copied: its parts as the view hands them out
-    // (XTransferable each) and its page set-up; empty before.
-    std::vector<Any> copiedParts;
-    css::uno::Sequence<Any> copiedSetup;
-    bool copiedStartsWithTable = false;
+    // Where savePage() keeps the marked copies of the documents it splits.
+    std::unique_ptr<QTemporaryDir> scratch;
 };
 
 // ---- WordApp
@@ -975,16 +972,19 @@ void WordApp::Document::tablesAdd(int numRows, int numColumns)
     });
 }
 
-void WordApp::Document::saveAs(const QString &path)
+namespace {
+
+// Writes a document at path through write(), which stores it at the place it
+// is given: beside the target under a name of its own, which takes the
+// target's name only once the document is whole. A save that fails, or an
+// office killed while it writes, leaves no half-written file under the name,
+// and an older file of that name stays as it was.
+void writeWhole(const QString &path, const std::function<void(const QString &part)> &write)
 {
     const QFileInfo fi(path);
     // The office would make the missing folders; Word fails, and so must we.
     if (!fi.absoluteDir().exists())
         throw OfficeError(QStringLiteral("Нет папки ") + QDir::toNativeSeparators(fi.absolutePath()));
-    // The document is written under a name of its own beside the target and
-    // takes the target's name only once it is whole: a save that fails, or
-    // an office killed while it writes, leaves no half-written file under
-    // the name, and an older file of that name stays as it was.
     QString part;
     {
         QTemporaryFile reserve(fi.absoluteDir().filePath(QStringLiteral(".") + fi.fileName() + QStringLiteral(".XXXXXX")));
@@ -998,14 +998,27 @@ void WordApp::Document::saveAs(const QString &path)
         QString path;
         ~Leftover() { QFile::remove(path); }
     } leftover {part};
-    d->call([&] {
-        d->flush(d->doc());
-        Reference<css::frame::XStorable> storable(d->doc().component, UNO_QUERY_THROW);
-        storable->storeToURL(uno::fileUrl(part),
-                             uno::props({{"FilterName", Any(OUString("MS Word 97"))}, {"Overwrite", Any(true)}}));
-    });
+    write(part);
     if (::rename(QFile::encodeName(part).constData(), QFile::encodeName(fi.absoluteFilePath()).constData()) != 0)
         throw OfficeError(QStringLiteral("Файл с этим именем не может быть заменён"));
+}
+
+void storeAsWord97(const Reference<css::lang::XComponent> &component, const QString &path)
+{
+    Reference<css::frame::XStorable>(component, UNO_QUERY_THROW)
+        ->storeToURL(uno::fileUrl(path), uno::props({{"FilterName", Any(OUString("MS Word 97"))}, {"Overwrite", Any(true)}}));
+}
+
+} // namespace
+
+void WordApp::Document::saveAs(const QString &path)
+{
+    writeWhole(path, [&](const QString &part) {
+        d->call([&] {
+            d->flush(d->doc());
+            storeAsWord97(d->doc().component, part);
+        });
+    });
 }
 
 void WordApp::Document::close()
@@ -1045,18 +1058,19 @@ void WordApp::Document::printOut(const QString &toFile)
 #include <com/sun/star/container/NoSuchElementException.hpp>
 #include <com/sun/star/container/XEnumeration.hpp>
 #include <com/sun/star/container/XEnumerationAccess.hpp>
-#include <com/sun/star/datatransfer/XTransferable.hpp>
-#include <com/sun/star/datatransfer/XTransferableSupplier.hpp>
 #include <com/sun/star/frame/XController.hpp>
 #include <com/sun/star/style/BreakType.hpp>
 #include <com/sun/star/text/XPageCursor.hpp>
 #include <com/sun/star/text/XTextViewCursor.hpp>
 #include <com/sun/star/text/XTextViewCursorSupplier.hpp>
 #include <com/sun/star/beans/XMultiPropertySet.hpp>
-#include <com/sun/star/view/XSelectionSupplier.hpp>
-#include <com/sun/star/beans/XMultiPropertyStates.hpp>
-#include <com/sun/star/container/XIndexAccess.hpp>
-#include <com/sun/star/text/XTextSectionsSupplier.hpp>
+#include <com/sun/star/container/XContentEnumerationAccess.hpp>
+#include <com/sun/star/container/XNamed.hpp>
+#include <com/sun/star/frame/XLoadable.hpp>
+#include <com/sun/star/text/XBookmarksSupplier.hpp>
+#include <com/sun/star/text/XTextEmbeddedObjectsSupplier.hpp>
+#include <com/sun/star/text/XTextFramesSupplier.hpp>
+#include <com/sun/star/text/XTextGraphicObjectsSupplier.hpp>
 #include <com/sun/star/text/XTextTablesSupplier.hpp>
 
 namespace {
@@ -1075,10 +1089,6 @@ struct PageView
             throw OfficeError(QStringLiteral("У документа нет представления"));
         cursor = Reference<css::text::XTextViewCursorSupplier>(controller, UNO_QUERY_THROW)->getViewCursor();
         pages.set(cursor, UNO_QUERY_THROW);
-    }
-    Reference<css::datatransfer::XTransferableSupplier> transfers() const
-    {
-        return Reference<css::datatransfer::XTransferableSupplier>(controller, UNO_QUERY_THROW);
     }
 };
 
@@ -1162,35 +1172,22 @@ struct PageMap
     {
         std::vector<PagePart> parts;
         OUString style;
+        int laidOut = 0; // the page of the laid-out document it is
     };
     std::vector<Page> pages;
-    std::vector<std::pair<OUString, css::uno::Sequence<Any>>> setups; // by page style
+    int laidOutPages = 0; // of the laid-out document
+    // The document as savePage() cuts pages from: a copy with a mark where
+    // each page starts, made on the first page saved, and the copies of runs
+    // of its pages cut from it since.
+    struct Copy
+    {
+        int first = 0;
+        int last = 0;
+        QString path;
+    };
+    std::vector<Copy> copies;
+    css::uno::Sequence<Any> layoutSettings; // the document's, as layoutSettingNames() lists them
 };
-
-// What a page keeps of its style: size, orientation and margins. In the
-// order XMultiPropertySet asks for.
-css::uno::Sequence<OUString> pageSetupNames()
-{
-    css::uno::Sequence<OUString> names(7);
-    OUString *n = names.getArray();
-    n[0] = "BottomMargin";
-    n[1] = "Height";
-    n[2] = "IsLandscape";
-    n[3] = "LeftMargin";
-    n[4] = "RightMargin";
-    n[5] = "TopMargin";
-    n[6] = "Width";
-    return names;
-}
-
-Reference<css::beans::XMultiPropertySet> pageStyleNamed(Doc &doc, const OUString &name)
-{
-    if (!doc.pageStyles.is()) {
-        Reference<css::style::XStyleFamiliesSupplier> families(doc.component, UNO_QUERY_THROW);
-        doc.pageStyles.set(families->getStyleFamilies()->getByName("PageStyles"), UNO_QUERY_THROW);
-    }
-    return Reference<css::beans::XMultiPropertySet>(doc.pageStyles->getByName(name), UNO_QUERY_THROW);
-}
 
 Reference<css::text::XTextRange> startOf(const PagePart &part)
 {
@@ -1235,6 +1232,11 @@ std::vector<WordApp::Document::PartPlace> findPlaces(Doc &doc, int first, int la
     PageView &view = viewOf(doc);
     // Lays the whole document out, so that every part has its page.
     view.pages->jumpToLastPage();
+    // The cursor cannot enter a hidden paragraph and stays where it was: on
+    // the page of the part before, or here, before every part, when the
+    // slice starts with one. Either way the paragraph is on no page of its
+    // own, and goes with the one before.
+    view.pages->jumpToFirstPage();
     Reference<css::beans::XPropertySet> at(view.cursor, UNO_QUERY_THROW);
     std::vector<WordApp::Document::PartPlace> places;
     places.reserve(size_t(last - first));
@@ -1261,18 +1263,22 @@ void usePlaces(Doc &doc, const std::vector<WordApp::Document::PartPlace> &places
     if (places.size() != parts.size())
         throw OfficeError(QStringLiteral("Части документа не совпадают"));
     auto map = std::make_shared<PageMap>();
-    int lastPage = -1;
+    int lastPage = 0;
     for (size_t i = 0; i < parts.size(); ++i) {
         const int page = places[i].page;
-        // A hidden paragraph is on no page: it stays with the one before.
-        if (map->pages.empty() || (page != 0 && page != lastPage)) {
+        // A hidden paragraph is on no page, or on one before the part it
+        // follows: it stays with the page before.
+        if (map->pages.empty() || page > lastPage) {
             map->pages.emplace_back();
             map->pages.back().style = uno::str(places[i].style);
+            map->pages.back().laidOut = std::max(page, 1);
         }
-        if (page != 0)
-            lastPage = page;
+        lastPage = std::max(lastPage, page);
         map->pages.back().parts.push_back(parts[i]);
     }
+    PageView &view = viewOf(doc);
+    view.pages->jumpToLastPage();
+    map->laidOutPages = std::max<int>(view.pages->getPage(), lastPage);
     doc.pageMap = map;
 }
 
@@ -1283,153 +1289,388 @@ PageMap &pageMap(Doc &doc)
     return *doc.pageMap;
 }
 
-const css::uno::Sequence<Any> &pageSetup(Doc &doc, PageMap &map, const OUString &style)
+} // namespace
+
+namespace {
+
+const PageMap::Page &pageOf(PageMap &map, int page)
 {
-    for (const auto &[name, setup] : map.setups)
-        if (name == style)
-            return setup;
-    map.setups.emplace_back(style, pageStyleNamed(doc, style)->getPropertyValues(pageSetupNames()));
-    return map.setups.back().second;
+    if (page < 1 || page > static_cast<int>(map.pages.size()))
+        throw OfficeError(QStringLiteral("В документе нет страницы %1").arg(page));
+    return map.pages[size_t(page - 1)];
+}
+
+OUString pageMark(size_t page)
+{
+    return uno::str(QStringLiteral("_PageStart%1").arg(page));
+}
+
+void storeOwn(const Reference<css::lang::XComponent> &doc, const QString &path)
+{
+    Reference<css::frame::XStorable>(doc, UNO_QUERY_THROW)
+        ->storeToURL(uno::fileUrl(path), uno::props({{"FilterName", Any(OUString("OpenDocument Text Flat XML"))}}));
+}
+
+// A document closed whatever happens.
+struct ClosedAtEnd
+{
+    Reference<css::lang::XComponent> doc;
+    ~ClosedAtEnd()
+    {
+        try {
+            closeDocument(doc);
+        } catch (const css::uno::Exception &) {
+            // A dead office has nothing left to close.
+        }
+    }
+};
+
+// A copy read without a view: nobody looks at it, and without pages to lay
+// out it is read and cut at once.
+Reference<css::lang::XComponent> loadWithoutView(Office::Impl &office, const QString &path)
+{
+    Reference<css::lang::XComponent> doc(
+        office.remote->getServiceManager()->createInstanceWithContext("com.sun.star.text.TextDocument", office.remote),
+        UNO_QUERY_THROW);
+    Reference<css::frame::XLoadable>(doc, UNO_QUERY_THROW)
+        ->load(uno::props({{"URL", Any(uno::fileUrl(path))}, {"FilterName", Any(OUString("OpenDocument Text Flat XML"))}}));
+    return doc;
+}
+
+// The copy savePage() cuts pages from: the document with an empty paragraph
+// before each page but the first, marked, where the page is cut off from the
+// one before. What the page holds is then never at the edge of a cut, which
+// would take a table's place in the body, or the pictures and frames
+// anchored in a paragraph, along with it. Written in the office's own
+// format, which keeps all the office read.
+Reference<css::uno::XInterface> settingsOf(const Reference<css::lang::XComponent> &doc)
+{
+    return Reference<css::lang::XMultiServiceFactory>(doc, UNO_QUERY_THROW)
+        ->createInstance("com.sun.star.text.DocumentSettings");
+}
+
+// The settings of how a document is laid out that the Word format keeps, in
+// the order XMultiPropertySet asks for.
+css::uno::Sequence<OUString> layoutSettingNames()
+{
+    static const char *const names[] = {"AddExternalLeading", "AddParaSpacingToTableCells", "AddParaTableSpacing",
+                                        "AddParaTableSpacingAtStart",
+                                        "PrinterIndependentLayout", "UseFormerLineSpacing", "UseFormerObjectPositioning",
+                                        "UseFormerTextWrapping"};
+    css::uno::Sequence<OUString> list(static_cast<sal_Int32>(std::size(names)));
+    for (size_t i = 0; i < std::size(names); ++i)
+        list.getArray()[i] = OUString::createFromAscii(names[i]);
+    return list;
+}
+
+void markCopy(Doc &doc, PageMap &map, QTemporaryDir &scratch)
+{
+    map.layoutSettings = Reference<css::beans::XMultiPropertySet>(settingsOf(doc.component), UNO_QUERY_THROW)
+                             ->getPropertyValues(layoutSettingNames());
+    // Its pages are found: the document need not be laid out again for
+    // each paragraph split, nor its changes recorded to be undone.
+    Reference<css::frame::XModel>(doc.component, UNO_QUERY_THROW)->lockControllers();
+    Reference<css::document::XUndoManagerSupplier>(doc.component, UNO_QUERY_THROW)->getUndoManager()->lock();
+    Reference<css::lang::XMultiServiceFactory> factory(doc.component, UNO_QUERY_THROW);
+    for (size_t page = 2; page <= map.pages.size(); ++page) {
+        const PagePart &first = map.pages[page - 1].parts.front();
+        Reference<css::text::XTextCursor> seam;
+        if (!first.table) {
+            // The paragraph split at its start: the empty one comes first.
+            seam = doc.body->createTextCursorByRange(
+                Reference<css::text::XTextRange>(first.content, UNO_QUERY_THROW)->getStart());
+            doc.body->insertControlCharacter(uno::up<css::text::XTextRange>(seam),
+                                             css::text::ControlCharacter::PARAGRAPH_BREAK, false);
+            seam->goLeft(1, false);
+        } else {
+            // No place in the body comes before a table but the end of the
+            // paragraph before it, which a Word document always has.
+            const PagePart &before = map.pages[page - 2].parts.back();
+            if (before.table)
+                throw OfficeError(QStringLiteral("Таблица на странице %1 стоит сразу за таблицей предыдущей страницы")
+                                      .arg(page));
+            seam = doc.body->createTextCursorByRange(
+                Reference<css::text::XTextRange>(before.content, UNO_QUERY_THROW)->getEnd());
+            doc.body->insertControlCharacter(uno::up<css::text::XTextRange>(seam),
+                                             css::text::ControlCharacter::PARAGRAPH_BREAK, false);
+        }
+        Reference<css::text::XTextContent> mark(factory->createInstance("com.sun.star.text.Bookmark"), UNO_QUERY_THROW);
+        Reference<css::container::XNamed>(mark, UNO_QUERY_THROW)->setName(pageMark(page));
+        doc.body->insertTextContent(uno::up<css::text::XTextRange>(seam), mark, false);
+    }
+    const QString path = scratch.filePath(QStringLiteral("marked-%1.fodt").arg(reinterpret_cast<quintptr>(&doc)));
+    storeOwn(doc.component, path);
+    map.copies.push_back({1, static_cast<int>(map.pages.size()), path});
+}
+
+// The text from the start of the body to a position, or from a position to
+// the end, taken out with the tables, pictures and frames in it.
+void cutBefore(const Reference<css::text::XText> &body, const Reference<css::text::XTextRange> &at)
+{
+    // A cursor at the start of a body that starts with a table stands in
+    // its first cell, and cannot reach the body: the tables there go first.
+    Reference<css::container::XEnumeration> parts
+        = Reference<css::container::XEnumerationAccess>(body, UNO_QUERY_THROW)->createEnumeration();
+    for (Reference<css::text::XTextTable> table(parts->nextElement(), UNO_QUERY); table.is();
+         table.set(parts->nextElement(), UNO_QUERY))
+        table->dispose();
+    Reference<css::text::XTextCursor> cut = body->createTextCursor();
+    cut->gotoRange(at, true);
+    cut->setString(OUString());
+}
+
+Reference<css::text::XTextCursor> cutFrom(const Reference<css::text::XText> &body,
+                                          const Reference<css::text::XTextRange> &at)
+{
+    Reference<css::text::XTextCursor> cut = body->createTextCursorByRange(at);
+    cut->gotoEnd(true);
+    cut->setString(OUString());
+    return cut;
+}
+
+// A copy of pages first..last cut from a marked copy: what comes before the
+// first page's mark and from the mark after the last page on goes, and the
+// marks of the pages kept stay.
+Reference<css::text::XTextCursor> cutToPages(const Reference<css::lang::XComponent> &doc, size_t first, size_t last,
+                                             size_t pages)
+{
+    Reference<css::text::XText> body = Reference<css::text::XTextDocument>(doc, UNO_QUERY_THROW)->getText();
+    Reference<css::container::XNameAccess> marks(
+        Reference<css::text::XBookmarksSupplier>(doc, UNO_QUERY_THROW)->getBookmarks(), UNO_QUERY_THROW);
+    // A mark at the edge of a copy may have gone with the cut that made it:
+    // that side is cut already, and the empty paragraph left of it is there.
+    const auto mark = [&](size_t page) {
+        return Reference<css::text::XTextContent>(marks->getByName(pageMark(page)), UNO_QUERY_THROW)->getAnchor();
+    };
+    Reference<css::text::XTextCursor> end;
+    if (last < pages)
+        end = marks->hasByName(pageMark(last + 1)) ? cutFrom(body, mark(last + 1))
+                                                   : body->createTextCursorByRange(body->getEnd());
+    if (first > 1 && marks->hasByName(pageMark(first)))
+        cutBefore(body, mark(first));
+    return end;
+}
+
+// Pages to cut one page from at once: a copy of more is first halved, and
+// the half with the page kept for the pages after it. Cutting a page from
+// the whole document each time would read the whole document for every
+// page.
+constexpr int PagesCutAtOnce = 32;
+
+// The smallest copy there is of a run of pages with the page, halved down
+// to PagesCutAtOnce pages.
+const PageMap::Copy &copyWith(Office::Impl &office, PageMap &map, int page, QTemporaryDir &scratch)
+{
+    const auto smallest = [&] {
+        size_t best = 0;
+        for (size_t i = 1; i < map.copies.size(); ++i) {
+            const PageMap::Copy &c = map.copies[i];
+            if (c.first <= page && page <= c.last && c.last - c.first < map.copies[best].last - map.copies[best].first)
+                best = i;
+        }
+        return best;
+    };
+    for (size_t at = smallest(); map.copies[at].last - map.copies[at].first + 1 > PagesCutAtOnce; at = smallest()) {
+        const PageMap::Copy from = map.copies[at];
+        const int middle = (from.first + from.last) / 2;
+        const int first = page <= middle ? from.first : middle + 1;
+        const int last = page <= middle ? middle : from.last;
+        Reference<css::lang::XComponent> half = loadWithoutView(office, from.path);
+        ClosedAtEnd closer {half};
+        cutToPages(half, size_t(first), size_t(last), map.pages.size());
+        const QString path = scratch.filePath(QStringLiteral("pages-%1-%2-%3.fodt").arg(quintptr(&map)).arg(first).arg(last));
+        storeOwn(half, path);
+        map.copies.push_back({first, last, path});
+    }
+    return map.copies[smallest()];
+}
+
+// Sets properties on an object in one call; the names in the order
+// XMultiPropertySet asks for.
+void setAll(const Reference<css::uno::XInterface> &object, std::initializer_list<std::pair<const char *, Any>> values)
+{
+    css::uno::Sequence<OUString> names(static_cast<sal_Int32>(values.size()));
+    css::uno::Sequence<Any> anys(static_cast<sal_Int32>(values.size()));
+    sal_Int32 i = 0;
+    for (const auto &[name, value] : values) {
+        names.getArray()[i] = OUString::createFromAscii(name);
+        anys.getArray()[i++] = value;
+    }
+    // A table sets its properties one at a time.
+    if (Reference<css::beans::XMultiPropertySet> all(object, UNO_QUERY); all.is()) {
+        all->setPropertyValues(names, anys);
+        return;
+    }
+    Reference<css::beans::XPropertySet> one(object, UNO_QUERY_THROW);
+    for (sal_Int32 k = 0; k < names.getLength(); ++k)
+        one->setPropertyValue(names[k], anys[k]);
+}
+
+// The empty paragraph a cut leaves before or after a page: hidden, with no
+// break and no room of its own, and starting the page style given (none when
+// empty).
+void hideSeam(const Reference<css::uno::XInterface> &paragraph, const OUString &pageStyle)
+{
+    // The page style first: setting it brings a page break.
+    setAll(paragraph, {{"PageDescName", Any(pageStyle)}});
+    setAll(paragraph, {{"BreakType", Any(css::style::BreakType_NONE)},
+                       {"CharHeight", Any(1.0f)},
+                       {"CharHidden", Any(true)},
+                       {"ParaBottomMargin", Any(sal_Int32(0))},
+                       {"ParaTopMargin", Any(sal_Int32(0))}});
+}
+
+// Whether an empty paragraph shows anything: a picture or frame anchored in
+// it, or a field, a note or an object in its text.
+bool showsSomething(const Reference<css::text::XTextContent> &paragraph)
+{
+    Reference<css::container::XContentEnumerationAccess> anchored(paragraph, UNO_QUERY);
+    if (anchored.is() && anchored->createContentEnumeration("com.sun.star.text.TextContent")->hasMoreElements())
+        return true;
+    Reference<css::container::XEnumeration> portions
+        = Reference<css::container::XEnumerationAccess>(paragraph, UNO_QUERY_THROW)->createEnumeration();
+    while (portions->hasMoreElements()) {
+        OUString type;
+        Reference<css::beans::XPropertySet>(portions->nextElement(), UNO_QUERY_THROW)->getPropertyValue("TextPortionType")
+            >>= type;
+        if (type != "Text" && type != "Bookmark" && type != "SoftPageBreak")
+            return true;
+    }
+    return false;
+}
+
+bool none(const Reference<css::uno::XInterface> &objects)
+{
+    return !Reference<css::container::XElementAccess>(objects, UNO_QUERY_THROW)->hasElements();
+}
+
+// Frames, pictures or objects: what the Word format places as the page is
+// laid out.
+bool hasFrames(const Reference<css::lang::XComponent> &doc)
+{
+    return !none(Reference<css::text::XTextFramesSupplier>(doc, UNO_QUERY_THROW)->getTextFrames())
+        || !none(Reference<css::text::XTextGraphicObjectsSupplier>(doc, UNO_QUERY_THROW)->getGraphicObjects())
+        || !none(Reference<css::text::XTextEmbeddedObjectsSupplier>(doc, UNO_QUERY_THROW)->getEmbeddedObjects());
+}
+
+// A document with nothing to see: no text, no table, no picture or frame.
+bool isEmpty(const Reference<css::lang::XComponent> &doc, const Reference<css::text::XText> &body)
+{
+    return body->getString().trim().isEmpty()
+        && none(Reference<css::text::XTextTablesSupplier>(doc, UNO_QUERY_THROW)->getTextTables()) && !hasFrames(doc);
 }
 
 } // namespace
 
-void WordApp::Selection::copyPage(int page)
+void WordApp::Document::savePage(int page, const QString &path)
 {
-    d->call([&] {
+    writeWhole(path, [&](const QString &part) {
+        d->call([&] {
+            Doc &doc = d->doc();
+            d->flush(doc);
+            PageMap &map = pageMap(doc);
+            const PageMap::Page &on = pageOf(map, page);
+            if (!d->scratch) {
+                d->scratch = std::make_unique<QTemporaryDir>();
+                if (!d->scratch->isValid())
+                    throw OfficeError(QStringLiteral("Нет места для временных файлов"));
+            }
+            if (map.copies.empty())
+                markCopy(doc, map, *d->scratch);
+            Office::Impl &office = d->office.impl();
+            const QString from = copyWith(office, map, page, *d->scratch).path;
+            // The page is cut in a copy read without a view, and written
+            // from one with a view: the Word format places frames as the
+            // page is laid out, and a document without a view has none.
+            // Read whole, a page is laid out at once.
+            Reference<css::lang::XComponent> cut = loadWithoutView(office, from);
+            ClosedAtEnd closer {cut};
+            Reference<css::text::XText> body = Reference<css::text::XTextDocument>(cut, UNO_QUERY_THROW)->getText();
+            const size_t n = size_t(page);
+            Reference<css::text::XTextCursor> end = cutToPages(cut, n, n, map.pages.size());
+            if (end.is()) {
+                // What is left of the cut is the empty paragraph before the
+                // next page. After a paragraph it goes; after a table, where
+                // the body cannot end, it stays hidden.
+                if (on.parts.back().table) {
+                    hideSeam(end, OUString());
+                } else {
+                    end->goLeft(1, true);
+                    end->setString(OUString());
+                }
+            }
+            // The marks go: none of them is the document's own.
+            Reference<css::container::XNameAccess> marks(
+                Reference<css::text::XBookmarksSupplier>(cut, UNO_QUERY_THROW)->getBookmarks(), UNO_QUERY_THROW);
+            for (size_t k : {n, n + 1})
+                if (marks->hasByName(pageMark(k)))
+                    Reference<css::lang::XComponent>(marks->getByName(pageMark(k)), UNO_QUERY_THROW)->dispose();
+            // The page's first part loses its manual page break. Before it
+            // the empty paragraph left of the cut stays, hidden, and starts
+            // the page's own style, with its header and footer: taking it
+            // out would take the pictures anchored at the start of the page
+            // along. Before a table it goes: the table keeps the page style
+            // it has, and starting on another one would put it on a page of
+            // its own.
+            Reference<css::container::XEnumeration> parts
+                = Reference<css::container::XEnumerationAccess>(body, UNO_QUERY_THROW)->createEnumeration();
+            Reference<css::uno::XInterface> first(parts->nextElement(), UNO_QUERY_THROW);
+            if (n > 1) {
+                Reference<css::uno::XInterface> seam = first;
+                first.set(parts->nextElement(), UNO_QUERY_THROW);
+                if (Reference<css::text::XTextTable>(first, UNO_QUERY).is()) {
+                    Reference<css::lang::XComponent>(seam, UNO_QUERY_THROW)->dispose();
+                } else {
+                    hideSeam(seam, on.style);
+                    setAll(first, {{"PageDescName", Any(OUString())}});
+                }
+            }
+            setAll(first, {{"BreakType", Any(css::style::BreakType_NONE)}});
+            // A document read without a view knows no printer: the settings
+            // that depend on one are given again, as the document has them.
+            Reference<css::beans::XMultiPropertySet>(settingsOf(cut), UNO_QUERY_THROW)
+                ->setPropertyValues(layoutSettingNames(), map.layoutSettings);
+            if (isEmpty(cut, body))
+                throw OfficeError(QStringLiteral("Страница %1 оказалась пустой").arg(page));
+            if (!hasFrames(cut)) {
+                storeAsWord97(cut, part);
+                return;
+            }
+            const QString pageCopy = d->scratch->filePath(QStringLiteral("page-%1.fodt").arg(page));
+            storeOwn(cut, pageCopy);
+            Reference<css::lang::XComponent> laidOut
+                = Reference<css::frame::XComponentLoader>(office.desktop, UNO_QUERY_THROW)
+                      ->loadComponentFromURL(uno::fileUrl(pageCopy), "_blank", 0, uno::props({{"Hidden", Any(true)}}));
+            ClosedAtEnd laidOutCloser {laidOut};
+            storeAsWord97(laidOut, part);
+            QFile::remove(pageCopy);
+        });
+    });
+}
+
+bool WordApp::Document::pageIsBlank(int page)
+{
+    return d->call([&] {
+        Doc &doc = d->doc();
+        d->flush(doc);
+        for (const PagePart &part : pageOf(pageMap(doc), page).parts) {
+            if (part.table || !Reference<css::text::XTextRange>(part.content, UNO_QUERY_THROW)->getString().trim().isEmpty()
+                || showsSomething(part.content))
+                return false;
+        }
+        return true;
+    });
+}
+
+int WordApp::Document::pageLength(int page)
+{
+    return d->call([&] {
         Doc &doc = d->doc();
         d->flush(doc);
         PageMap &map = pageMap(doc);
-        if (page < 1 || page > static_cast<int>(map.pages.size()))
-            throw OfficeError(QStringLiteral("В документе нет страницы %1").arg(page));
-        const PageMap::Page &on = map.pages[size_t(page - 1)];
-        PageView &view = viewOf(doc);
-        Reference<css::view::XSelectionSupplier> select(view.controller, UNO_QUERY_THROW);
-        std::vector<Any> copied;
-        const auto copy = [&](const Any &what) {
-            if (!select->select(what))
-                throw OfficeError(QStringLiteral("Часть страницы %1 не выделяется").arg(page));
-            copied.push_back(Any(view.transfers()->getTransferable()));
-        };
-        // The view takes a table as the range of all its cells.
-        const auto wholeTable = [](const PagePart &part) {
-            const auto names = Reference<css::text::XTextTable>(part.content, UNO_QUERY_THROW)->getCellNames();
-            return Any(Reference<css::table::XCellRange>(part.content, UNO_QUERY_THROW)
-                           ->getCellRangeByName(names[0] + ":" + names[names.getLength() - 1]));
-        };
-        // The view selects text within one text only: a table at either end
-        // of the page is taken by itself, the text between in one piece,
-        // with whatever tables stand inside it.
-        const size_t count = on.parts.size();
-        size_t first = 0;
-        while (first < count && on.parts[first].table)
-            copy(wholeTable(on.parts[first++]));
-        size_t last = count;
-        while (last > first && on.parts[last - 1].table)
-            --last;
-        // Tables at the end of the page go with the text when the next page
-        // starts with a paragraph: the text then runs up to the start of it,
-        // and one piece costs the office half as much as two.
-        const PageMap::Page *next = size_t(page) < map.pages.size() ? &map.pages[size_t(page)] : nullptr;
-        const bool runOn = first < last && last < count && next && !next->parts.front().table;
-        if (first < last) {
-            Reference<css::text::XTextCursor> text = doc.body->createTextCursorByRange(
-                Reference<css::text::XTextRange>(on.parts[first].content, UNO_QUERY_THROW)->getStart());
-            if (runOn)
-                text->gotoRange(
-                    Reference<css::text::XTextRange>(next->parts.front().content, UNO_QUERY_THROW)->getStart(), true);
-            else
-                text->gotoRange(
-                    Reference<css::text::XTextRange>(on.parts[last - 1].content, UNO_QUERY_THROW)->getEnd(), true);
-            copy(Any(text));
-        }
-        for (size_t i = last; i < count && !runOn; ++i)
-            copy(wholeTable(on.parts[i]));
-        d->copiedParts = std::move(copied);
-        d->copiedStartsWithTable = first > 0;
-        d->copiedSetup = pageSetup(doc, map, on.style);
-    });
-}
-
-void WordApp::Selection::pastePage()
-{
-    d->call([&] {
-        Doc &doc = d->doc();
-        if (d->copiedParts.empty())
-            throw OfficeError(QStringLiteral("Нечего вставлять"));
-        if (doc.at.table >= 0)
-            throw OfficeError(QStringLiteral("Вставка страницы в таблицу не поддерживается"));
-        d->flush(doc);
-        doc.wholeStory = false;
-        doc.pageMap.reset();
-        doc.parts.reset();
-        PageView &view = viewOf(doc);
-        Reference<css::view::XSelectionSupplier> select(view.controller, UNO_QUERY_THROW);
-        for (const Any &part : d->copiedParts) {
-            select->select(Any(doc.body->getEnd()));
-            view.transfers()->insertTransferable(Reference<css::datatransfer::XTransferable>(part, UNO_QUERY_THROW));
-        }
-        // The page comes without its manual page break, which Writer keeps
-        // on what starts the page (a paragraph or a table) or, made to come
-        // after, on its last paragraph. The start of the next page, copied
-        // with a table that ends this one, brings no page style either.
-        Reference<css::container::XEnumeration> parts
-            = Reference<css::container::XEnumerationAccess>(doc.body, UNO_QUERY_THROW)->createEnumeration();
-        Reference<css::beans::XPropertySet> first(parts->nextElement(), UNO_QUERY_THROW);
-        // A table pasted first goes in after the empty paragraph it was
-        // pasted in, which would stand alone above it.
-        if (d->copiedStartsWithTable && !Reference<css::text::XTextTable>(first, UNO_QUERY).is()
-            && Reference<css::text::XTextRange>(first, UNO_QUERY_THROW)->getString().isEmpty()
-            && parts->hasMoreElements()) {
-            Reference<css::beans::XPropertySet> table(parts->nextElement(), UNO_QUERY_THROW);
-            Reference<css::lang::XComponent>(first, UNO_QUERY_THROW)->dispose();
-            first = table;
-        }
-        first->setPropertyValue("BreakType", Any(css::style::BreakType_NONE));
-        Reference<css::beans::XPropertySet> end(doc.body->createTextCursorByRange(doc.body->getEnd()), UNO_QUERY_THROW);
-        end->setPropertyValue("BreakType", Any(css::style::BreakType_NONE));
-        OUString endStyle;
-        if ((end->getPropertyValue("PageDescName") >>= endStyle) && !endStyle.isEmpty())
-            end->setPropertyValue("PageDescName", Any(OUString()));
-        // The page keeps its size, orientation and margins: whatever page
-        // style the pasted text starts on gets those of the copied page.
-        OUString style;
-        Reference<css::beans::XPropertySet>(doc.body->createTextCursor(), UNO_QUERY_THROW)
-            ->getPropertyValue("PageStyleName")
-            >>= style;
-        pageStyleNamed(doc, style)->setPropertyValues(pageSetupNames(), d->copiedSetup);
-        doc.pageStyle.clear();
-        doc.at = bodyPlace(doc.body, doc.body->createTextCursorByRange(doc.body->getEnd()));
-    });
-}
-
-void WordApp::Document::deleteContent()
-{
-    d->call([&] {
-        Doc &doc = d->doc();
-        d->flush(doc);
-        // Tables and sections go first: the body's text alone can then be
-        // emptied at once, which takes the frames and pictures anchored in
-        // it along.
-        Reference<css::container::XIndexAccess> tables(
-            Reference<css::text::XTextTablesSupplier>(doc.component, UNO_QUERY_THROW)->getTextTables(), UNO_QUERY_THROW);
-        for (sal_Int32 i = tables->getCount(); i > 0; --i)
-            Reference<css::lang::XComponent>(tables->getByIndex(i - 1), UNO_QUERY_THROW)->dispose();
-        Reference<css::container::XIndexAccess> sections(
-            Reference<css::text::XTextSectionsSupplier>(doc.component, UNO_QUERY_THROW)->getTextSections(),
-            UNO_QUERY_THROW);
-        for (sal_Int32 i = sections->getCount(); i > 0; --i)
-            Reference<css::lang::XComponent>(sections->getByIndex(i - 1), UNO_QUERY_THROW)->dispose();
-        doc.body->setString(OUString());
-        Reference<css::text::XTextCursor> rest = doc.body->createTextCursor();
-        Reference<css::beans::XMultiPropertyStates>(rest, UNO_QUERY_THROW)->setAllPropertiesToDefault();
-        Reference<css::beans::XPropertySet>(rest, UNO_QUERY_THROW)->setPropertyValue("ParaStyleName", Any(OUString("Standard")));
-        doc.tables.clear();
-        doc.pageMap.reset();
-        doc.parts.reset();
-        doc.pageStyle.clear();
-        doc.wholeStory = false;
-        doc.at = bodyPlace(doc.body, doc.body->createTextCursor());
+        const int first = pageOf(map, page).laidOut;
+        const int next = size_t(page) < map.pages.size() ? map.pages[size_t(page)].laidOut : map.laidOutPages + 1;
+        return std::max(1, next - first);
     });
 }
 

@@ -80,17 +80,6 @@ public:
         // InsertBreak with type 7: a manual page break at the insertion point,
         // which then stands at the start of the new page.
         void insertPageBreak();
-        // GoTo page n, then the selection extended over that one page, then
-        // Copy: what starts on the page (its paragraphs and tables, with the
-        // pictures and frames in them) and the page's size, orientation and
-        // margins, which pastePage() inserts. Pages are counted as
-        // pageCount() counts them. Throws OfficeError when there is no page n.
-        void copyPage(int page);
-        // Paste of the page copyPage() copied, without its manual page
-        // break, at the end of the active document, whose page takes the
-        // copied page's size, orientation and margins; the insertion point
-        // ends after it.
-        void pastePage();
         // Font.Name: text typed from here on has this font.
         void setFontName(const QString &name);
         // MoveDown with Unit 4 (paragraphs). In the body, to the start of the
@@ -172,7 +161,7 @@ public:
         // out: each places some of its parts (paragraphs and tables, in the
         // order of the text) on the page each starts on, and every one then
         // takes all the places found as its own pages, as pageCount() and
-        // copyPage() would have found them.
+        // savePage() would have found them.
         struct PartPlace
         {
             int page = 0; // 0: on no page (hidden)
@@ -181,11 +170,22 @@ public:
         int partCount();
         std::vector<PartPlace> placeParts(int first, int last);
         void usePartPlaces(const std::vector<PartPlace> &places);
-        // Content.Delete: the document emptied of its text, tables,
-        // sections, frames and pictures, its one paragraph in the default
-        // format. One document can then take page after page, which costs
-        // the office far less than a new document for each.
-        void deleteContent();
+        // Page n (counted as pageCount() counts them) as a document of its
+        // own at path, written as saveAs() writes: the document itself with
+        // all but what starts on the page taken out, so that the page keeps
+        // everything it holds (tables of any shape, hidden text, pictures
+        // and frames) and looks as it did: the document's styles, default
+        // font and settings, and the page's style with its size, margins,
+        // header and footer. Its manual page break is gone, and nothing the
+        // next page starts with is left to add a page of its own. Throws
+        // OfficeError when there is no page n.
+        void savePage(int page, const QString &path);
+        // Page n holds nothing to see: only empty paragraphs start on it,
+        // with no table, picture or frame.
+        bool pageIsBlank(int page);
+        // How many pages of the laid-out document page n runs over, the
+        // pages that only continue it included.
+        int pageLength(int page);
         // Replace all of "^m" with nothing: every manual page break of the
         // body removed. Returns how many there were.
         int removeManualPageBreaks();

@@ -169,6 +169,16 @@ ProbedDocument probeDocument(Office &office, const QString &path)
         page->getPropertyValue("Width") >>= out.pageWidth;
         page->getPropertyValue("Height") >>= out.pageHeight;
         page->getPropertyValue("IsLandscape") >>= out.landscape;
+        const auto pageText = [&](const char *on, const char *text) {
+            bool isOn = false;
+            page->getPropertyValue(OUString::createFromAscii(on)) >>= isOn;
+            Reference<css::text::XText> part;
+            if (isOn)
+                page->getPropertyValue(OUString::createFromAscii(text)) >>= part;
+            return part.is() ? uno::qstr(part->getString()) : QString();
+        };
+        out.header = pageText("HeaderIsOn", "HeaderText");
+        out.footer = pageText("FooterIsOn", "FooterText");
         out.frames = Reference<css::text::XTextFramesSupplier>(doc, UNO_QUERY_THROW)->getTextFrames()->getElementNames().getLength();
         out.pictures = Reference<css::text::XTextGraphicObjectsSupplier>(doc, UNO_QUERY_THROW)
                            ->getGraphicObjects()

@@ -45,6 +45,8 @@ struct ProbedDocument
     int pictures = 0; // pictures
     bool printerMetrics = false;
     int pages = 0;
+    QString header; // text of the first page's header and footer, empty when off
+    QString footer;
 };
 
 // Reads the document at path through office. Throws OfficeError.

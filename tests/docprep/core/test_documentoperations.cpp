@@ -232,12 +232,29 @@ TEST_F(Operations, AFailureNamesTheFileKeepsWhatWasWrittenAndEndsTheOffice)
 struct Sample
 {
     const char *name;
-    int pages;
-    bool tableBeforeBreak; // the answers in a table right before the page break
-    bool tableOnTop; // a table starting every page, the page break its own
-    bool frameOnTop; // a frame at the top of every page but the first
-    bool letterLandscape; // US Letter, landscape, narrow margins, pages nearly full
+    int pages; // questions, one a page
+    bool tableBeforeBreak = false; // the answers in a table right before the page break
+    bool tableOnTop = false; // a table starting every page, the page break its own
+    bool frameOnTop = false; // a frame at the top of every page but the first
+    bool letterLandscape = false; // US Letter, landscape, narrow margins, pages nearly full
+    bool boxed = false; // each question in a box: a table of one cell, the page break its own
+    int hiddenLines = 0; // hidden lines after each question
+    bool hiddenNoteLast = false; // a hidden note ends each page
+    bool arialNarrow = false; // Normal style Arial 10, no leading, printer metrics; pages nearly full
+    bool headerFooter = false; // a header and a footer on every page
+    int blankAfter = 0; // after this question a page on which only empty paragraphs start
+    bool empty = false; // no question at all
 };
+
+QString hiddenLine(int page, int line)
+{
+    return QStringLiteral("Скрытая строка %1 вопроса %2").arg(line).arg(page);
+}
+
+QString hiddenNote(int page)
+{
+    return QStringLiteral("Скрытое примечание к вопросу %1").arg(page);
+}
 
 void makeSample(Office &office, const QString &path, const Sample &sample)
 {
@@ -257,32 +274,68 @@ void makeSample(Office &office, const QString &path, const Sample &sample)
         Reference<css::text::XTextCursor> at = text->createTextCursor();
         Reference<css::beans::XPropertySet> atProps(at, UNO_QUERY_THROW);
         const auto range = [&] { return uno::up<css::text::XTextRange>(at); };
+        const auto paragraphEnd = [&] {
+            text->insertControlCharacter(range(), css::text::ControlCharacter::PARAGRAPH_BREAK, false);
+        };
+        Reference<css::style::XStyleFamiliesSupplier> families(doc, UNO_QUERY_THROW);
+        const auto style = [&](const char *family, const char *name) {
+            Reference<css::container::XNameAccess> styles(
+                families->getStyleFamilies()->getByName(rtl::OUString::createFromAscii(family)), UNO_QUERY_THROW);
+            return Reference<css::beans::XPropertySet>(styles->getByName(rtl::OUString::createFromAscii(name)),
+                                                       UNO_QUERY_THROW);
+        };
         if (sample.letterLandscape) {
-            Reference<css::style::XStyleFamiliesSupplier> families(doc, UNO_QUERY_THROW);
-            Reference<css::container::XNameAccess> styles(families->getStyleFamilies()->getByName("PageStyles"),
-                                                          UNO_QUERY_THROW);
-            Reference<css::beans::XPropertySet> page(styles->getByName("Standard"), UNO_QUERY_THROW);
+            Reference<css::beans::XPropertySet> page = style("PageStyles", "Standard");
             page->setPropertyValue("IsLandscape", Any(true));
             page->setPropertyValue("Width", Any(sal_Int32(27940)));
             page->setPropertyValue("Height", Any(sal_Int32(21590)));
             for (const char *margin : {"TopMargin", "BottomMargin", "LeftMargin", "RightMargin"})
                 page->setPropertyValue(rtl::OUString::createFromAscii(margin), Any(sal_Int32(635)));
         }
-        const auto addTable = [&](int p) {
+        if (sample.headerFooter) {
+            Reference<css::beans::XPropertySet> page = style("PageStyles", "Standard");
+            page->setPropertyValue("HeaderIsOn", Any(true));
+            page->setPropertyValue("FooterIsOn", Any(true));
+            Reference<css::text::XText> header;
+            page->getPropertyValue("HeaderText") >>= header;
+            header->setString(uno::str(QStringLiteral("Кафедра физики")));
+            Reference<css::text::XText> footer;
+            page->getPropertyValue("FooterText") >>= footer;
+            footer->setString(uno::str(QStringLiteral("Экзамен")));
+        }
+        if (sample.arialNarrow) {
+            Reference<css::beans::XPropertySet> normal = style("ParagraphStyles", "Standard");
+            normal->setPropertyValue("CharFontName", Any(rtl::OUString("Arial")));
+            normal->setPropertyValue("CharHeight", Any(10.0f));
+            Reference<css::beans::XPropertySet> settings(factory->createInstance("com.sun.star.text.DocumentSettings"),
+                                                         UNO_QUERY_THROW);
+            settings->setPropertyValue("AddExternalLeading", Any(false));
+            settings->setPropertyValue("PrinterIndependentLayout", Any(sal_Int16(1)));
+        }
+        const auto addTable = [&](int p, int rows, int columns) {
             Reference<css::text::XTextTable> table(factory->createInstance("com.sun.star.text.TextTable"),
                                                    UNO_QUERY_THROW);
-            table->initialize(5, 2);
+            table->initialize(rows, columns);
             // The table goes in before the cursor's paragraph.
             text->insertTextContent(range(), uno::up<css::text::XTextContent>(table), false);
             Reference<css::table::XCellRange> cells(table, UNO_QUERY_THROW);
-            for (int row = 0; row < 5; ++row)
-                Reference<css::text::XText>(cells->getCellByPosition(1, row), UNO_QUERY_THROW)
-                    ->setString(uno::str(QStringLiteral("Ответ %1.%2").arg(p).arg(row + 1)));
+            for (int row = 0; row < rows; ++row)
+                Reference<css::text::XText>(cells->getCellByPosition(columns - 1, row), UNO_QUERY_THROW)
+                    ->setString(uno::str(columns == 1 ? QStringLiteral("Вопрос %1\rОтвет %1.%2").arg(p).arg(row + 1)
+                                                      : QStringLiteral("Ответ %1.%2").arg(p).arg(row + 1)));
             return Reference<css::beans::XPropertySet>(table, UNO_QUERY_THROW);
         };
-        for (int p = 1; p <= sample.pages; ++p) {
-            if (sample.tableOnTop) {
-                const auto table = addTable(p);
+        const auto hiddenParagraph = [&](const QString &line, bool last) {
+            atProps->setPropertyValue("CharHidden", Any(true));
+            text->insertString(range(), uno::str(line), false);
+            if (!last)
+                paragraphEnd();
+            atProps->setPropertyValue("CharHidden", Any(false));
+        };
+        for (int p = 1; p <= sample.pages && !sample.empty; ++p) {
+            const bool last = p == sample.pages;
+            if (sample.tableOnTop || sample.boxed) {
+                const auto table = sample.boxed ? addTable(p, 1, 1) : addTable(p, 5, 2);
                 if (p > 1)
                     table->setPropertyValue("BreakType", Any(css::style::BreakType_PAGE_BEFORE));
             } else if (p > 1) {
@@ -300,27 +353,67 @@ void makeSample(Office &office, const QString &path, const Sample &sample)
                 text->insertTextContent(range(), uno::up<css::text::XTextContent>(frame), false);
                 frame->getText()->setString(uno::str(QStringLiteral("Рисунок к вопросу %1").arg(p)));
             }
-            text->insertString(range(), uno::str(QStringLiteral("Вопрос %1").arg(p)), false);
-            text->insertControlCharacter(range(), css::text::ControlCharacter::PARAGRAPH_BREAK, false);
-            // A landscape page with narrow margins nearly full: on the
-            // office's default page it would run to two.
+            if (!sample.boxed) {
+                text->insertString(range(), uno::str(QStringLiteral("Вопрос %1").arg(p)), false);
+                paragraphEnd();
+            } else if (!last) {
+                // Tables one right after the other would become one.
+                paragraphEnd();
+            }
+            for (int line = 1; line <= sample.hiddenLines; ++line)
+                hiddenParagraph(hiddenLine(p, line), false);
+            // A page nearly full: on the office's default page, or in its
+            // default font, it would run to two.
             for (int line = 0; sample.letterLandscape && line < 24; ++line) {
                 text->insertString(range(), uno::str(QStringLiteral("Строка %1 вопроса %2, ").arg(line + 1).arg(p).repeated(6)), false);
-                text->insertControlCharacter(range(), css::text::ControlCharacter::PARAGRAPH_BREAK, false);
+                paragraphEnd();
+            }
+            for (int line = 0; sample.arialNarrow && line < 58; ++line) {
+                text->insertString(range(), uno::str(QStringLiteral("Строка %1 вопроса %2").arg(line + 1).arg(p)), false);
+                paragraphEnd();
             }
             if (sample.tableBeforeBreak) {
                 // The cursor's paragraph then starts the next page: nothing
                 // stands between.
-                addTable(p);
-            } else {
+                addTable(p, 5, 2);
+            } else if (!sample.boxed) {
                 text->insertString(range(), uno::str(QStringLiteral("Ответы к вопросу %1").arg(p)), false);
-                if (p < sample.pages)
-                    text->insertControlCharacter(range(), css::text::ControlCharacter::PARAGRAPH_BREAK, false);
+                if (!last || sample.hiddenNoteLast)
+                    paragraphEnd();
+            }
+            if (sample.hiddenNoteLast)
+                hiddenParagraph(hiddenNote(p), last);
+            if (sample.blankAfter == p) {
+                // An extra Enter pushed onto a page of its own.
+                atProps->setPropertyValue("BreakType", Any(css::style::BreakType_PAGE_BEFORE));
+                paragraphEnd();
+                paragraphEnd();
             }
         }
         Reference<css::frame::XStorable>(doc, UNO_QUERY_THROW)
             ->storeToURL(uno::fileUrl(path), uno::props({{"FilterName", Any(rtl::OUString("MS Word 97"))}}));
     });
+}
+
+// The text of a document's first non-empty paragraph, or the first line of
+// its first table's first cell (a question in a box).
+QString questionText(const ProbedDocument &doc)
+{
+    if (const QString text = firstText(doc); !text.isEmpty() || doc.tables.empty())
+        return text;
+    return doc.tables.front().cells.value(0).value(0).section(QRegularExpression(QStringLiteral("[\r\n]")), 0, 0);
+}
+
+const ProbedParagraph *paragraph(const ProbedDocument &doc, const QString &text)
+{
+    const auto found = std::find_if(doc.paragraphs.begin(), doc.paragraphs.end(),
+                                    [&](const ProbedParagraph &p) { return p.text == text; });
+    return found == doc.paragraphs.end() ? nullptr : &*found;
+}
+
+bool hasParagraph(const ProbedDocument &doc, const QString &text)
+{
+    return paragraph(doc, text) != nullptr;
 }
 
 class SplitOfAMadeDocument : public ::testing::TestWithParam<Sample>
@@ -329,29 +422,40 @@ protected:
     ScratchFolder folder;
 };
 
-// Each page becomes a one-page question document on the source's page, with
-// its question, its answer table and its frame, whatever stands at the
-// page's ends.
-TEST_P(SplitOfAMadeDocument, GivesEachPageAsAOnePageFileOnTheSourcesPage)
+// Each page a question starts on becomes a question document that looks as
+// the page did: one page of the source's size, with its question, its
+// tables of any shape, its frame, its hidden text, its styles, header and
+// footer, whatever stands at the page's ends. A page of empty paragraphs
+// gives no file, and a document without a question is refused.
+TEST_P(SplitOfAMadeDocument, GivesEachQuestionAsAOnePageFileAsItLookedInTheSource)
 {
     const Sample &sample = GetParam();
     const QString source = folder.path(QStringLiteral("Вопросы.doc"));
     makeSample(Reader::get(), source, sample);
     const ProbedDocument whole = probeDocument(Reader::get(), source);
-    ASSERT_EQ(whole.pages, sample.pages);
+    ASSERT_EQ(whole.pages, sample.empty ? 1 : sample.pages + (sample.blankAfter > 0 ? 1 : 0));
 
     DocumentOperations::SplitEvents events;
     events.stopRequested = never;
     events.progress = [](int) {};
     events.previewWanted = never;
     events.written = [](int, const QString &, const QString &) {};
-    const Outcome out = DocumentOperations::split(source, sample.pages, folder.root(), events);
+    const Outcome out = DocumentOperations::split(source, std::max(sample.pages, 1), folder.root(), events);
+    if (sample.empty) {
+        EXPECT_EQ(out.kind, Outcome::Failed);
+        EXPECT_TRUE(out.error.contains(QStringLiteral("нет ни одного вопроса"))) << out.error.toStdString();
+        EXPECT_FALSE(QFile::exists(folder.path(QStringLiteral("1.doc"))));
+        return;
+    }
     ASSERT_EQ(out.kind, Outcome::Done) << out.error.toStdString();
     EXPECT_EQ(out.written, sample.pages);
+    EXPECT_EQ(out.blankPages, sample.blankAfter > 0 ? std::vector<int> {sample.blankAfter + 1} : std::vector<int> {});
+    EXPECT_TRUE(out.longQuestions.empty());
+    EXPECT_FALSE(QFile::exists(folder.path(QStringLiteral("%1.doc").arg(sample.pages + 1))));
     for (int i = 1; i <= sample.pages; ++i) {
         const ProbedDocument page = probeDocument(Reader::get(), folder.path(QStringLiteral("%1.doc").arg(i)));
         EXPECT_EQ(page.pages, 1) << i;
-        EXPECT_EQ(firstText(page), QStringLiteral("Вопрос %1").arg(i));
+        EXPECT_EQ(questionText(page), QStringLiteral("Вопрос %1").arg(i)) << i;
         EXPECT_EQ(page.pageWidth, whole.pageWidth) << i;
         EXPECT_EQ(page.pageHeight, whole.pageHeight) << i;
         EXPECT_EQ(page.landscape, whole.landscape) << i;
@@ -359,23 +463,122 @@ TEST_P(SplitOfAMadeDocument, GivesEachPageAsAOnePageFileOnTheSourcesPage)
         EXPECT_EQ(page.topMargin, whole.topMargin) << i;
         EXPECT_EQ(page.rightMargin, whole.rightMargin) << i;
         EXPECT_EQ(page.bottomMargin, whole.bottomMargin) << i;
+        EXPECT_EQ(page.header, whole.header) << i;
+        EXPECT_EQ(page.footer, whole.footer) << i;
+        EXPECT_EQ(page.printerMetrics, whole.printerMetrics) << i;
+        // The question in the source's font and size.
+        if (const ProbedParagraph *asked = paragraph(page, QStringLiteral("Вопрос %1").arg(i))) {
+            const ProbedParagraph *source = paragraph(whole, QStringLiteral("Вопрос 1"));
+            ASSERT_NE(source, nullptr);
+            EXPECT_EQ(asked->fontName, source->fontName) << i;
+            EXPECT_EQ(asked->size, source->size) << i;
+        }
         if (sample.tableBeforeBreak || sample.tableOnTop) {
             ASSERT_EQ(page.tables.size(), 1u) << i;
             EXPECT_EQ(page.tables[0].cells[4][1], QStringLiteral("Ответ %1.5").arg(i));
         }
+        if (sample.boxed) {
+            ASSERT_EQ(page.tables.size(), 1u) << i;
+            EXPECT_TRUE(page.tables[0].cells[0][0].contains(QStringLiteral("Ответ %1.1").arg(i))) << i;
+        }
+        for (int line = 1; line <= sample.hiddenLines; ++line)
+            EXPECT_TRUE(hasParagraph(page, hiddenLine(i, line))) << i << " " << line;
+        if (sample.hiddenNoteLast) {
+            EXPECT_TRUE(hasParagraph(page, hiddenNote(i))) << i;
+        }
+        EXPECT_EQ(pageBreaksIn(folder.path(QStringLiteral("%1.doc").arg(i))), 0) << i;
         EXPECT_EQ(page.frames, sample.frameOnTop && i > 1 ? 1 : 0) << i;
     }
 }
 
-INSTANTIATE_TEST_SUITE_P(Documents, SplitOfAMadeDocument,
-                         ::testing::Values(Sample {"AnswerTableBeforeEachBreak", 3, true, false, false, false},
-                                           Sample {"TableAtTheTopOfEachPage", 3, false, true, false, false},
-                                           Sample {"FrameAtTheTopOfAPage", 3, false, false, true, false},
-                                           Sample {"LetterLandscapeNarrowMargins", 2, false, false, false, true},
-                                           Sample {"AllTogether", 3, true, false, true, true},
-                                           // Enough pages for several offices to take them at once,
-                                           // where the computer has the processors for them.
-                                           Sample {"ManyPagesSharedAmongOffices", 30, true, false, true, false}),
-                         [](const auto &info) { return std::string(info.param.name); });
+INSTANTIATE_TEST_SUITE_P(
+    Documents, SplitOfAMadeDocument,
+    ::testing::Values(Sample {.name = "AnswerTableBeforeEachBreak", .pages = 3, .tableBeforeBreak = true},
+                      Sample {.name = "TableAtTheTopOfEachPage", .pages = 3, .tableOnTop = true},
+                      Sample {.name = "FrameAtTheTopOfAPage", .pages = 3, .frameOnTop = true},
+                      Sample {.name = "LetterLandscapeNarrowMargins", .pages = 2, .letterLandscape = true},
+                      Sample {.name = "AllTogether", .pages = 3, .tableBeforeBreak = true, .frameOnTop = true,
+                              .letterLandscape = true},
+                      // Enough pages for several offices to take them at once,
+                      // where the computer has the processors for them.
+                      Sample {.name = "ManyPagesSharedAmongOffices", .pages = 30, .tableBeforeBreak = true,
+                              .frameOnTop = true},
+                      Sample {.name = "OneCellBoxAroundEachQuestion", .pages = 3, .boxed = true},
+                      Sample {.name = "HiddenNoteEndingEachPage", .pages = 3, .hiddenNoteLast = true},
+                      // All parts but a page's first are hidden: wherever a
+                      // batch of the page lookup starts, it is most likely
+                      // on a hidden one.
+                      Sample {.name = "HiddenLinesWhereLookupBatchesStart", .pages = 6, .hiddenLines = 5},
+                      Sample {.name = "ArialTenNarrowSpacingPagesNearlyFull", .pages = 2, .arialNarrow = true},
+                      Sample {.name = "HeaderAndFooter", .pages = 3, .headerFooter = true},
+                      Sample {.name = "PageOfEmptyParagraphs", .pages = 3, .blankAfter = 1},
+                      Sample {.name = "EmptyDocument", .pages = 0, .empty = true}),
+    [](const auto &info) { return std::string(info.param.name); });
+
+// A file of no bytes is no document to split: the split says so and
+// writes nothing, without starting an office.
+TEST_F(Operations, AnEmptyFileIsRefused)
+{
+    const QString source = path(QStringLiteral("Вопросы.doc"));
+    QFile empty(source);
+    ASSERT_TRUE(empty.open(QIODevice::WriteOnly));
+    empty.close();
+    const Outcome out = DocumentOperations::split(source, 3, folder.root(), events());
+    EXPECT_EQ(out.kind, Outcome::Failed);
+    EXPECT_TRUE(out.error.contains(QStringLiteral("нет ни одного вопроса"))) << out.error.toStdString();
+    EXPECT_TRUE(out.error.contains(source)) << out.error.toStdString();
+    EXPECT_FALSE(QFile::exists(path(QStringLiteral("1.doc"))));
+}
+
+} // namespace
+
+namespace {
+
+// What a finished split tells the examiner: success alone when every page
+// gave its question, and what to know of the numbering otherwise.
+struct Report
+{
+    const char *name;
+    int asked;
+    int pages;
+    std::vector<int> longQuestions;
+    std::vector<int> blankPages;
+    QString says;
+};
+
+class SplitReport : public ::testing::TestWithParam<Report>
+{
+};
+
+TEST_P(SplitReport, NamesWhatTheExaminerShouldKnow)
+{
+    const Report &r = GetParam();
+    Outcome out;
+    out.pages = r.pages;
+    out.written = std::min(r.asked, r.pages);
+    out.longQuestions = r.longQuestions;
+    out.blankPages = r.blankPages;
+    EXPECT_EQ(DocumentOperations::splitReport(out, r.asked), r.says);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Outcomes, SplitReport,
+    ::testing::Values(
+        Report {"EveryQuestionWritten", 3, 3, {}, {}, QStringLiteral("Документ разбит на файлы с вопросами.")},
+        Report {"FewerPagesThanQuestions", 5, 3, {}, {},
+                QStringLiteral("Документ разбит на файлы с вопросами.\r\nСтраниц в документе меньше, чем указано "
+                               "вопросов: записано файлов — 3.")},
+        Report {"AQuestionRunsOverAPage", 5, 4, {2}, {},
+                QStringLiteral("Документ разбит на файлы с вопросами.\r\nВопросов в документе меньше, чем указано: "
+                               "записано файлов — 4.\r\nВопрос в файле 2.doc занимает больше одной страницы "
+                               "документа; после него нумерация файлов продолжается со следующего вопроса.")},
+        Report {"QuestionsRunOverPages", 4, 4, {1, 3}, {},
+                QStringLiteral("Документ разбит на файлы с вопросами.\r\nВопросы в файлах 1.doc, 3.doc занимают больше "
+                               "одной страницы документа; после каждого из них нумерация файлов продолжается со "
+                               "следующего вопроса.")},
+        Report {"BlankPagesLeftOut", 3, 3, {}, {2, 5},
+                QStringLiteral("Документ разбит на файлы с вопросами.\r\nСтраницы документа, на которых только "
+                               "пустые абзацы, пропущены: 2, 5.")}),
+    [](const auto &info) { return std::string(info.param.name); });
 
 } // namespace
