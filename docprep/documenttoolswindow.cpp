@@ -38,7 +38,7 @@ QCheckBox *makeCheck(QWidget *parent, const char *name, const QString &tip)
 } // namespace
 
 DocumentToolsWindow::DocumentToolsWindow(QWidget *parent)
-    : VbForm(parent)
+    : WindowBase(parent)
     , m_operation(std::make_unique<BackgroundOperation>())
 {
     setObjectName(QStringLiteral("DocumentToolsWindow"));
@@ -101,7 +101,7 @@ bool DocumentToolsWindow::operationRunning() const
     return m_operation->isRunning();
 }
 
-bool DocumentToolsWindow::queryUnload()
+bool DocumentToolsWindow::mayClose()
 {
     // The program ends with the window: any operation stops after the step
     // in hand, without a word, and its office ends before the program does.

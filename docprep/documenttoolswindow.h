@@ -1,6 +1,6 @@
 #pragma once
 #include "docprep/core/documentoperations.h"
-#include "platform/gui/vbform.h"
+#include "platform/gui/windowbase.h"
 
 #include <atomic>
 #include <memory>
@@ -17,7 +17,7 @@ class QTemporaryDir;
 // question documents (showing each file written), and removes the manual
 // page breaks of a document. The office work runs beside the window, which
 // keeps drawing its progress and takes "Стоп" between pages.
-class DocumentToolsWindow : public VbForm
+class DocumentToolsWindow : public WindowBase
 {
     Q_OBJECT
 public:
@@ -41,7 +41,7 @@ Q_SIGNALS:
     void operationEnded();
 
 protected:
-    bool queryUnload() override;
+    bool mayClose() override;
 
 private:
     void mergeFiles();

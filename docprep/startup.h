@@ -1,5 +1,5 @@
 #pragma once
-#include "platform/gui/vbform.h"
+#include "platform/gui/windowbase.h"
 
 #include <QObject>
 
@@ -23,6 +23,6 @@ public:
 private:
     void showWindow();
 
-    FormInstance<SplashWindow> m_splash;
+    SingleWindow<SplashWindow> m_splash;
     QPointer<DocumentToolsWindow> m_window;
 };

@@ -11,17 +11,17 @@
 #include <QPushButton>
 
 ServerAddressWindow::ServerAddressWindow(std::function<void(int)> endProgram, QWidget *parent)
-    : VbForm(parent)
+    : WindowBase(parent)
     , m_endProgram(std::move(endProgram))
 {
     setObjectName(QStringLiteral("ServerAddressWindow"));
     setWindowTitle(QStringLiteral("Настройки Сантора"));
     setWindowFlags(Qt::Window | Qt::WindowTitleHint | Qt::WindowCloseButtonHint | Qt::MSWindowsFixedSizeDialogHint);
-    setClientSizeTwips(4200, 1440);
+    setClientSize(4200, 1440);
 
     addressLabel = new QLabel(QStringLiteral("TCP/IP-адрес сервера:"), this);
     addressLabel->setObjectName(QStringLiteral("addressLabel"));
-    placeTwips(addressLabel, 240, 240, 3720, 255);
+    place(addressLabel, 240, 240, 3720, 255);
 
     addressBox = new QLineEdit(this);
     addressBox->setObjectName(QStringLiteral("addressBox"));
@@ -29,11 +29,11 @@ ServerAddressWindow::ServerAddressWindow(std::function<void(int)> endProgram, QW
     addressBox->setToolTip(
         QStringLiteral("Введите TCP-адрес компьютера, на котором будет запускаться программа-сервер"));
     addressBox->setAccessibleName(addressLabel->text());
-    placeTwips(addressBox, 240, 540, 2280, 315);
+    place(addressBox, 240, 540, 2280, 315);
 
     saveButton = new QPushButton(QStringLiteral("Сохранить"), this);
     saveButton->setObjectName(QStringLiteral("saveButton"));
-    placeTwips(saveButton, 2640, 510, 1335, 375);
+    place(saveButton, 2640, 510, 1335, 375);
 
     connect(saveButton, &QPushButton::clicked, this, &ServerAddressWindow::saveServerAddress);
     connect(addressBox, &QLineEdit::returnPressed, this, &ServerAddressWindow::saveServerAddress);
@@ -75,7 +75,7 @@ void ServerAddressWindow::saveServerAddress()
     msgBox(QStringLiteral("Данные сохранены"), Msg::OkOnly, QStringLiteral("Настройка"));
 }
 
-bool ServerAddressWindow::queryUnload()
+bool ServerAddressWindow::mayClose()
 {
     m_endProgram(0);
     return true;

@@ -1,5 +1,5 @@
 #pragma once
-#include "platform/gui/vbform.h"
+#include "platform/gui/windowbase.h"
 
 #include <functional>
 
@@ -9,7 +9,7 @@ class QPushButton;
 
 // The address program's one window: shows and stores the address of the
 // examiner's computer.
-class ServerAddressWindow : public VbForm
+class ServerAddressWindow : public WindowBase
 {
     Q_OBJECT
 public:
@@ -25,7 +25,7 @@ public:
     QPushButton *saveButton;
 
 protected:
-    bool queryUnload() override;
+    bool mayClose() override;
 
 private:
     void saveServerAddress();

@@ -55,7 +55,7 @@ QPixmap serverPicture()
 } // namespace
 
 MainWindow::MainWindow(ServerContext &context, ExamServerHost *examServer, QWidget *parent)
-    : VbForm(parent)
+    : WindowBase(parent)
     , examServer(examServer)
     , m_context(context)
 {
@@ -63,13 +63,13 @@ MainWindow::MainWindow(ServerContext &context, ExamServerHost *examServer, QWidg
     setWindowTitle(QStringLiteral("Сервер Сантора"));
     // No close, minimise or maximise box: the program is left through "Выход".
     setWindowFlags(Qt::Window | Qt::WindowTitleHint | Qt::CustomizeWindowHint | Qt::MSWindowsFixedSizeDialogHint);
-    setClientSizeTwips(9150, 5370);
+    setClientSize(9150, 5370);
 
     openExamsLabel = new QLabel(QStringLiteral("Сейчас проводятся следующие экзамены:"), this);
     openExamsLabel->setObjectName(QStringLiteral("openExamsLabel"));
-    placeTwips(openExamsLabel, 120, 120, 5000, 240);
+    place(openExamsLabel, 120, 120, 5000, 240);
     openExamsGrid = new OpenExamsGrid(OpenExamsGrid::Overview, this);
-    placeTwips(openExamsGrid, 120, 360, 8895, 1455);
+    place(openExamsGrid, 120, 360, 8895, 1455);
 
     hintLabel = makeHintLabel(this, 120, 4730, 8745, 495, Qt::AlignCenter);
     hints = new HintLine(hintLabel, this, HintLine::OncePerCrossing, [this] { return m_context.hintsOn(); });
@@ -157,7 +157,7 @@ void MainWindow::createMenuButtons()
         auto *button = new QPushButton(b.caption, this);
         button->setObjectName(QString::fromLatin1(b.name));
         button->setProperty("menuButton", true);
-        placeTwips(button, lefts[b.column - 1], tops[b.row - 1], 1935, b.row == 1 ? 495 : 375);
+        place(button, lefts[b.column - 1], tops[b.row - 1], 1935, b.row == 1 ? 495 : 375);
         hints->addControl(button, b.hint);
         this->*(b.member) = button;
         if (previous)
@@ -188,7 +188,7 @@ void MainWindow::createComputerIcons()
     serverIcon = new QLabel(this);
     serverIcon->setObjectName(QStringLiteral("serverIcon"));
     serverIcon->setScaledContents(true);
-    placeTwips(serverIcon, 7560, 2040, 480, 480);
+    place(serverIcon, 7560, 2040, 480, 480);
     serverIcon->setPixmap(serverPicture());
     serverIcon->setToolTip(QStringLiteral("Сервер Сантора"));
     serverIcon->setAccessibleName(serverIcon->toolTip());
@@ -198,7 +198,7 @@ void MainWindow::createComputerIcons()
         auto *icon = new QLabel(this);
         icon->setObjectName(QStringLiteral("terminalIcon%1").arg(t));
         icon->setScaledContents(true);
-        placeTwips(icon, 6600 + 480 * ((t - 1) % 5), 2520 + 480 * ((t - 1) / 5), 480, 480);
+        place(icon, 6600 + 480 * ((t - 1) % 5), 2520 + 480 * ((t - 1) / 5), 480, 480);
         icon->hide();
         terminalIcons[t - 1] = icon;
     }
@@ -259,7 +259,7 @@ MainWindow::~MainWindow()
     delete m_gradeSheets.existing();
 }
 
-void MainWindow::formActivate()
+void MainWindow::onActivated()
 {
     openExamsGrid->showExams(m_context.exams);
 }
@@ -271,7 +271,7 @@ void MainWindow::openExamSetup()
     const bool opening = !m_examSetup.existing();
     ExamSetupWindow *setup = m_examSetup.get(m_context, examServer, catalogueWindows);
     if (opening)
-        connect(setup, &VbForm::unloaded, this, &MainWindow::showModeless);
+        connect(setup, &WindowBase::closed, this, &MainWindow::showModeless);
     hide();
     setup->showModeless();
 }
@@ -306,7 +306,7 @@ void MainWindow::exitProgram()
                                    "нового запуска программы, если придут в пределах времени экзамена.\r\n")
                         .arg(testing);
         const int answer = msgBox(text + QStringLiteral("Вы действительно хотите выйти из программы?"),
-                                  Msg::YesNo + Msg::Question, QStringLiteral("Выход"));
+                                  Msg::YesNo | Msg::Question, QStringLiteral("Выход"));
         if (answer != Msg::Yes)
             return;
     }
@@ -315,7 +315,7 @@ void MainWindow::exitProgram()
     m_context.endProgram(0);
 }
 
-bool MainWindow::queryUnload()
+bool MainWindow::mayClose()
 {
     return m_leaving;
 }

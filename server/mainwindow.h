@@ -1,6 +1,6 @@
 #pragma once
 #include "server/core/examserverhost.h"
-#include "platform/gui/vbform.h"
+#include "platform/gui/windowbase.h"
 
 #include <QStringList>
 #include <array>
@@ -22,7 +22,7 @@ struct ServerContext;
 
 // The examiner's main window: the buttons that open the administration
 // windows, the open exams, the classroom computers' icons and the exit.
-class MainWindow : public VbForm
+class MainWindow : public WindowBase
 {
     Q_OBJECT
 public:
@@ -61,8 +61,8 @@ public:
     static const QString RefusedNotice;
 
 protected:
-    void formActivate() override;
-    bool queryUnload() override;
+    void onActivated() override;
+    bool mayClose() override;
     void paintEvent(QPaintEvent *e) override;
 
 private:
@@ -85,12 +85,12 @@ private:
     // them were written to the file.
     int m_refusedSinceNotice = 0;
     int m_refusedWritten = 0;
-    FormInstance<ExamSetupWindow> m_examSetup;
-    FormInstance<ExamScreenWindow> m_examScreen;
-    FormInstance<ServiceWindow> m_service;
-    FormInstance<GradesWindow> m_grades;
-    FormInstance<SheetHeaderEditor> m_sheetHeaderEditor;
-    FormInstance<ModularTablesWindow> m_modularTables;
-    FormInstance<AnalysisWindow> m_analysis;
-    FormInstance<GradeSheetWindow> m_gradeSheets;
+    SingleWindow<ExamSetupWindow> m_examSetup;
+    SingleWindow<ExamScreenWindow> m_examScreen;
+    SingleWindow<ServiceWindow> m_service;
+    SingleWindow<GradesWindow> m_grades;
+    SingleWindow<SheetHeaderEditor> m_sheetHeaderEditor;
+    SingleWindow<ModularTablesWindow> m_modularTables;
+    SingleWindow<AnalysisWindow> m_analysis;
+    SingleWindow<GradeSheetWindow> m_gradeSheets;
 };

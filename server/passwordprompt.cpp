@@ -2,7 +2,7 @@
 
 #include "server/core/servercontext.h"
 #include "server/core/serversettings.h"
-#include "platform/core/vb.h"
+#include "platform/core/valuetext.h"
 #include "platform/gui/messageservice.h"
 
 #include <QLabel>
@@ -10,33 +10,33 @@
 #include <QPushButton>
 
 PasswordPrompt::PasswordPrompt(ServerContext &context, QWidget *parent)
-    : VbForm(parent)
+    : WindowBase(parent)
     , m_context(context)
 {
     setObjectName(QStringLiteral("PasswordPrompt"));
     setWindowFlags(Qt::Window | Qt::FramelessWindowHint);
-    setClientSizeTwips(4815, 735);
+    setClientSize(4815, 735);
     setAutoFillBackground(true);
     setStyleSheet(QStringLiteral("#PasswordPrompt { border: 1px solid #5a6b8c; }"));
 
     passwordLabel = new QLabel(QStringLiteral("Введите пароль:"), this);
     passwordLabel->setObjectName(QStringLiteral("passwordLabel"));
-    placeTwips(passwordLabel, 120, 240, 1335, 255);
+    place(passwordLabel, 120, 240, 1335, 255);
 
     passwordBox = new QLineEdit(this);
     passwordBox->setObjectName(QStringLiteral("passwordBox"));
     passwordBox->setEchoMode(QLineEdit::Password);
     passwordBox->setToolTip(QStringLiteral("При первом запуске введите пароль: 481736"));
     passwordBox->setAccessibleName(passwordLabel->text());
-    placeTwips(passwordBox, 1500, 195, 1335, 345);
+    place(passwordBox, 1500, 195, 1335, 345);
 
     nextButton = new QPushButton(QStringLiteral("Далее"), this);
     nextButton->setObjectName(QStringLiteral("nextButton"));
-    placeTwips(nextButton, 2940, 180, 855, 375);
+    place(nextButton, 2940, 180, 855, 375);
 
     exitButton = new QPushButton(QStringLiteral("Выход"), this);
     exitButton->setObjectName(QStringLiteral("exitButton"));
-    placeTwips(exitButton, 3855, 180, 855, 375);
+    place(exitButton, 3855, 180, 855, 375);
 
     setTabOrder(passwordBox, nextButton);
     setTabOrder(nextButton, exitButton);
@@ -59,7 +59,7 @@ void PasswordPrompt::checkPassword()
     m_context.setNoRetakeSameDay(loaded->noRetakeSameDay);
     // The unscrambled copy lives only as long as the comparison.
     const QString plainPassword = PasswordScramble::decode(m_context.settings.password);
-    if (passwordBox->text() == vb::trim(plainPassword)) {
+    if (passwordBox->text() == valuetext::trimBlanks(plainPassword)) {
         hide();
         close();
         Q_EMIT admitted();

@@ -1,5 +1,5 @@
 #pragma once
-#include "platform/gui/vbform.h"
+#include "platform/gui/windowbase.h"
 
 class QLabel;
 class QLineEdit;
@@ -7,7 +7,7 @@ class QPushButton;
 struct ServerContext;
 
 // The password prompt between the splash and the main window.
-class PasswordPrompt : public VbForm
+class PasswordPrompt : public WindowBase
 {
     Q_OBJECT
 public:

@@ -1,5 +1,5 @@
 #pragma once
-#include "platform/gui/vbform.h"
+#include "platform/gui/windowbase.h"
 
 #include <QObject>
 
@@ -33,8 +33,8 @@ private:
     void showMainWindow();
 
     ServerContext &m_context;
-    FormInstance<SplashWindow> m_splash;
-    FormInstance<PasswordPrompt> m_passwordPrompt;
+    SingleWindow<SplashWindow> m_splash;
+    SingleWindow<PasswordPrompt> m_passwordPrompt;
     // The prompt is shown once in a run, even after it has closed.
     bool m_passwordPromptShown = false;
     ExamServerHost *m_examServer;

@@ -10,7 +10,7 @@
 #include <QPushButton>
 
 LobbyWindow::LobbyWindow(ClassroomSession &session, TesterContext &context, QWidget *parent)
-    : VbForm(parent)
+    : WindowBase(parent)
     , m_session(session)
     , m_context(context)
 {
@@ -18,7 +18,7 @@ LobbyWindow::LobbyWindow(ClassroomSession &session, TesterContext &context, QWid
     setWindowTitle(QStringLiteral("Подготовка к тестированию"));
     setWindowFlags(Qt::Window | Qt::WindowTitleHint | Qt::WindowCloseButtonHint | Qt::WindowMinimizeButtonHint
                    | Qt::MSWindowsFixedSizeDialogHint);
-    setClientSizeTwips(7080, 6480);
+    setClientSize(7080, 6480);
 
     addExamGrid();
     addStudentGrid();
@@ -33,11 +33,11 @@ void LobbyWindow::addExamGrid()
 {
     chooseExamLabel = new QLabel(QStringLiteral("Выберите группу и экзамен:"), this);
     chooseExamLabel->setObjectName(QStringLiteral("chooseExamLabel"));
-    placeTwips(chooseExamLabel, 120, 120, 6840, 255);
+    place(chooseExamLabel, 120, 120, 6840, 255);
     examGrid = new FlexGrid(this);
     examGrid->setObjectName(QStringLiteral("examGrid"));
     examGrid->setAccessibleName(chooseExamLabel->text());
-    placeTwips(examGrid, 120, 360, 6840, 1700);
+    place(examGrid, 120, 360, 6840, 1700);
     examGrid->setCols(2);
     examGrid->setRows(6);
     examGrid->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
@@ -50,11 +50,11 @@ void LobbyWindow::addStudentGrid()
 {
     chooseStudentLabel = new QLabel(QStringLiteral("Выберите Ф.И.О. студента:"), this);
     chooseStudentLabel->setObjectName(QStringLiteral("chooseStudentLabel"));
-    placeTwips(chooseStudentLabel, 120, 2160, 6840, 255);
+    place(chooseStudentLabel, 120, 2160, 6840, 255);
     studentGrid = new FlexGrid(this);
     studentGrid->setObjectName(QStringLiteral("studentGrid"));
     studentGrid->setAccessibleName(chooseStudentLabel->text());
-    placeTwips(studentGrid, 120, 2400, 6840, 2880);
+    place(studentGrid, 120, 2400, 6840, 2880);
     studentGrid->setCols(2);
     studentGrid->setRows(1);
     connect(studentGrid, &FlexGrid::dblClick, this, &LobbyWindow::requestTest);
@@ -64,7 +64,7 @@ void LobbyWindow::addRefreshButtonAndProgress()
 {
     refreshButton = new QPushButton(QStringLiteral("Обновить"), this);
     refreshButton->setObjectName(QStringLiteral("refreshButton"));
-    placeTwips(refreshButton, 120, 5400, 1500, 375);
+    place(refreshButton, 120, 5400, 1500, 375);
     connect(refreshButton, &QPushButton::clicked, &m_session, &ClassroomSession::refresh);
 
     downloadProgressBar = new QProgressBar(this);
@@ -73,7 +73,7 @@ void LobbyWindow::addRefreshButtonAndProgress()
     downloadProgressBar->setTextVisible(false);
     downloadProgressBar->setRange(0, 1);
     downloadProgressBar->setValue(0);
-    placeTwips(downloadProgressBar, 1740, 5430, 5220, 315);
+    place(downloadProgressBar, 1740, 5430, 5220, 315);
 }
 
 void LobbyWindow::addHints()
@@ -100,7 +100,7 @@ void LobbyWindow::followSession()
             [](const QString &text, const QString &title) { msgBox(text, Msg::Critical, title); });
 }
 
-void LobbyWindow::formActivate()
+void LobbyWindow::onActivated()
 {
     showExamList();
 }
@@ -177,7 +177,7 @@ void LobbyWindow::showProgress(int value, int maximum)
     downloadProgressBar->setValue(value);
 }
 
-bool LobbyWindow::queryUnload()
+bool LobbyWindow::mayClose()
 {
     if (m_session.holdsUndeliveredResult()) {
         const QString kept = m_session.undeliveredResultOnDisk()

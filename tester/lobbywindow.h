@@ -1,6 +1,6 @@
 #pragma once
 #include "tester/core/classroomsession.h"
-#include "platform/gui/vbform.h"
+#include "platform/gui/windowbase.h"
 
 class FlexGrid;
 class HintLine;
@@ -13,7 +13,7 @@ struct TesterContext;
 // server (the open exams and their students, how the download goes, what
 // the connection is doing) and passes on the student's choice. It is hidden
 // while a test runs and comes back when the session returns to the lists.
-class LobbyWindow : public VbForm
+class LobbyWindow : public WindowBase
 {
     Q_OBJECT
 public:
@@ -29,8 +29,8 @@ public:
     HintLine *hints;
 
 protected:
-    void formActivate() override;
-    bool queryUnload() override;
+    void onActivated() override;
+    bool mayClose() override;
 
 private:
     void addExamGrid();

@@ -1,5 +1,5 @@
 #pragma once
-#include "platform/gui/vbform.h"
+#include "platform/gui/windowbase.h"
 
 #include <QObject>
 #include <memory>
@@ -37,7 +37,7 @@ private:
     void openTest(const TestSession &test);
 
     TesterContext &m_context;
-    FormInstance<SplashWindow> m_splash;
+    SingleWindow<SplashWindow> m_splash;
     std::unique_ptr<ClassroomSession> m_session;
     QPointer<LobbyWindow> m_lobby;
     QPointer<TestWindow> m_testWindow;

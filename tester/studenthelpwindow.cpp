@@ -51,7 +51,7 @@ QString decodeText(const QByteArray &bytes, bool cut)
 } // namespace
 
 StudentHelpWindow::StudentHelpWindow(QWidget *parent)
-    : VbForm(parent)
+    : WindowBase(parent)
 {
     setObjectName(QStringLiteral("StudentHelpWindow"));
     setWindowTitle(QStringLiteral("Справка"));
@@ -89,7 +89,7 @@ void StudentHelpWindow::loadHelpText()
     helpTextBox->setPlainText(text);
 }
 
-bool StudentHelpWindow::queryUnload()
+bool StudentHelpWindow::mayClose()
 {
     hide();
     Q_EMIT hidden();

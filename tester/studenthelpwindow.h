@@ -1,12 +1,12 @@
 #pragma once
-#include "platform/gui/vbform.h"
+#include "platform/gui/windowbase.h"
 
 class QLabel;
 class QPlainTextEdit;
 
 // The student's help: a picture and the text of "Readme_test.txt". Closing
 // it only hides it; the test window takes that as the moment of its hint.
-class StudentHelpWindow : public VbForm
+class StudentHelpWindow : public WindowBase
 {
     Q_OBJECT
 public:
@@ -19,7 +19,7 @@ Q_SIGNALS:
     void hidden();
 
 protected:
-    bool queryUnload() override;
+    bool mayClose() override;
 
 private:
     // The text of "Readme_test.txt" (of a huge file, its beginning); a box

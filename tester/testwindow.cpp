@@ -38,7 +38,7 @@ QString documentOf(int questionNumber)
 } // namespace
 
 TestWindow::TestWindow(ClassroomSession &classroom, TestSession session)
-    : VbForm(nullptr)
+    : WindowBase(nullptr)
     , m_classroom(classroom)
     , m_session(std::move(session))
 {
@@ -191,7 +191,7 @@ void TestWindow::addClockTimer()
     connect(clockTimer, &QTimer::timeout, this, &TestWindow::keepTime);
 }
 
-void TestWindow::formActivate()
+void TestWindow::onActivated()
 {
     if (m_started)
         return;
@@ -315,7 +315,7 @@ void TestWindow::keepTime()
     waitForNextTick();
 }
 
-bool TestWindow::boxWithClockHeld(const QString &text, int style, const QString &title)
+bool TestWindow::boxWithClockHeld(const QString &text, Msg::Style style, const QString &title)
 {
     boxWithTimerHeld(clockTimer, text, style, title, [this] { keepTime(); });
     return m_finished;
@@ -351,7 +351,7 @@ void TestWindow::finishTest()
     close();
 }
 
-bool TestWindow::queryUnload()
+bool TestWindow::mayClose()
 {
     // Only the end of the test closes the window.
     return m_finished;

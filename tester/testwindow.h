@@ -1,6 +1,7 @@
 #pragma once
 #include "tester/core/testsession.h"
-#include "platform/gui/vbform.h"
+#include "platform/gui/windowbase.h"
+#include "platform/gui/messageservice.h"
 
 #include <QElapsedTimer>
 #include <QPixmap>
@@ -20,7 +21,7 @@ class QTimer;
 // at the end the grade, the result sent to the server and the way back to
 // the lobby. The window serves one test and is gone when it ends; the
 // session it came from sends the result.
-class TestWindow : public VbForm
+class TestWindow : public WindowBase
 {
     Q_OBJECT
 public:
@@ -59,8 +60,8 @@ public:
     QTimer *clockTimer;
 
 protected:
-    void formActivate() override;
-    bool queryUnload() override;
+    void onActivated() override;
+    bool mayClose() override;
 
 private:
     void addQuestionView();
@@ -83,7 +84,7 @@ private:
     void waitForNextTick();
     // A box shown with the clock held, as the clock must not stack boxes on
     // top of it; true when the test ended while it was open.
-    bool boxWithClockHeld(const QString &text, int style, const QString &title);
+    bool boxWithClockHeld(const QString &text, Msg::Style style, const QString &title);
     void finishTest();
     void scrollQuestion(int by);
     void startCalculator();

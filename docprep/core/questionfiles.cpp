@@ -1,6 +1,6 @@
 #include "docprep/core/questionfiles.h"
 
-#include "platform/core/vb.h"
+#include "platform/core/valuetext.h"
 #include "platform/core/workfolder.h"
 
 #include <QDir>
@@ -28,7 +28,7 @@ QString withoutBreaksName(const QString &fileName)
 
 int typedCount(const QString &typed)
 {
-    const double v = vb::val(typed);
+    const double v = valuetext::numberOrZero(typed);
     if (std::isnan(v))
         return 0;
     const double n = std::nearbyint(std::min(v, double(MaxCount)));
@@ -45,7 +45,7 @@ int firstMissing(const QString &folder, int count)
 
 int nextPercent(int done, double step)
 {
-    return static_cast<int>(vb::roundHalfEven(done + step));
+    return static_cast<int>(valuetext::roundHalfEven(done + step));
 }
 
 std::optional<QString> withoutBreaksPath(const QString &folder, const QString &fileName, const QString &typed)

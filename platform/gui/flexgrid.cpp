@@ -1,7 +1,7 @@
 #include "platform/gui/flexgrid.h"
 
 #include "platform/core/recordset.h"
-#include "platform/gui/vbform.h"
+#include "platform/gui/windowbase.h"
 
 #include <QDate>
 #include <QAbstractTableModel>
@@ -292,7 +292,7 @@ void FlexGrid::setTextMatrix(int r, int c, const QString &text)
         m_cells->setText(r - 1, c, text);
 }
 
-void FlexGrid::setColWidthTwips(int c, int w)
+void FlexGrid::setColWidth(int c, int w)
 {
     if (c < 0 || c >= cols())
         return;
@@ -304,9 +304,9 @@ void FlexGrid::setColWidthTwips(int c, int w)
     }
 }
 
-int FlexGrid::colWidthTwips(int c) const
+int FlexGrid::colWidth(int c) const
 {
-    return isColumnHidden(c) ? 0 : twips(columnWidth(c));
+    return isColumnHidden(c) ? 0 : layoutUnits(columnWidth(c));
 }
 
 void FlexGrid::setColAlignment(int c, int alignment)
@@ -329,11 +329,11 @@ void FlexGrid::fitRowsToHeight()
     horizontalHeader()->setFixedHeight(h);
 }
 
-int FlexGrid::cellTopTwips() const
+int FlexGrid::cellTop() const
 {
     if (m_row < 1)
         return 0;
-    return twips(frameWidth() + horizontalHeader()->height() + rowViewportPosition(m_row - 1));
+    return layoutUnits(frameWidth() + horizontalHeader()->height() + rowViewportPosition(m_row - 1));
 }
 
 void FlexGrid::setColumnLayout(const QVector<Column> &columns)
@@ -346,7 +346,7 @@ void FlexGrid::applyLayout()
 {
     for (int c = 0; c < m_layout.size() && c < cols(); ++c) {
         setColAlignment(c, m_layout[c].alignment);
-        setColWidthTwips(c, m_layout[c].widthTwips);
+        setColWidth(c, m_layout[c].width);
         setTextMatrix(0, c, m_layout[c].header);
     }
 }

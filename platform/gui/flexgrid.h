@@ -8,7 +8,7 @@ class RecordSet;
 // row, so Rows = records + 1; Row/Col are the current cell, RowSel/ColSel the
 // far corner of the selection (a click selects a whole row, so ColSel reaches
 // the last column; a refresh leaves nothing selected, ColSel 0); widths are
-// in twips, and width 0 hides a column. Bound to a RecordSet it shows the
+// in layout units, and width 0 hides a column. Bound to a RecordSet it shows the
 // records in their order, column c being field c, and re-applies its layout
 // after every refresh. A bound grid reads its cells from the record set as
 // they are drawn or asked for, so a hundred thousand records cost no more
@@ -32,7 +32,7 @@ public:
     struct Column
     {
         QString header;
-        int widthTwips = 0;
+        int width = 0;
         int alignment = LeftCenter;
     };
 
@@ -55,8 +55,8 @@ public:
     QString textMatrix(int r, int c) const;
     void setTextMatrix(int r, int c, const QString &text);
 
-    void setColWidthTwips(int c, int w);
-    int colWidthTwips(int c) const;
+    void setColWidth(int c, int w);
+    int colWidth(int c) const;
     void setColAlignment(int c, int alignment);
     int colAlignment(int c) const;
 
@@ -64,8 +64,8 @@ public:
     // for small grids that always show all their rows.
     void fitRowsToHeight();
 
-    // Top of the current cell relative to the grid, in twips.
-    int cellTopTwips() const;
+    // Top of the current cell relative to the grid, in layout units.
+    int cellTop() const;
 
     // The layout (headers, widths, alignments) applied now and after every
     // refresh of the bound record set. Columns beyond the list keep theirs.

@@ -1,6 +1,6 @@
 #include "platform/gui/hintline.h"
 
-#include "platform/gui/vbform.h"
+#include "platform/gui/windowbase.h"
 
 #include <QAbstractScrollArea>
 #include <QEvent>
@@ -19,7 +19,7 @@ QLabel *makeHintLabel(QWidget *form, int left, int top, int width, int height, Q
     f.setBold(true);
     sovet->setFont(f);
     sovet->setStyleSheet(QStringLiteral("color: rgb(0,0,128); background: transparent;"));
-    VbForm::placeTwips(sovet, left, top, width, height);
+    WindowBase::place(sovet, left, top, width, height);
     return sovet;
 }
 

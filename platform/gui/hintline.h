@@ -8,7 +8,7 @@ class QLabel;
 class QWidget;
 
 // The hint line `hintLabel` of a window: dark-blue bold text, empty at start.
-// Geometry in twips.
+// Geometry in layout units.
 QLabel *makeHintLabel(QWidget *form, int left, int top, int width, int height,
                   Qt::Alignment alignment = Qt::AlignLeft | Qt::AlignVCenter);
 

@@ -6,35 +6,38 @@
 #include <QMessageBox>
 #include <QPointer>
 
+#include <ostream>
+
 namespace {
 
-QMessageBox::Icon iconOf(int style)
+QMessageBox::Icon iconOf(Msg::Style style)
 {
-    switch (style & 0x70) {
+    switch (style.icon()) {
+    case Msg::NoIcon: return QMessageBox::NoIcon;
     case Msg::Critical: return QMessageBox::Critical;
     case Msg::Question: return QMessageBox::Question;
     case Msg::Exclamation: return QMessageBox::Warning;
     case Msg::Information: return QMessageBox::Information;
-    default: return QMessageBox::NoIcon;
     }
+    return QMessageBox::NoIcon;
 }
 
 class RealMessages : public MessageService
 {
 public:
-    int box(const QString &text, int style, const QString &title) override
+    int box(const QString &text, Msg::Style style, const QString &title) override
     {
         QMessageBox mb(QApplication::activeWindow());
         mb.setWindowTitle(title);
         mb.setText(text);
         mb.setIcon(iconOf(style));
-        switch (style & 0x7) {
+        switch (style.buttons()) {
+        case Msg::OkOnly: mb.setStandardButtons(QMessageBox::Ok); break;
         case Msg::OkCancel: mb.setStandardButtons(QMessageBox::Ok | QMessageBox::Cancel); break;
         case Msg::YesNoCancel:
             mb.setStandardButtons(QMessageBox::Yes | QMessageBox::No | QMessageBox::Cancel);
             break;
         case Msg::YesNo: mb.setStandardButtons(QMessageBox::Yes | QMessageBox::No); break;
-        default: mb.setStandardButtons(QMessageBox::Ok); break;
         }
         switch (mb.exec()) {
         case QMessageBox::Yes: return Msg::Yes;
@@ -54,7 +57,7 @@ public:
         return text;
     }
 
-    void notice(const QString &key, const QString &text, int style, const QString &title,
+    void notice(const QString &key, const QString &text, Msg::Style style, const QString &title,
                 std::function<void()> closed) override
     {
         if (QMessageBox *open = m_notices.value(key)) {
@@ -84,6 +87,13 @@ MessageService *g_installed = nullptr;
 
 } // namespace
 
+std::ostream &Msg::operator<<(std::ostream &os, const Style &style)
+{
+    static const char *const buttons[] = {"OkOnly", "OkCancel", "YesNoCancel", "YesNo"};
+    static const char *const icons[] = {"NoIcon", "Critical", "Question", "Exclamation", "Information"};
+    return os << buttons[style.buttons()] << " | " << icons[style.icon()];
+}
+
 MessageService &messages()
 {
     static RealMessages real;
@@ -106,24 +116,23 @@ ScriptedMessages::~ScriptedMessages()
         installMessageService(nullptr);
 }
 
-int ScriptedMessages::box(const QString &text, int style, const QString &title)
+int ScriptedMessages::box(const QString &text, Msg::Style style, const QString &title)
 {
     m_shown << Shown{text, style, title};
     if (!m_answers.isEmpty())
         return m_answers.takeFirst();
-    const int buttons = style & 0x7;
-    return buttons == Msg::YesNo || buttons == Msg::YesNoCancel ? Msg::Yes : Msg::Ok;
+    return style.buttons() == Msg::YesNo || style.buttons() == Msg::YesNoCancel ? Msg::Yes : Msg::Ok;
 }
 
 std::optional<QString> ScriptedMessages::input(const QString &prompt, const QString &title, const QString &initial)
 {
-    m_shown << Shown{prompt, -1, title};
+    m_shown << Shown{prompt, Msg::OkCancel, title, true};
     if (!m_inputs.isEmpty())
         return m_inputs.takeFirst();
     return initial;
 }
 
-void ScriptedMessages::notice(const QString &key, const QString &text, int style, const QString &title,
+void ScriptedMessages::notice(const QString &key, const QString &text, Msg::Style style, const QString &title,
                               std::function<void()> closed)
 {
     auto it = m_notices.find(key);

@@ -6,14 +6,14 @@
 #include <QTimer>
 
 SplashWindow::SplashWindow(const QString &title, const QString &subtitle, QWidget *parent)
-    : VbForm(parent)
+    : WindowBase(parent)
     , m_title(title)
     , m_subtitle(subtitle)
 {
     setObjectName(QStringLiteral("SplashWindow"));
     setWindowFlags(Qt::SplashScreen | Qt::FramelessWindowHint);
     setFocusPolicy(Qt::StrongFocus);
-    setClientSizeTwips(4500, 2160);
+    setClientSize(4500, 2160);
 
     closeTimer = new QTimer(this);
     closeTimer->setObjectName(QStringLiteral("closeTimer"));

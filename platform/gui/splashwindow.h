@@ -1,12 +1,12 @@
 #pragma once
-#include "platform/gui/vbform.h"
+#include "platform/gui/windowbase.h"
 
 class QTimer;
 
 // A program's start-up picture: a dark blue field, a stylised answer sheet,
 // the program's title and a line under it. It stays 3 seconds, or until a
 // key or a click, then goes and says so; the program shows its next window.
-class SplashWindow : public VbForm
+class SplashWindow : public WindowBase
 {
     Q_OBJECT
 public:

@@ -4,7 +4,7 @@
 
 #include <QTimer>
 
-int boxWithTimerHeld(QTimer *timer, const QString &text, int style, const QString &title,
+int boxWithTimerHeld(QTimer *timer, const QString &text, Msg::Style style, const QString &title,
                      const std::function<void()> &resume)
 {
     const bool running = timer->isActive();

@@ -1,4 +1,6 @@
 #pragma once
+#include "platform/gui/messageservice.h"
+
 #include <QString>
 #include <functional>
 
@@ -9,5 +11,5 @@ class QTimer;
 // never stack up. Afterwards a timer that was running goes on: it starts again
 // with its interval, or `resume` takes it up instead (a clock that must count
 // the time the box was open). Returns the box's answer.
-int boxWithTimerHeld(QTimer *timer, const QString &text, int style, const QString &title,
+int boxWithTimerHeld(QTimer *timer, const QString &text, Msg::Style style, const QString &title,
                      const std::function<void()> &resume = {});

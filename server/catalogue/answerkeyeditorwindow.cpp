@@ -53,13 +53,13 @@ bool startDocumentEditor(const QString &path)
 } // namespace
 
 AnswerKeyEditorWindow::AnswerKeyEditorWindow(ServerContext &context, QWidget *parent)
-    : VbForm(parent)
+    : WindowBase(parent)
     , m_context(context)
     , m_office(std::make_unique<OfficeJob>())
 {
     setObjectName(QStringLiteral("AnswerKeyEditorWindow"));
     setWindowTitle(kCaption);
-    setClientSizeTwips(10200, 7320);
+    setClientSize(10200, 7320);
     createControls();
     createHints();
 
@@ -102,23 +102,23 @@ void AnswerKeyEditorWindow::createControls()
     questionList->setFont(QFontDatabase::systemFont(QFontDatabase::FixedFont));
     questionList->setAccessibleName(QStringLiteral("Вопросы"));
     questionList->setEnabled(false);
-    placeTwips(questionList, 120, 120, 2760, 5520);
+    place(questionList, 120, 120, 2760, 5520);
 
     questionView = new DocumentView(this);
     questionView->setObjectName(QStringLiteral("questionView"));
     questionView->setAccessibleName(QStringLiteral("Вопрос"));
-    placeTwips(questionView, 3000, 120, 7080, 5520);
+    place(questionView, 3000, 120, 7080, 5520);
 
     autoPreviewCheck = new QCheckBox(QStringLiteral("Автопросмотр файла"), this);
     autoPreviewCheck->setObjectName(QStringLiteral("autoPreviewCheck"));
     autoPreviewCheck->setChecked(true);
-    placeTwips(autoPreviewCheck, 120, 5760, 2760, LabelHeight + 30);
+    place(autoPreviewCheck, 120, 5760, 2760, LabelHeight + 30);
 
     static const char *const letters[] = {"A", "B", "C", "D", "E"};
     for (int k = 0; k < 5; ++k) {
         auto *option = new QRadioButton(this);
         option->setObjectName(QStringLiteral("answerOption") + QLatin1String(letters[k]));
-        placeTwips(option, 3000 + k * 480, 5760, 360, LabelHeight + 30);
+        place(option, 3000 + k * 480, 5760, 360, LabelHeight + 30);
         option->hide();
         answerOptions[size_t(k)] = option;
     }
@@ -192,14 +192,14 @@ bool AnswerKeyEditorWindow::saveKeys()
     return false;
 }
 
-bool AnswerKeyEditorWindow::queryUnload()
+bool AnswerKeyEditorWindow::mayClose()
 {
     QString reason;
     if (saveKeyFile(m_state, &reason))
         return true;
     // Closing would lose the answers: only the examiner may decide that.
     const int answer = msgBox(saveFailureText(reason) + QStringLiteral("\r\nЗакрыть окно без сохранения ответов?"),
-                              Msg::YesNo + Msg::Critical, kError);
+                              Msg::YesNo | Msg::Critical, kError);
     if (answer != Msg::Yes)
         return false;
     m_state.keysChanged = false;
@@ -267,7 +267,7 @@ void AnswerKeyEditorWindow::createFolder()
         connect(picker, &FolderPickerDialog::picked, this,
                 [](const FolderPick &pick) { lastNewFolderParent() = pick.folder; });
         // Closed by its close box too: the parent picked last serves.
-        connect(picker, &VbForm::unloaded, this, [this] { createFolderIn(m_newFolderName); });
+        connect(picker, &WindowBase::closed, this, [this] { createFolderIn(m_newFolderName); });
     }
     m_parentPicker.existing()->showModal();
 }
@@ -430,7 +430,7 @@ void AnswerKeyEditorWindow::keyReleaseEvent(QKeyEvent *event)
             return;
         }
     }
-    VbForm::keyReleaseEvent(event);
+    WindowBase::keyReleaseEvent(event);
 }
 
 bool AnswerKeyEditorWindow::eventFilter(QObject *watched, QEvent *event)
@@ -447,7 +447,7 @@ bool AnswerKeyEditorWindow::eventFilter(QObject *watched, QEvent *event)
         editShownQuestion();
         return true;
     }
-    return VbForm::eventFilter(watched, event);
+    return WindowBase::eventFilter(watched, event);
 }
 
 // ---- The key table

@@ -1,6 +1,6 @@
 #pragma once
 #include "server/core/keyfolder.h"
-#include "platform/gui/vbform.h"
+#include "platform/gui/windowbase.h"
 
 #include <array>
 #include <memory>
@@ -22,7 +22,7 @@ struct ServerContext;
 // is written before another folder is chosen or created and when the window
 // closes. Also creates question folders and empty question documents, and
 // writes the folder's key table as a document.
-class AnswerKeyEditorWindow : public VbForm
+class AnswerKeyEditorWindow : public WindowBase
 {
     Q_OBJECT
 public:
@@ -45,7 +45,7 @@ public:
     OfficeJob *officeJob() const { return m_office.get(); }
 
 protected:
-    bool queryUnload() override;
+    bool mayClose() override;
     bool eventFilter(QObject *watched, QEvent *event) override;
     void keyReleaseEvent(QKeyEvent *event) override;
 
@@ -84,8 +84,8 @@ private:
     bool m_autoPreview = true;
     // The path of the document shown or written last.
     QString m_workPath;
-    FormInstance<FolderPickerDialog> m_folderPicker;
-    FormInstance<FolderPickerDialog> m_parentPicker;
+    SingleWindow<FolderPickerDialog> m_folderPicker;
+    SingleWindow<FolderPickerDialog> m_parentPicker;
     // The name typed for a new folder while its parent is being picked.
     QString m_newFolderName;
     // The question whose document the view is preparing.

@@ -25,7 +25,7 @@ CatalogueWindows::~CatalogueWindows()
 }
 
 template <class T>
-T *CatalogueWindows::show(FormInstance<T> &instance, Shown how)
+T *CatalogueWindows::show(SingleWindow<T> &instance, Shown how)
 {
     T *window = instance.existing();
     if (window && window->isVisible()) {

@@ -1,5 +1,5 @@
 #pragma once
-#include "platform/gui/vbform.h"
+#include "platform/gui/windowbase.h"
 
 #include <QObject>
 
@@ -36,13 +36,13 @@ public:
 
 private:
     template <class T>
-    T *show(FormInstance<T> &instance, Shown how);
+    T *show(SingleWindow<T> &instance, Shown how);
 
     ServerContext &m_context;
-    FormInstance<SessionsWindow> m_sessions;
-    FormInstance<ExamsWindow> m_exams;
-    FormInstance<DisciplinesWindow> m_disciplines;
-    FormInstance<GroupsWindow> m_groups;
-    FormInstance<AnswerKeyEditorWindow> m_answerKeys;
-    FormInstance<TicketGeneratorWindow> m_ticketGenerator;
+    SingleWindow<SessionsWindow> m_sessions;
+    SingleWindow<ExamsWindow> m_exams;
+    SingleWindow<DisciplinesWindow> m_disciplines;
+    SingleWindow<GroupsWindow> m_groups;
+    SingleWindow<AnswerKeyEditorWindow> m_answerKeys;
+    SingleWindow<TicketGeneratorWindow> m_ticketGenerator;
 };

@@ -11,7 +11,7 @@
 #include "server/core/cataloguequeries.h"
 #include "server/core/servercontext.h"
 #include "platform/core/recordset.h"
-#include "platform/core/vb.h"
+#include "platform/core/valuetext.h"
 #include "platform/gui/flexgrid.h"
 #include "platform/gui/hintline.h"
 
@@ -26,18 +26,18 @@ namespace {
 // of the box, 0 when there is none.
 double leadingCount(const QLineEdit *box)
 {
-    return vb::val(box->text());
+    return valuetext::numberOrZero(box->text());
 }
 
 } // namespace
 
 DisciplinesWindow::DisciplinesWindow(ServerContext &context, QWidget *parent)
-    : VbForm(parent)
+    : WindowBase(parent)
     , m_context(context)
 {
     setObjectName(QStringLiteral("DisciplinesWindow"));
     setWindowTitle(QStringLiteral("Дисциплины"));
-    setClientSizeTwips(11040, 7200);
+    setClientSize(11040, 7200);
 
     nameLabel = makeLabel(this, "nameLabel", QStringLiteral("Название:"), 120, 180, 1860);
     nameBox = makeBox(this, "nameBox", nameLabel->text(), 2040, 120, 5400);
@@ -197,7 +197,7 @@ void DisciplinesWindow::chooseFolder()
     m_folderPicker.existing()->showModal();
 }
 
-void DisciplinesWindow::formActivate()
+void DisciplinesWindow::onActivated()
 {
     disciplineList->applyLayout();
 }

@@ -1,6 +1,6 @@
 #pragma once
 #include "server/catalogue/folderpickerdialog.h"
-#include "platform/gui/vbform.h"
+#include "platform/gui/windowbase.h"
 
 class CatalogueEditor;
 class FlexGrid;
@@ -19,7 +19,7 @@ struct ServerContext;
 // documents in the folder. Add, change and delete go through the catalogue
 // editor; "Найти" selects by folder, name and count, the count compared with
 // the sign chosen on the "=" button beside its box.
-class DisciplinesWindow : public VbForm
+class DisciplinesWindow : public WindowBase
 {
     Q_OBJECT
 public:
@@ -45,9 +45,9 @@ public:
     FolderPickerDialog *folderPicker() const { return m_folderPicker.existing(); }
 
 protected:
-    void formActivate() override;
+    void onActivated() override;
 
 private:
     ServerContext &m_context;
-    FormInstance<FolderPickerDialog> m_folderPicker;
+    SingleWindow<FolderPickerDialog> m_folderPicker;
 };

@@ -12,7 +12,7 @@
 #include "server/ui/picklist.h"
 #include "server/ui/rowmarker.h"
 #include "platform/core/recordset.h"
-#include "platform/core/vb.h"
+#include "platform/core/valuetext.h"
 #include "platform/gui/flexgrid.h"
 #include "platform/gui/hintline.h"
 
@@ -32,7 +32,7 @@ constexpr int MinMinutes = 5;
 // the minimum, which a text that is no whole number does not reach either.
 QVector<Check> bounds(QLineEdit *box, int min, int max, const QString &tooBig, const QString &tooSmall)
 {
-    return {Check::rule([box, max] { return vb::val(box->text()) <= max; }, tooBig),
+    return {Check::rule([box, max] { return valuetext::numberOrZero(box->text()) <= max; }, tooBig),
             Check::rule(
                 [box, min] {
                     const auto n = wholeNumberIn(box);
@@ -44,12 +44,12 @@ QVector<Check> bounds(QLineEdit *box, int min, int max, const QString &tooBig, c
 } // namespace
 
 ExamsWindow::ExamsWindow(ServerContext &context, QWidget *parent)
-    : VbForm(parent)
+    : WindowBase(parent)
     , m_context(context)
 {
     setObjectName(QStringLiteral("ExamsWindow"));
     setWindowTitle(QStringLiteral("Экзамены"));
-    setClientSizeTwips(12000, 8520);
+    setClientSize(12000, 8520);
     makeControls();
     makeLists();
     makeHints();
@@ -191,7 +191,7 @@ void ExamsWindow::setupExamGrids()
                              {QString(), 0, left}});
 }
 
-void ExamsWindow::formActivate()
+void ExamsWindow::onActivated()
 {
     // The disciplines and sessions windows may have changed their tables
     // while this window stood beside them: the pick lists show them as they are now.
@@ -268,7 +268,7 @@ void ExamsWindow::makeEditor()
     // An exam is dated the day it is added; a change keeps that date.
     const QVector<Field> added =
         changed + QVector<Field>{Field::computed(QStringLiteral("datecreate"),
-                                                 [this] { return QVariant(vb::isoDate(m_context.today())); })};
+                                                 [this] { return QVariant(valuetext::isoDate(m_context.today())); })};
 
     editor = new CatalogueEditor(
         {.db = m_context.db,

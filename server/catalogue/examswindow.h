@@ -1,5 +1,5 @@
 #pragma once
-#include "platform/gui/vbform.h"
+#include "platform/gui/windowbase.h"
 
 class CatalogueEditor;
 class CriteriaSearch;
@@ -20,7 +20,7 @@ struct ServerContext;
 // name, discipline, session and question count (with its comparison sign).
 // An added exam is dated today by the context's clock; a change keeps the
 // date the exam was made.
-class ExamsWindow : public VbForm
+class ExamsWindow : public WindowBase
 {
     Q_OBJECT
 public:
@@ -48,7 +48,7 @@ public:
     HintLine *hints;
 
 protected:
-    void formActivate() override;
+    void onActivated() override;
 
 private:
     void makeControls();

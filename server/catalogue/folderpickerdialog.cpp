@@ -48,14 +48,14 @@ bool reserved(const QString &relative)
 } // namespace
 
 FolderPickerDialog::FolderPickerDialog(ServerContext &context, FolderPickPurpose purpose, QWidget *parent)
-    : VbForm(parent)
+    : WindowBase(parent)
     , m_context(context)
     , m_purpose(purpose)
 {
     setObjectName(QStringLiteral("FolderPickerDialog"));
     setWindowTitle(QStringLiteral("Указание папки"));
     setWindowFlags(Qt::Window | Qt::WindowTitleHint | Qt::WindowCloseButtonHint | Qt::MSWindowsFixedSizeDialogHint);
-    setClientSizeTwips(4800, 5640);
+    setClientSize(4800, 5640);
 
     // The hint line at the foot, shown once per crossing as in the key editor
     // that opens the picker: a crossing of the bare window makes the next
@@ -68,13 +68,13 @@ FolderPickerDialog::FolderPickerDialog(ServerContext &context, FolderPickPurpose
     folderList = new FolderList(WorkFolder::root(), this);
     folderList->setObjectName(QStringLiteral("folderList"));
     folderList->setAccessibleName(windowTitle());
-    placeTwips(folderList, 120, 120, 4560, 3900);
+    place(folderList, 120, 120, 4560, 3900);
     hints->addControl(folderList,
                       QStringLiteral("Выберите папку с вопросами по дисциплине. Откройте папку двойным щелчком."));
 
     backButton = new QPushButton(QStringLiteral("Назад"), this);
     backButton->setObjectName(QStringLiteral("backButton"));
-    placeTwips(backButton, 1560, 4140, 1680, 420);
+    place(backButton, 1560, 4140, 1680, 420);
     hints->addControl(backButton,
                       QStringLiteral("Нажмите после того, как открыли в списке папку с вопросами по дисциплине"));
     connect(backButton, &QPushButton::clicked, this, &FolderPickerDialog::takeOpenFolder);

@@ -1,6 +1,6 @@
 #pragma once
 #include "server/core/keyfolder.h"
-#include "platform/gui/vbform.h"
+#include "platform/gui/windowbase.h"
 
 #include <optional>
 
@@ -38,10 +38,10 @@ struct FolderPick
 // names a question folder. Its caller makes it for a purpose, shows it
 // modally and hears the answer through picked(). A folder that may not serve
 // is refused with the picker left open; a key folder whose key file is
-// damaged answers nothing. unloaded() follows when the picker has gone, after
+// damaged answers nothing. closed() follows when the picker has gone, after
 // "Назад" or by its close box; a close box picks nothing. A picker prepared
 // on a folder (made and set, not shown yet) keeps the purpose it was made for.
-class FolderPickerDialog : public VbForm
+class FolderPickerDialog : public WindowBase
 {
     Q_OBJECT
 public:

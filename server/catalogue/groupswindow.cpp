@@ -25,12 +25,12 @@ constexpr int GroupNameLength = 15;
 } // namespace
 
 GroupsWindow::GroupsWindow(ServerContext &context, QWidget *parent)
-    : VbForm(parent)
+    : WindowBase(parent)
     , m_context(context)
 {
     setObjectName(QStringLiteral("GroupsWindow"));
     setWindowTitle(QStringLiteral("Группы"));
-    setClientSizeTwips(7200, 6120);
+    setClientSize(7200, 6120);
 
     nameBox = makeBox(this, "nameBox", QString(), 360, 240, 2700);
     nameBox->setMaxLength(GroupNameLength);
@@ -102,7 +102,7 @@ GroupsWindow::GroupsWindow(ServerContext &context, QWidget *parent)
     connect(editStudentsButton, &QPushButton::clicked, this, &GroupsWindow::editStudents);
 }
 
-void GroupsWindow::formActivate()
+void GroupsWindow::onActivated()
 {
     groupList->applyLayout();
 }

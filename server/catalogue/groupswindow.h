@@ -1,6 +1,6 @@
 #pragma once
 #include "server/catalogue/studentswindow.h"
-#include "platform/gui/vbform.h"
+#include "platform/gui/windowbase.h"
 
 class CatalogueEditor;
 class FlexGrid;
@@ -16,7 +16,7 @@ struct ServerContext;
 // "Группы": the student groups in the Russian alphabet's order, with add,
 // rename, delete, the find by exact name and the way to a group's students.
 // The main window shows it modally.
-class GroupsWindow : public VbForm
+class GroupsWindow : public WindowBase
 {
     Q_OBJECT
 public:
@@ -41,7 +41,7 @@ public:
     StudentsWindow *studentsWindow() const { return m_studentsWindow.existing(); }
 
 protected:
-    void formActivate() override;
+    void onActivated() override;
 
 private:
     // "Редактировать список студентов": the selected group's students, in
@@ -49,5 +49,5 @@ private:
     void editStudents();
 
     ServerContext &m_context;
-    FormInstance<StudentsWindow> m_studentsWindow;
+    SingleWindow<StudentsWindow> m_studentsWindow;
 };

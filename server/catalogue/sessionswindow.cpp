@@ -16,7 +16,7 @@
 
 namespace {
 
-// Layout in twips: the two boxes on top, the four buttons in a row under
+// Places, in layout units: the two boxes on top, the four buttons in a row under
 // them, the list, and the hint line along the bottom.
 constexpr int Left = 360;
 constexpr int Right = 5520;
@@ -30,11 +30,11 @@ constexpr int ListHeight = 3000;
 } // namespace
 
 SessionsWindow::SessionsWindow(ServerContext &context, QWidget *parent)
-    : VbForm(parent)
+    : WindowBase(parent)
 {
     setObjectName(QStringLiteral("SessionsWindow"));
     setWindowTitle(QStringLiteral("Сессии и учебные периоды"));
-    setClientSizeTwips(Right + 600, 5475);
+    setClientSize(Right + 600, 5475);
 
     nameLabel = makeLabel(this, "nameLabel", QStringLiteral("Название:"), Left, 270, 1200);
     noteLabel = makeLabel(this, "noteLabel", QStringLiteral("Примечание:"), Left, 630, 1200);
@@ -114,7 +114,7 @@ SessionsWindow::SessionsWindow(ServerContext &context, QWidget *parent)
                                 this);
 }
 
-void SessionsWindow::formActivate()
+void SessionsWindow::onActivated()
 {
     sessionList->applyLayout();
 }

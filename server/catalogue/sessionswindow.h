@@ -1,5 +1,5 @@
 #pragma once
-#include "platform/gui/vbform.h"
+#include "platform/gui/windowbase.h"
 
 class CatalogueEditor;
 class FlexGrid;
@@ -16,7 +16,7 @@ struct ServerContext;
 // (table `sessions`) with add, change, delete and the find of a name typed
 // exactly. The exams window picks its session from this table and the exam
 // set-up shows it; nothing else writes it.
-class SessionsWindow : public VbForm
+class SessionsWindow : public WindowBase
 {
     Q_OBJECT
 public:
@@ -40,5 +40,5 @@ public:
 
 protected:
     // Every activation lays the list out again.
-    void formActivate() override;
+    void onActivated() override;
 };

@@ -27,13 +27,13 @@ const QString kMoveTitle = QStringLiteral("Перевод");
 } // namespace
 
 StudentsWindow::StudentsWindow(ServerContext &context, const StudentGroup &group, QWidget *parent)
-    : VbForm(parent)
+    : WindowBase(parent)
     , m_context(context)
     , m_group(group)
 {
     setObjectName(QStringLiteral("StudentsWindow"));
     setWindowTitle(QStringLiteral("Студенты"));
-    setClientSizeTwips(7800, 6480);
+    setClientSize(7800, 6480);
 
     groupCaption =
         makeLabel(this, "groupCaption", QStringLiteral("Группа  ") + group.name.trimmed(), 360, 120, 4200);
@@ -138,7 +138,7 @@ StudentsWindow::StudentsWindow(ServerContext &context, const StudentGroup &group
                                this);
 }
 
-void StudentsWindow::formActivate()
+void StudentsWindow::onActivated()
 {
     studentList->applyLayout();
     groupList->applyLayout();

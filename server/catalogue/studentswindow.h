@@ -1,5 +1,5 @@
 #pragma once
-#include "platform/gui/vbform.h"
+#include "platform/gui/windowbase.h"
 
 #include <QString>
 
@@ -26,7 +26,7 @@ struct StudentGroup
 // by surname or record-book number, and the move of a student to another
 // group through the list of groups shown in the students' place. The groups
 // window shows it modally.
-class StudentsWindow : public VbForm
+class StudentsWindow : public WindowBase
 {
     Q_OBJECT
 public:
@@ -58,7 +58,7 @@ public:
     PickList *groupPicker;
 
 protected:
-    void formActivate() override;
+    void onActivated() override;
 
 private:
     // The double-click on the groups list: the selected student moves to the

@@ -8,7 +8,7 @@
 #include "server/ui/controls.h"
 #include "server/ui/helpbutton.h"
 #include "platform/core/recordset.h"
-#include "platform/core/vb.h"
+#include "platform/core/valuetext.h"
 #include "platform/gui/flexgrid.h"
 #include "platform/gui/hintline.h"
 #include "platform/gui/messageservice.h"
@@ -28,13 +28,13 @@ const QString kWarning = QStringLiteral("Предупреждение");
 } // namespace
 
 TicketGeneratorWindow::TicketGeneratorWindow(ServerContext &context, QWidget *parent)
-    : VbForm(parent)
+    : WindowBase(parent)
     , m_context(context)
     , m_office(std::make_unique<OfficeJob>())
 {
     setObjectName(QStringLiteral("TicketGeneratorWindow"));
     setWindowTitle(QStringLiteral("Генератор матриц"));
-    setClientSizeTwips(11100, 5400);
+    setClientSize(11100, 5400);
     createControls();
 
     examRecords = new RecordSet(m_context.db, this);
@@ -89,7 +89,7 @@ void TicketGeneratorWindow::createControls()
     progressBar->setObjectName(QStringLiteral("progressBar"));
     progressBar->setAccessibleName(QStringLiteral("Ход создания билетов"));
     progressBar->setTextVisible(false);
-    placeTwips(progressBar, 120, 4260, 10860, 300);
+    place(progressBar, 120, 4260, 10860, 300);
 
     hintLabel = makeHintLabel(this, 120, 4680, 10860, 600, Qt::AlignCenter);
     hints = catalogueHintLine(hintLabel, this, [this] { return m_context.hintsOn(); });
@@ -103,7 +103,7 @@ void TicketGeneratorWindow::createControls()
                           + WorkFolder::nativePath(QStringLiteral("Документы")));
 }
 
-void TicketGeneratorWindow::formActivate()
+void TicketGeneratorWindow::onActivated()
 {
     examList->applyLayout();
 }
@@ -133,7 +133,7 @@ void TicketGeneratorWindow::generate()
 
     const int row = examList->rowSel();
     const int pool = static_cast<int>(
-        qBound(qint64(0), vb::roundHalfEven(vb::val(examList->textMatrix(row, 4))), qint64(QuestionKeys::Questions)));
+        qBound(qint64(0), valuetext::roundHalfEven(valuetext::numberOrZero(examList->textMatrix(row, 4))), qint64(QuestionKeys::Questions)));
     const QString folder = examList->textMatrix(row, 3);
     // Distinct questions cannot be drawn from a folder smaller than a ticket.
     if (*perTicket > pool) {

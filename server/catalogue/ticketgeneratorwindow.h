@@ -1,5 +1,5 @@
 #pragma once
-#include "platform/gui/vbform.h"
+#include "platform/gui/windowbase.h"
 
 #include <QString>
 #include <memory>
@@ -18,7 +18,7 @@ struct ServerContext;
 // of distinct random questions of its discipline's folder, and one key table
 // for all of them, written into the documents folder. The office writes them
 // beside the window, whose bar moves with each question.
-class TicketGeneratorWindow : public VbForm
+class TicketGeneratorWindow : public WindowBase
 {
     Q_OBJECT
 public:
@@ -39,7 +39,7 @@ public:
     OfficeJob *officeJob() const { return m_office.get(); }
 
 protected:
-    void formActivate() override;
+    void onActivated() override;
 
 private:
     void createControls();

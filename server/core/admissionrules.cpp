@@ -1,7 +1,7 @@
 #include "server/core/admissionrules.h"
 
 #include "server/core/gradetypes.h"
-#include "platform/core/vb.h"
+#include "platform/core/valuetext.h"
 
 #include <QSqlError>
 #include <QSqlQuery>
@@ -74,7 +74,7 @@ std::optional<StudentRow> findStudent(QSqlDatabase &db, qint32 studentId)
     q.addBindValue(studentId);
     if (!q.exec() || !q.next())
         return std::nullopt;
-    return StudentRow{vb::trim(q.value(0).toString()), q.value(1).toLongLong()};
+    return StudentRow{valuetext::trimBlanks(q.value(0).toString()), q.value(1).toLongLong()};
 }
 
 bool examExists(QSqlDatabase &db, qint32 examId)
@@ -91,7 +91,7 @@ std::optional<bool> testedOn(QSqlDatabase &db, qint32 studentId, qint32 examId, 
     q.prepare(QStringLiteral("SELECT id FROM ocenki WHERE student=? AND ekzamen=? AND datetest=? AND tipoc=? LIMIT 1"));
     q.addBindValue(studentId);
     q.addBindValue(examId);
-    q.addBindValue(vb::isoDate(day));
+    q.addBindValue(valuetext::isoDate(day));
     q.addBindValue(GradeType::TestResult);
     if (!q.exec())
         return std::nullopt;

@@ -1,7 +1,7 @@
 #include "server/core/databasefile.h"
 
 #include "platform/core/database.h"
-#include "platform/core/vb.h"
+#include "platform/core/valuetext.h"
 #include "platform/core/workfolder.h"
 
 #include <QSqlQuery>
@@ -15,7 +15,7 @@ QString path()
 
 QString backupPath(const QDate &day)
 {
-    return WorkFolder::path(QStringLiteral("Backup/bdtester_") + vb::formatMonthFirst(day) + QStringLiteral(".mdb"));
+    return WorkFolder::path(QStringLiteral("Backup/bdtester_") + valuetext::formatMonthFirst(day) + QStringLiteral(".mdb"));
 }
 
 std::optional<QSqlDatabase> open(QString *error, const QString &connection)

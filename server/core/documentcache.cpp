@@ -1,7 +1,7 @@
 #include "server/core/documentcache.h"
 
 #include "common/protocol.h"
-#include "platform/core/vb.h"
+#include "platform/core/valuetext.h"
 #include "platform/core/workfolder.h"
 
 #include <QFile>
@@ -253,7 +253,7 @@ std::optional<QList<DocumentCache::Document>> DocumentCache::documents(int n, co
     }
     if (!slot.isOpen())
         return std::nullopt;
-    const FileHandle folder = openFolderInside(vb::trim(slot.folder));
+    const FileHandle folder = openFolderInside(valuetext::trimBlanks(slot.folder));
     if (!folder.valid())
         return std::nullopt;
     QList<Document> out;

@@ -3,7 +3,7 @@
 #include "server/core/serversettings.h"
 #include "platform/core/binaryfile.h"
 #include "platform/core/fixedrecord.h"
-#include "platform/core/vb.h"
+#include "platform/core/valuetext.h"
 #include "platform/core/workfolder.h"
 
 #include <QFile>
@@ -45,7 +45,7 @@ void removeExamFiles(int n)
 ExamOpening writeExamFiles(const QSqlDatabase &db, int n, const ExamToOpen &exam, const ServerSettings &settings)
 {
     ExamSlot s;
-    s.createdDate = vb::toDateSerial(exam.exam.created);
+    s.createdDate = valuetext::toDayCount(exam.exam.created);
     s.disciplineName = fixedText(exam.disciplineName, 100);
     s.examName = fixedText(exam.examName, 200);
     s.groupName = fixedText(exam.groupName, 15);

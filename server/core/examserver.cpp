@@ -4,7 +4,7 @@
 #include "server/core/servercontext.h"
 #include "server/core/terminallistener.h"
 #include "common/grading.h"
-#include "platform/core/vb.h"
+#include "platform/core/valuetext.h"
 
 #include <QDateTime>
 #include <QDir>

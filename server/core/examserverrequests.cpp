@@ -5,7 +5,7 @@
 #include "server/core/resultstore.h"
 #include "server/core/servercontext.h"
 #include "common/grading.h"
-#include "platform/core/vb.h"
+#include "platform/core/valuetext.h"
 
 #include <QDateTime>
 #include <QDeadlineTimer>
@@ -228,7 +228,7 @@ void ExamServer::serveFiles(int i, QByteArrayView request)
     a.studentId = req->studentId;
     a.examId = req->examId;
     a.studentName = student->name;
-    a.examName = vb::trim(slot.examName);
+    a.examName = valuetext::trimBlanks(slot.examName);
     a.slot = slot;
     a.scale = *GradeScale::decode(*scale);
     a.questionNumbers = firstPositions(req->questionNumbers, slot.questionCount);

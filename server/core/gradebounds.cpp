@@ -1,6 +1,6 @@
 #include "server/core/gradebounds.h"
 
-#include "platform/core/vb.h"
+#include "platform/core/valuetext.h"
 
 GradeBoundsReading readGradeBounds(const GradeBoundTexts &texts)
 {
@@ -10,8 +10,8 @@ GradeBoundsReading readGradeBounds(const GradeBoundTexts &texts)
         // Each box by its leading number, as the scale was always read:
         // "72,5" is 72 and "7x" is 7. A box without one is refused rather
         // than stored as 0, which would lower a bound without a word.
-        const auto number = vb::leadingNumber(texts[i]);
-        const auto bound = number ? vb::toInt16(*number) : std::nullopt;
+        const auto number = valuetext::leadingNumber(texts[i]);
+        const auto bound = number ? valuetext::toInt16(*number) : std::nullopt;
         if (!bound) {
             r.refused = i;
             return r;

@@ -1,7 +1,7 @@
 #include "server/core/gradelists.h"
 
 #include "platform/core/recordset.h"
-#include "platform/core/vb.h"
+#include "platform/core/valuetext.h"
 
 #include <QStringList>
 
@@ -24,7 +24,7 @@ SqlSource all()
 SqlSource daysResults(const QDate &day, const QList<OpenExam> &open)
 {
     QStringList conditions;
-    QVariantList binds{vb::isoDate(day)};
+    QVariantList binds{valuetext::isoDate(day)};
     for (const OpenExam &e : open) {
         conditions << QStringLiteral("(ocenki.ekzamen=? and groups.gruppa=?)");
         binds << e.examId << e.groupName;

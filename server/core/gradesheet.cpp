@@ -3,7 +3,7 @@
 #include "server/core/cataloguequeries.h"
 #include "platform/core/database.h"
 #include "platform/core/recordset.h"
-#include "platform/core/vb.h"
+#include "platform/core/valuetext.h"
 #include "platform/core/workfolder.h"
 
 #include <QSet>
@@ -21,12 +21,12 @@ constexpr int RecordBookWidth = 15;
 
 QString fixedName(const QString &fio)
 {
-    return vb::trim(fio).left(NameWidth);
+    return valuetext::trimBlanks(fio).left(NameWidth);
 }
 
 QString fixedRecordBook(const QString &shifr)
 {
-    return vb::trim(shifr).left(RecordBookWidth);
+    return valuetext::trimBlanks(shifr).left(RecordBookWidth);
 }
 
 void setError(QString *error, const QString &text)
@@ -72,8 +72,8 @@ bool storeGrade(QSqlDatabase &db, const Row &row, int type, int grade, const QDa
                                {QStringLiteral("ekzamen"), row.examId},
                                {QStringLiteral("ocenka"), grade},
                                {QStringLiteral("tipoc"), type},
-                               {QStringLiteral("datetest"), vb::isoDate(day)},
-                               {QStringLiteral("timetest"), vb::formatTime(time)}};
+                               {QStringLiteral("datetest"), valuetext::isoDate(day)},
+                               {QStringLiteral("timetest"), valuetext::formatTime(time)}};
     if (exists)
         return Db::update(db, QStringLiteral("ocenki"), id, fields, error);
     return Db::insert(db, QStringLiteral("ocenki"), fields, error).has_value();
@@ -128,7 +128,7 @@ QString gradeWord(int grade)
 
 int gradeValue(const QString &word)
 {
-    const QString w = vb::trim(word);
+    const QString w = valuetext::trimBlanks(word);
     for (int grade = 2; grade <= 5; ++grade)
         if (w == gradeWord(grade))
             return grade;
@@ -256,7 +256,7 @@ bool writeBack(QSqlDatabase &db, const QList<Row> &rows, const QDate &day, const
 
 QString sheetFileName(const QString &group, const QString &exam)
 {
-    return QStringLiteral("Ведомость_") + vb::trim(group) + QStringLiteral("_") + vb::trim(exam)
+    return QStringLiteral("Ведомость_") + valuetext::trimBlanks(group) + QStringLiteral("_") + valuetext::trimBlanks(exam)
         + QStringLiteral(".doc");
 }
 

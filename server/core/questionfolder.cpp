@@ -1,6 +1,6 @@
 #include "server/core/questionfolder.h"
 
-#include "platform/core/vb.h"
+#include "platform/core/valuetext.h"
 #include "platform/core/workfolder.h"
 
 namespace {
@@ -24,7 +24,7 @@ QuestionFolderCheck checkQuestionFolder(const QString &folder, int n)
         const QString document = WorkFolder::path(dir + QLatin1Char('/') + QString::number(q) + QStringLiteral(".doc"));
         if (!insideWorkFolder || !WorkFolder::existsExactly(document))
             return failed(check, QuestionFolderCheck::QuestionMissing,
-                          QStringLiteral("Отсутствует вопрос N ") + vb::str(q)
+                          QStringLiteral("Отсутствует вопрос N ") + valuetext::signPadded(q)
                               + QStringLiteral("\r\nПроверьте наличие всех файлов с вопросами и повторите добавление "
                                                "экзамена."));
     }
@@ -53,7 +53,7 @@ QuestionFolderCheck checkQuestionFolder(const QString &folder, int n)
         check.plainKeys[q] = static_cast<quint8>(key);
         if (key == 0)
             return failed(check, QuestionFolderCheck::KeyNotSet,
-                          QStringLiteral("Не указан вариант правильного ответа на вопрос № ") + vb::str(q)
+                          QStringLiteral("Не указан вариант правильного ответа на вопрос № ") + valuetext::signPadded(q)
                               + QStringLiteral("\r\nВведите ответ на этот вопрос и проверьте другие."));
     }
     return check;

@@ -1,7 +1,7 @@
 #include "server/core/questionkeys.h"
 
 #include "platform/core/binaryfile.h"
-#include "platform/core/vb.h"
+#include "platform/core/valuetext.h"
 #include "platform/core/workfolder.h"
 
 #include <QFileInfo>
@@ -11,8 +11,8 @@ QuestionKeys QuestionKeys::fromPlain(const KeyArray &plain)
 {
     QuestionKeys k;
     for (int q = 1; q <= Questions; ++q) {
-        k.filler[q] = vb::randomByte();
-        k.keyMask[q] = static_cast<quint8>(std::floor(vb::rnd() * (MaskLimit + 1)));
+        k.filler[q] = valuetext::randomByte();
+        k.keyMask[q] = static_cast<quint8>(std::floor(valuetext::randomFraction() * (MaskLimit + 1)));
         k.maskedKeys[q] = static_cast<quint8>(qMin(255, plain[q] + k.keyMask[q]));
     }
     return k;

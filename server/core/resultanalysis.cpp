@@ -4,7 +4,7 @@
 #include "server/core/gradetypes.h"
 #include "server/core/names.h"
 #include "platform/core/database.h"
-#include "platform/core/vb.h"
+#include "platform/core/valuetext.h"
 #include "platform/core/workfolder.h"
 
 #include <QSqlQuery>
@@ -34,7 +34,7 @@ std::optional<DisciplineFolder> disciplineFolderOf(const QSqlDatabase &db, qint6
 // The leading number of a list item, as a whole number.
 int itemNumber(const QString &item)
 {
-    return static_cast<int>(vb::roundHalfEven(vb::val(item)));
+    return static_cast<int>(valuetext::roundHalfEven(valuetext::numberOrZero(item)));
 }
 
 // The plain keys of questions 1..count of the folder's key file; nothing when
@@ -57,7 +57,7 @@ std::optional<KeyArray> folderKeys(const QString &folder, int count)
 
 QString withoutSpaces(const QString &text)
 {
-    return vb::trim(text);
+    return valuetext::trimBlanks(text);
 }
 
 } // namespace

@@ -4,7 +4,7 @@
 #include "server/core/gradetypes.h"
 #include "platform/core/binaryfile.h"
 #include "platform/core/database.h"
-#include "platform/core/vb.h"
+#include "platform/core/valuetext.h"
 #include "platform/core/workfolder.h"
 
 #include <QDir>
@@ -241,8 +241,8 @@ void ResultStore::flush()
                                {QStringLiteral("tipoc"), GradeType::TestResult},
                                {QStringLiteral("kolpravotv"), r.correctCount},
                                {QStringLiteral("procpravotv"), r.correctPercent},
-                               {QStringLiteral("datetest"), vb::isoDate(r.day)},
-                               {QStringLiteral("timetest"), vb::formatTime(r.time)},
+                               {QStringLiteral("datetest"), valuetext::isoDate(r.day)},
+                               {QStringLiteral("timetest"), valuetext::formatTime(r.time)},
                                {QStringLiteral("otvety"), underscoreList(r.answers)},
                                {QStringLiteral("zadvop"), underscoreList(r.admission.questionNumbers)}},
                               &w.dbWhy)

@@ -1,7 +1,7 @@
 #include "server/core/searchquery.h"
 
 #include "platform/core/database.h"
-#include "platform/core/vb.h"
+#include "platform/core/valuetext.h"
 
 #include <QDate>
 #include <QRegularExpression>
@@ -38,7 +38,7 @@ std::optional<QVariant> readDate(const QString &text)
     for (const QString &format : {QStringLiteral("d.M.yyyy"), QStringLiteral("yyyy-MM-dd")}) {
         const QDate d = QDate::fromString(t, format);
         if (d.isValid())
-            return QVariant(vb::isoDate(d));
+            return QVariant(valuetext::isoDate(d));
     }
     return std::nullopt;
 }

@@ -49,14 +49,14 @@ SqlSource ticketExamsSource()
 
 std::optional<int> ticketCount(QString &text, int low, int high)
 {
-    if (vb::trim(text).isEmpty())
+    if (valuetext::trimBlanks(text).isEmpty())
         return std::nullopt;
-    const double value = vb::val(text);
+    const double value = valuetext::numberOrZero(text);
     if (value > high)
         text = QString::number(high);
     else if (value < low)
         text = QString::number(low);
-    return static_cast<int>(qBound(qint64(low), vb::roundHalfEven(vb::val(text)), qint64(high)));
+    return static_cast<int>(qBound(qint64(low), valuetext::roundHalfEven(valuetext::numberOrZero(text)), qint64(high)));
 }
 
 QList<int> drawTicket(int pool, int perTicket, const std::function<double()> &rnd)

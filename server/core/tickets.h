@@ -1,7 +1,7 @@
 #pragma once
 #include "server/core/questionkeys.h"
 #include "platform/core/recordset.h"
-#include "platform/core/vb.h"
+#include "platform/core/valuetext.h"
 
 #include <QList>
 #include <QString>
@@ -33,7 +33,7 @@ std::optional<int> ticketCount(QString &text, int low, int high);
 // order drawn. Nothing can be drawn when the pool is smaller than a ticket:
 // the list is then empty. rnd gives uniform numbers in [0, 1); the program's
 // generator is seeded once per run, so tickets drawn within one second differ.
-QList<int> drawTicket(int pool, int perTicket, const std::function<double()> &rnd = vb::rnd);
+QList<int> drawTicket(int pool, int perTicket, const std::function<double()> &rnd = valuetext::randomFraction);
 
 // A run of the generator: what every ticket holds, drawn before any document
 // is written.
@@ -56,7 +56,7 @@ struct TicketPlan
 
 // Draws every ticket; nothing when the pool is smaller than a ticket.
 std::optional<TicketPlan> planTickets(const QString &folder, int pool, int tickets, int perTicket,
-                                      const KeyArray &keys, const std::function<double()> &rnd = vb::rnd);
+                                      const KeyArray &keys, const std::function<double()> &rnd = valuetext::randomFraction);
 
 // "<work folder>/Документы/Билет_<t>_<folder>.doc" and
 // "<work folder>/Документы/Ключи к билетам_<folder>.doc", the folder's "\"

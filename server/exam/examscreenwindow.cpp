@@ -12,23 +12,23 @@
 #include <QTimer>
 
 ExamScreenWindow::ExamScreenWindow(ServerContext &context, QWidget *parent)
-    : VbForm(parent)
+    : WindowBase(parent)
     , m_context(context)
 {
     setObjectName(QStringLiteral("ExamScreenWindow"));
     setWindowTitle(QStringLiteral("Экран экзамена"));
-    setClientSizeTwips(11820, 6420);
+    setClientSize(11820, 6420);
 
     resultsLabel = new QLabel(QStringLiteral("Студенты, выполнившие тестирование:"), this);
     resultsLabel->setObjectName(QStringLiteral("resultsLabel"));
-    placeTwips(resultsLabel, 120, 120, 6000, 255);
+    place(resultsLabel, 120, 120, 6000, 255);
 
     // Only the headers until an open exam has a result.
     m_results = new RecordSet(m_context.db, this);
     resultList = new FlexGrid(this);
     resultList->setObjectName(QStringLiteral("resultList"));
     resultList->setAccessibleName(resultsLabel->text());
-    placeTwips(resultList, 120, 420, 11580, 5340);
+    place(resultList, 120, 420, 11580, 5340);
     resultList->bind(m_results);
     resultList->setCols(10);
     resultList->setRows(1);
@@ -48,10 +48,10 @@ ExamScreenWindow::ExamScreenWindow(ServerContext &context, QWidget *parent)
 
     refreshButton = new QPushButton(QStringLiteral("Обновить"), this);
     refreshButton->setObjectName(QStringLiteral("refreshButton"));
-    placeTwips(refreshButton, 8520, 5880, 1500, 375);
+    place(refreshButton, 8520, 5880, 1500, 375);
     helpButton = new QPushButton(QStringLiteral("Справка"), this);
     helpButton->setObjectName(QStringLiteral("helpButton"));
-    placeTwips(helpButton, 10200, 5880, 1500, 375);
+    place(helpButton, 10200, 5880, 1500, 375);
 
     refreshTimer = new QTimer(this);
     refreshTimer->setObjectName(QStringLiteral("refreshTimer"));
@@ -63,7 +63,7 @@ ExamScreenWindow::ExamScreenWindow(ServerContext &context, QWidget *parent)
     helpTopic(helpButton, QStringLiteral("testirovanie_serv.html"));
 }
 
-void ExamScreenWindow::formActivate()
+void ExamScreenWindow::onActivated()
 {
     refreshResults();
 }

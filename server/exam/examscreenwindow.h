@@ -1,5 +1,5 @@
 #pragma once
-#include "platform/gui/vbform.h"
+#include "platform/gui/windowbase.h"
 
 class FlexGrid;
 class QLabel;
@@ -10,7 +10,7 @@ struct ServerContext;
 
 // The exam screen: the day's results of the open exams, refreshed every
 // 30 seconds while it is open.
-class ExamScreenWindow : public VbForm
+class ExamScreenWindow : public WindowBase
 {
     Q_OBJECT
 public:
@@ -23,7 +23,7 @@ public:
     QTimer *refreshTimer;
 
 protected:
-    void formActivate() override;
+    void onActivated() override;
 
 private:
     // False when the query failed (the failure has been shown).

@@ -12,7 +12,7 @@
 #include "server/ui/helpbutton.h"
 #include "server/ui/gridlayout.h"
 #include "platform/core/recordset.h"
-#include "platform/core/vb.h"
+#include "platform/core/valuetext.h"
 #include "platform/gui/flexgrid.h"
 #include "platform/gui/hintline.h"
 #include "platform/gui/messageservice.h"
@@ -29,14 +29,14 @@ const QString kWarning = QStringLiteral("Предупреждение");
 
 ExamSetupWindow::ExamSetupWindow(ServerContext &context, const ExamServerHost *examServer, CatalogueWindows *catalogue,
                                  QWidget *parent)
-    : VbForm(parent)
+    : WindowBase(parent)
     , m_context(context)
     , m_examServer(examServer)
     , m_catalogue(catalogue)
 {
     setObjectName(QStringLiteral("ExamSetupWindow"));
     setWindowTitle(QStringLiteral("Настройка экзамена"));
-    setClientSizeTwips(11940, 7935);
+    setClientSize(11940, 7935);
     createControls();
     createHints();
 
@@ -125,7 +125,7 @@ void ExamSetupWindow::createControls()
         makeLabel(this, "openExamsLabel", QStringLiteral("Сейчас проводятся следующие экзамены:"), 120, 5520, 6000);
     openExamsGrid = new OpenExamsGrid(OpenExamsGrid::Cancelling, this);
     openExamsGrid->examGrid->setAccessibleName(openExamsLabel->text());
-    placeTwips(openExamsGrid, 120, 5760, 11700, 1455);
+    place(openExamsGrid, 120, 5760, 11700, 1455);
 
     hintLabel = makeHintLabel(this, 120, 7320, 11700, 555, Qt::AlignCenter);
     // The boxes show the chosen exam; they are not typed into.
@@ -155,7 +155,7 @@ void ExamSetupWindow::createHints()
     hints->addControl(groupList, QString());
 }
 
-void ExamSetupWindow::formActivate()
+void ExamSetupWindow::onActivated()
 {
     clearExamDetails();
     refreshCatalogue();
@@ -238,7 +238,7 @@ void ExamSetupWindow::addExam()
         return;
     }
     const int row = examList->rowSel();
-    if (vb::val(examList->textMatrix(row, 4)) < vb::val(examList->textMatrix(row, 5))) {
+    if (valuetext::numberOrZero(examList->textMatrix(row, 4)) < valuetext::numberOrZero(examList->textMatrix(row, 5))) {
         msgBox(QStringLiteral("Количество вопросов в тесте превышает общее кол-во вопросов!\r\n"
                               "Перейдите в настройки экзамена и измените настройки."),
                Msg::Exclamation, kWarning);
@@ -246,7 +246,7 @@ void ExamSetupWindow::addExam()
     }
 
     const int slot = m_context.exams.freeSlot();
-    const qint64 fileCount = vb::roundHalfEven(vb::val(fileCountBox->text()));
+    const qint64 fileCount = valuetext::roundHalfEven(valuetext::numberOrZero(fileCountBox->text()));
     const QuestionFolderCheck folder = checkQuestionFolder(
         folderBox->text(), static_cast<int>(qBound(qint64(0), fileCount, qint64(QuestionKeys::Questions))));
     if (!folder.usable()) {
@@ -280,7 +280,7 @@ void ExamSetupWindow::addExam()
         msgBox(QStringLiteral("Ошибка чтения/записи файла"), Msg::Critical, QStringLiteral("Ошибка"));
         return;
     case ExamOpening::DocumentTooLarge:
-        msgBox(QStringLiteral("Файл с вопросом N ") + vb::str(opening.document)
+        msgBox(QStringLiteral("Файл с вопросом N ") + valuetext::signPadded(opening.document)
                    + QStringLiteral(" больше 8 МБ: компьютеры класса не примут такой экзамен.\r\n"
                                     "Уменьшите файл и повторите добавление экзамена."),
                Msg::Exclamation, kWarning);
@@ -316,7 +316,7 @@ void ExamSetupWindow::cancelExam()
     openExamsGrid->showExams(m_context.exams);
 }
 
-bool ExamSetupWindow::queryUnload()
+bool ExamSetupWindow::mayClose()
 {
     m_context.exams.startIfAnyOpen();
     return true;

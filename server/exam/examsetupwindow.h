@@ -1,5 +1,5 @@
 #pragma once
-#include "platform/gui/vbform.h"
+#include "platform/gui/windowbase.h"
 
 class CatalogueWindows;
 class ExamServerHost;
@@ -14,7 +14,7 @@ struct ServerContext;
 
 // The exam set-up: opens up to five exams for groups, writes their exchange
 // files, cancels them, and opens the exam session when it closes.
-class ExamSetupWindow : public VbForm
+class ExamSetupWindow : public WindowBase
 {
     Q_OBJECT
 public:
@@ -39,8 +39,8 @@ public:
     HintLine *hints;
 
 protected:
-    void formActivate() override;
-    bool queryUnload() override;
+    void onActivated() override;
+    bool mayClose() override;
 
 private:
     void createControls();

@@ -2,13 +2,13 @@
 
 #include "server/core/examsession.h"
 #include "platform/gui/flexgrid.h"
-#include "platform/gui/vbform.h"
+#include "platform/gui/windowbase.h"
 
 namespace {
 
 // The group grid's width; the exam grid starts one pixel inside its border.
-constexpr int kGroupGridTwips = 1695;
-constexpr int kExamGridLeftTwips = 1680;
+constexpr int kGroupGridWidth = 1695;
+constexpr int kExamGridLeft = 1680;
 
 } // namespace
 
@@ -42,8 +42,8 @@ OpenExamsGrid::OpenExamsGrid(Use use, QWidget *parent)
 
 void OpenExamsGrid::resizeEvent(QResizeEvent *)
 {
-    groupGrid->setGeometry(0, 0, px(kGroupGridTwips), height());
-    examGrid->setGeometry(px(kExamGridLeftTwips), 0, width() - px(kExamGridLeftTwips), height());
+    groupGrid->setGeometry(0, 0, px(kGroupGridWidth), height());
+    examGrid->setGeometry(px(kExamGridLeft), 0, width() - px(kExamGridLeft), height());
     groupGrid->fitRowsToHeight();
     examGrid->fitRowsToHeight();
 }

@@ -10,7 +10,7 @@
 #include "server/ui/helpbutton.h"
 #include "server/ui/rowmarker.h"
 #include "platform/core/recordset.h"
-#include "platform/core/vb.h"
+#include "platform/core/valuetext.h"
 #include "platform/core/workfolder.h"
 #include "platform/gui/flexgrid.h"
 #include "platform/gui/hintline.h"
@@ -29,7 +29,7 @@ namespace {
 const QString Warning = QStringLiteral("Предупреждение");
 const QString Error = QStringLiteral("Ошибка");
 
-// The preview's place in twips, normal and enlarged to the whole window.
+// The preview's place in layout units, normal and enlarged to the whole window.
 constexpr int PreviewLeft = 120;
 constexpr int PreviewTop = 5760;
 constexpr int PreviewWidth = 10650;
@@ -46,19 +46,19 @@ constexpr int ProgressStarted = 5;
 
 int wholeNumber(const QVariant &v)
 {
-    return static_cast<int>(vb::roundHalfEven(vb::val(v.toString())));
+    return static_cast<int>(valuetext::roundHalfEven(valuetext::numberOrZero(v.toString())));
 }
 
 } // namespace
 
 AnalysisWindow::AnalysisWindow(ServerContext &context, QWidget *parent)
-    : VbForm(parent)
+    : WindowBase(parent)
     , m_context(context)
     , m_office(std::make_unique<OfficeJob>())
 {
     setObjectName(QStringLiteral("AnalysisWindow"));
     setWindowTitle(QStringLiteral("Детальный анализ результатов тестирования"));
-    setClientSizeTwips(12345, 9360);
+    setClientSize(12345, 9360);
     makeControls();
     makeLists();
     makeHints();
@@ -79,7 +79,7 @@ void AnalysisWindow::makeControls()
     questionView = new DocumentView(this);
     questionView->setObjectName(QStringLiteral("questionView"));
     questionView->setAccessibleName(QStringLiteral("Текст вопроса"));
-    placeTwips(questionView, PreviewLeft, PreviewTop, PreviewWidth, PreviewHeight);
+    place(questionView, PreviewLeft, PreviewTop, PreviewWidth, PreviewHeight);
     questionView->viewport()->installEventFilter(this);
     // The office shows the question while the window goes on; a document it
     // cannot show is told when it has tried.
@@ -95,7 +95,7 @@ void AnalysisWindow::makeControls()
     progressBar->setRange(0, 100);
     progressBar->setValue(0);
     progressBar->setTextVisible(false);
-    placeTwips(progressBar, 10920, 6240, 1300, 255);
+    place(progressBar, 10920, 6240, 1300, 255);
     helpButton = makeButton(this, "helpButton", QStringLiteral("Справка"), 10920, 8760, 1300);
     helpTopic(helpButton, QStringLiteral("detan.html"));
     connect(reportButton, &QPushButton::clicked, this, &AnalysisWindow::writeReport);
@@ -161,7 +161,7 @@ void AnalysisWindow::makeHints()
         hints->addControl(control, text);
 }
 
-void AnalysisWindow::formActivate()
+void AnalysisWindow::onActivated()
 {
     setupGrids();
 }
@@ -189,7 +189,7 @@ void AnalysisWindow::setupGrids()
                             {QStringLiteral("Ответы"), 0, left},
                             {QStringLiteral("Заданные вопросы"), 0, left}});
     answerGrid->setColAlignment(0, left);
-    answerGrid->setColWidthTwips(0, 1470);
+    answerGrid->setColWidth(0, 1470);
     const auto &titles = analysisRowTitles();
     for (int r = 0; r < int(titles.size()); ++r)
         answerGrid->setTextMatrix(r, 0, titles[r]);
@@ -238,7 +238,7 @@ void AnalysisWindow::showAnswers()
     answerGrid->setCols(1);
     answerGrid->setCols(qMax(0, count) + 1);
     for (int c = 1; c <= count; ++c) {
-        answerGrid->setColWidthTwips(c, QuestionColumnWidth);
+        answerGrid->setColWidth(c, QuestionColumnWidth);
         answerGrid->setColAlignment(c, FlexGrid::CenterTop);
         answerGrid->setTextMatrix(0, c, QString::number(c));
     }
@@ -254,7 +254,7 @@ void AnalysisWindow::previewQuestion()
     const int c = answerGrid->col();
     if (answerGrid->cols() == 1 || c < 1)
         return;
-    const int n = static_cast<int>(vb::val(vb::trim(answerGrid->textMatrix(1, c))));
+    const int n = static_cast<int>(valuetext::numberOrZero(valuetext::trimBlanks(answerGrid->textMatrix(1, c))));
     // A question number from a stored result, a folder from the database:
     // neither may lead the preview outside the discipline's folder.
     const bool possible = n >= 1 && WorkFolder::inside(m_analysis.disciplineFolder.trimmed()).has_value();
@@ -272,7 +272,7 @@ bool AnalysisWindow::eventFilter(QObject *watched, QEvent *event)
             enlargePreview(!m_enlarged);
         return true;
     }
-    return VbForm::eventFilter(watched, event);
+    return WindowBase::eventFilter(watched, event);
 }
 
 void AnalysisWindow::enlargePreview(bool enlarge)
@@ -287,9 +287,9 @@ void AnalysisWindow::enlargePreview(bool enlarge)
         w->setVisible(!enlarge);
     questionView->hide();
     if (enlarge)
-        placeTwips(questionView, PreviewLeft, EnlargedTop, EnlargedWidth, EnlargedHeight);
+        place(questionView, PreviewLeft, EnlargedTop, EnlargedWidth, EnlargedHeight);
     else
-        placeTwips(questionView, PreviewLeft, PreviewTop, PreviewWidth, PreviewHeight);
+        place(questionView, PreviewLeft, PreviewTop, PreviewWidth, PreviewHeight);
     questionView->show();
 }
 

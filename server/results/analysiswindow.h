@@ -1,6 +1,6 @@
 #pragma once
 #include "server/core/resultanalysis.h"
-#include "platform/gui/vbform.h"
+#include "platform/gui/windowbase.h"
 
 #include <QString>
 #include <functional>
@@ -24,7 +24,7 @@ struct ServerContext;
 // over the answer grid; a question column shows the question document
 // below, which a double-click enlarges to the whole window and restores.
 // "Отчет" writes the analysis of the chosen student as a document.
-class AnalysisWindow : public VbForm
+class AnalysisWindow : public WindowBase
 {
     Q_OBJECT
 public:
@@ -48,7 +48,7 @@ public:
     HintLine *hints;
 
 protected:
-    void formActivate() override;
+    void onActivated() override;
     bool eventFilter(QObject *watched, QEvent *event) override;
 
 private:

@@ -4,11 +4,11 @@
 #include "platform/office/documentview.h"
 
 DocumentViewerWindow::DocumentViewerWindow(QWidget *parent)
-    : VbForm(parent)
+    : WindowBase(parent)
 {
     setObjectName(QStringLiteral("DocumentViewerWindow"));
     setWindowTitle(QStringLiteral("Просмотр документа"));
-    setClientSizeTwips(12600, 9000);
+    setClientSize(12600, 9000);
     documentView = new DocumentView(this);
     documentView->setObjectName(QStringLiteral("documentView"));
     documentView->setAccessibleName(windowTitle());
@@ -28,6 +28,6 @@ void DocumentViewerWindow::showDocument(const QString &path)
 
 void DocumentViewerWindow::resizeEvent(QResizeEvent *event)
 {
-    VbForm::resizeEvent(event);
+    WindowBase::resizeEvent(event);
     documentView->setGeometry(rect());
 }

@@ -1,11 +1,11 @@
 #pragma once
-#include "platform/gui/vbform.h"
+#include "platform/gui/windowbase.h"
 
 class DocumentView;
 
 // "Просмотр документа": one document shown as its pages, nothing else; the
 // examiner closes the window when he has seen it.
-class DocumentViewerWindow : public VbForm
+class DocumentViewerWindow : public WindowBase
 {
     Q_OBJECT
 public:

@@ -13,7 +13,7 @@
 #include "server/ui/helpbutton.h"
 #include "server/ui/rowmarker.h"
 #include "platform/core/recordset.h"
-#include "platform/core/vb.h"
+#include "platform/core/valuetext.h"
 #include "platform/core/workfolder.h"
 #include "platform/gui/flexgrid.h"
 #include "platform/gui/hintline.h"
@@ -37,13 +37,13 @@ const QString ResultListHint = QStringLiteral("Здесь отображаютс
 } // namespace
 
 GradeSheetWindow::GradeSheetWindow(ServerContext &context, QWidget *parent)
-    : VbForm(parent)
+    : WindowBase(parent)
     , m_context(context)
     , m_office(std::make_unique<OfficeJob>())
 {
     setObjectName(QStringLiteral("GradeSheetWindow"));
     setWindowTitle(QStringLiteral("Ведомости"));
-    setClientSizeTwips(13920, 7830);
+    setClientSize(13920, 7830);
     createControls();
     createHints();
 
@@ -111,7 +111,7 @@ void GradeSheetWindow::createControls()
     progressBar->setRange(0, 100);
     progressBar->setValue(0);
     progressBar->setTextVisible(false);
-    placeTwips(progressBar, 360, 6420, 10695, 255);
+    place(progressBar, 360, 6420, 10695, 255);
 
     hintLabel = makeHintLabel(this, 120, 6840, 13680, 855);
 }
@@ -158,13 +158,13 @@ void GradeSheetWindow::setupGrids()
     gridLayout(moduleList, {{QStringLiteral("id"), 0, left}, {QStringLiteral("Модули"), 1200, centre}});
 }
 
-void GradeSheetWindow::formActivate()
+void GradeSheetWindow::onActivated()
 {
     for (FlexGrid *grid : {groupList, examList, resultList, moduleList})
         grid->applyLayout();
 }
 
-bool GradeSheetWindow::queryUnload()
+bool GradeSheetWindow::mayClose()
 {
     m_workPath.clear();
     return true;
@@ -243,7 +243,7 @@ void GradeSheetWindow::buildSheet()
                                               "оценки по баллам и итоговые оценки?"),
                                Msg::YesNo, QString())
             == Msg::Yes;
-        job.moduleCount = int(vb::val(moduleList->textMatrix(moduleList->rowSel(), 1)));
+        job.moduleCount = int(valuetext::numberOrZero(moduleList->textMatrix(moduleList->rowSel(), 1)));
     }
     setBusy(true);
     progressBar->setValue(5);

@@ -1,5 +1,5 @@
 #pragma once
-#include "platform/gui/vbform.h"
+#include "platform/gui/windowbase.h"
 
 #include <QString>
 #include <memory>
@@ -25,7 +25,7 @@ struct ServerContext;
 // The sheet, its view and its print always belong to the group and exam
 // whose results were loaded last (by a click on either list), even when the
 // keyboard has moved the lists' selection since.
-class GradeSheetWindow : public VbForm
+class GradeSheetWindow : public WindowBase
 {
     Q_OBJECT
 public:
@@ -51,8 +51,8 @@ public:
     OfficeJob *officeJob() const { return m_office.get(); }
 
 protected:
-    void formActivate() override;
-    bool queryUnload() override;
+    void onActivated() override;
+    bool mayClose() override;
 
 private:
     void createControls();
@@ -75,7 +75,7 @@ private:
     QString m_loadedGroupName;
     QString m_loadedExamName;
     QString m_workPath;
-    FormInstance<DocumentViewerWindow> m_viewer;
+    SingleWindow<DocumentViewerWindow> m_viewer;
     bool m_viewPrintBefore = false;
     // Last, so that it goes first: its office ends before the rest is gone.
     std::unique_ptr<OfficeJob> m_office;

@@ -14,7 +14,7 @@
 #include "server/ui/picklist.h"
 #include "server/ui/rowmarker.h"
 #include "platform/core/recordset.h"
-#include "platform/core/vb.h"
+#include "platform/core/valuetext.h"
 #include "platform/gui/flexgrid.h"
 #include "platform/gui/hintline.h"
 #include "platform/gui/messageservice.h"
@@ -52,12 +52,12 @@ enum GradeColumn {
 } // namespace
 
 GradesWindow::GradesWindow(ServerContext &context, QWidget *parent)
-    : VbForm(parent)
+    : WindowBase(parent)
     , m_context(context)
 {
     setObjectName(QStringLiteral("GradesWindow"));
     setWindowTitle(QStringLiteral("Оценки"));
-    setClientSizeTwips(11850, 8265);
+    setClientSize(11850, 8265);
     makeControls();
     makeLists();
     makePickers();
@@ -196,7 +196,7 @@ void GradesWindow::setupGradeGrids()
                           {QStringLiteral("Дисциплина"), 5450, left}});
 }
 
-void GradesWindow::formActivate()
+void GradesWindow::onActivated()
 {
     for (FlexGrid *grid : {gradesGrid, gradeTypeList, groupList, studentList, examList})
         grid->applyLayout();
@@ -331,7 +331,7 @@ void GradesWindow::makeEditor()
     // the database is asked.
     const Check gradeInRange = Check::rule(
         [this] {
-            const qint64 grade = vb::roundHalfEven(vb::val(gradeBox->text()));
+            const qint64 grade = valuetext::roundHalfEven(valuetext::numberOrZero(gradeBox->text()));
             return grade >= MinGrade && grade <= MaxGrade;
         },
         QStringLiteral("Оценка должна быть числом от 0 до 255! Исправьте и повторите операцию."));
@@ -365,9 +365,9 @@ void GradesWindow::makeEditor()
     // Every add and change dates the grade now.
     const QVector<Field> writes = {
         student, exam, grade, gradeType,
-        Field::computed(QStringLiteral("datetest"), [this] { return QVariant(vb::isoDate(m_context.today())); }),
+        Field::computed(QStringLiteral("datetest"), [this] { return QVariant(valuetext::isoDate(m_context.today())); }),
         Field::computed(QStringLiteral("timetest"),
-                        [] { return QVariant(vb::formatTime(QTime::currentTime())); })};
+                        [] { return QVariant(valuetext::formatTime(QTime::currentTime())); })};
 
     editor = new CatalogueEditor(
         {.db = m_context.db,

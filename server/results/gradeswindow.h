@@ -1,5 +1,5 @@
 #pragma once
-#include "platform/gui/vbform.h"
+#include "platform/gui/windowbase.h"
 
 #include <QString>
 
@@ -23,7 +23,7 @@ struct ServerContext;
 // and grade type come from four pick lists shown in the grid's place; the
 // search narrows the grid by any of the boxes, the grade, the right answers,
 // the percent and the date with their comparison signs.
-class GradesWindow : public VbForm
+class GradesWindow : public WindowBase
 {
     Q_OBJECT
 public:
@@ -52,7 +52,7 @@ public:
     HintLine *hints;
 
 protected:
-    void formActivate() override;
+    void onActivated() override;
 
 private:
     void makeControls();

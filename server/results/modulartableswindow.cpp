@@ -21,7 +21,7 @@ using ModularTables::RuleField;
 
 namespace {
 
-// Layout in twips: the list with the number and the name under it and the
+// Places, in layout units: the list with the number and the name under it and the
 // four buttons below them on the left; the rule table of 25 rows on the
 // right; the hint line along the bottom.
 constexpr int ListLeft = 120;
@@ -74,12 +74,12 @@ QString warningTitle()
 } // namespace
 
 ModularTablesWindow::ModularTablesWindow(ServerContext &context, QWidget *parent)
-    : VbForm(parent)
+    : WindowBase(parent)
     , m_context(context)
 {
     setObjectName(QStringLiteral("ModularTablesWindow"));
     setWindowTitle(QStringLiteral("Ввод данных для модульной рейтинговой системы"));
-    setClientSizeTwips(10560, 7260);
+    setClientSize(10560, 7260);
 
     moduleListLabel = makeLabel(this, "moduleListLabel", QStringLiteral("Модули:"), ListLeft, 120, 1200);
     moduleList = makeGrid(this, "moduleList", moduleListLabel->text(), ListLeft, ListTop, ListWidth, ListHeight);
@@ -167,7 +167,7 @@ QLineEdit *ModularTablesWindow::ruleBox(int number, RuleField field) const
     return ruleBoxes.at(number - 1).at(static_cast<size_t>(field));
 }
 
-void ModularTablesWindow::formActivate()
+void ModularTablesWindow::onActivated()
 {
     moduleList->applyLayout();
     showSelectedTable();

@@ -1,6 +1,6 @@
 #pragma once
 #include "server/core/modulartables.h"
-#include "platform/gui/vbform.h"
+#include "platform/gui/windowbase.h"
 
 #include <array>
 #include <optional>
@@ -20,7 +20,7 @@ struct ServerContext;
 // loads the record. Rows left empty between filled ones are closed up when
 // the table is stored, so the grade-sheet builder, which walks rules 1 to
 // `kolvar`, meets every rule typed and no other.
-class ModularTablesWindow : public VbForm
+class ModularTablesWindow : public WindowBase
 {
     Q_OBJECT
 public:
@@ -52,7 +52,7 @@ public:
 
 protected:
     // Every activation lays the list out again and shows the selected record.
-    void formActivate() override;
+    void onActivated() override;
 
 private:
     void addTable();

@@ -16,7 +16,7 @@ const QString kHeaderCaption = QStringLiteral("Заголовок ведомос
 const QString kPositionsCaption = QStringLiteral("Должности");
 const QString kNamesCaption = QStringLiteral("Ф.И.О.");
 
-// Columns and rows of the form, in twips.
+// Columns and rows of the form, in layout units.
 constexpr int BoxLeft = 2160, TitleWidth = 7815;
 constexpr int NameLeft = 6480, PositionWidth = 4200, NameWidth = 3495;
 constexpr int RowStep = 375;
@@ -25,13 +25,13 @@ constexpr int SignersTop = 2760;
 } // namespace
 
 SheetHeaderEditor::SheetHeaderEditor(ServerContext &context, QWidget *parent)
-    : VbForm(parent)
+    : WindowBase(parent)
     , m_context(context)
 {
     setObjectName(QStringLiteral("SheetHeaderEditor"));
     setWindowTitle(QStringLiteral("Структура ведомости"));
     setWindowFlags(Qt::Window | Qt::WindowTitleHint | Qt::WindowCloseButtonHint | Qt::MSWindowsFixedSizeDialogHint);
-    setClientSizeTwips(10095, 4455);
+    setClientSize(10095, 4455);
 
     headerLabel = makeLabel(this, "headerLabel", kHeaderCaption, 120, 150, 1935);
     title1Box = makeBox(this, "title1Box", kHeaderCaption, BoxLeft, 120, TitleWidth);

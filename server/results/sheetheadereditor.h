@@ -1,5 +1,5 @@
 #pragma once
-#include "platform/gui/vbform.h"
+#include "platform/gui/windowbase.h"
 
 #include <array>
 
@@ -13,7 +13,7 @@ struct ServerContext;
 // "vedom.set" and, once the file holds it, to the program's header, so the
 // next grade sheet prints it without a restart. Closing drops what was not
 // saved. Each box takes no more characters than its field holds.
-class SheetHeaderEditor : public VbForm
+class SheetHeaderEditor : public WindowBase
 {
     Q_OBJECT
 public:

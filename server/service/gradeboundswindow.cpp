@@ -16,13 +16,13 @@ const char *const kGrades[4] = {"5", "4", "3", "2"};
 } // namespace
 
 GradeBoundsWindow::GradeBoundsWindow(ServerContext &context, QWidget *parent)
-    : VbForm(parent)
+    : WindowBase(parent)
     , m_context(context)
 {
     setObjectName(QStringLiteral("GradeBoundsWindow"));
     setWindowTitle(QStringLiteral("Критерии получения оценок"));
     setWindowFlags(Qt::Window | Qt::WindowTitleHint | Qt::WindowCloseButtonHint | Qt::MSWindowsFixedSizeDialogHint);
-    setClientSizeTwips(4455, 2655);
+    setClientSize(4455, 2655);
 
     std::array<QLineEdit *, 8> boxes{};
     for (int row = 0; row < 4; ++row) {

@@ -1,5 +1,5 @@
 #pragma once
-#include "platform/gui/vbform.h"
+#include "platform/gui/windowbase.h"
 
 #include <array>
 
@@ -13,7 +13,7 @@ struct ServerContext;
 // the settings in memory; the service window writes them to "server.set"
 // when it closes. The top of grade 5 and the bottom of grade 2 are shown but
 // cannot be typed in.
-class GradeBoundsWindow : public VbForm
+class GradeBoundsWindow : public WindowBase
 {
     Q_OBJECT
 public:

@@ -2,7 +2,7 @@
 
 #include "server/core/servercontext.h"
 #include "server/core/serversettings.h"
-#include "platform/core/vb.h"
+#include "platform/core/valuetext.h"
 #include "platform/gui/messageservice.h"
 
 #include <QFocusEvent>
@@ -16,20 +16,20 @@ QByteArray randomBytes(int n)
 {
     QByteArray out(n, '\0');
     for (int i = 0; i < n; ++i)
-        out[i] = static_cast<char>(vb::randomByte());
+        out[i] = static_cast<char>(valuetext::randomByte());
     return out;
 }
 
 } // namespace
 
 PasswordChangeDialog::PasswordChangeDialog(ServerContext &context, QWidget *parent)
-    : VbForm(parent)
+    : WindowBase(parent)
     , m_context(context)
 {
     setObjectName(QStringLiteral("PasswordChangeDialog"));
     setWindowTitle(QStringLiteral("Смена пароля"));
     setWindowFlags(Qt::Window | Qt::WindowTitleHint | Qt::WindowCloseButtonHint | Qt::MSWindowsFixedSizeDialogHint);
-    setClientSizeTwips(3615, 2025);
+    setClientSize(3615, 2025);
 
     oldPasswordLabel = addCaption(QStringLiteral("oldPasswordLabel"), QStringLiteral("Введите старый пароль:"), 60);
     oldPasswordBox = addPasswordBox(QStringLiteral("oldPasswordBox"), oldPasswordLabel, 120);
@@ -43,7 +43,7 @@ PasswordChangeDialog::PasswordChangeDialog(ServerContext &context, QWidget *pare
 
     saveButton = new QPushButton(QStringLiteral("Обновить"), this);
     saveButton->setObjectName(QStringLiteral("saveButton"));
-    placeTwips(saveButton, 1200, 1500, 1215, 375);
+    place(saveButton, 1200, 1500, 1215, 375);
 
     setTabOrder(oldPasswordBox, newPasswordBox);
     setTabOrder(newPasswordBox, repeatPasswordBox);
@@ -59,7 +59,7 @@ QLabel *PasswordChangeDialog::addCaption(const QString &name, const QString &cap
     auto *label = new QLabel(caption, this);
     label->setObjectName(name);
     label->setWordWrap(true);
-    placeTwips(label, 120, top, 2220, 420);
+    place(label, 120, top, 2220, 420);
     return label;
 }
 
@@ -71,7 +71,7 @@ QLineEdit *PasswordChangeDialog::addPasswordBox(const QString &name, const QLabe
     box->setMaxLength(6);
     box->setToolTip(QStringLiteral("Длина пароля - 6 символов"));
     box->setAccessibleName(caption->text());
-    placeTwips(box, 2400, top, 1095, 315);
+    place(box, 2400, top, 1095, 315);
     return box;
 }
 
@@ -84,7 +84,7 @@ bool PasswordChangeDialog::eventFilter(QObject *watched, QEvent *event)
         if (reason != Qt::ActiveWindowFocusReason && reason != Qt::PopupFocusReason && isVisible())
             checkOldPassword();
     }
-    return VbForm::eventFilter(watched, event);
+    return WindowBase::eventFilter(watched, event);
 }
 
 std::optional<QString> PasswordChangeDialog::storedPassword()
@@ -95,7 +95,7 @@ std::optional<QString> PasswordChangeDialog::storedPassword()
         msgBox(why, Msg::Critical, QStringLiteral("Ошибка"));
         return std::nullopt;
     }
-    return vb::trim(PasswordScramble::decode(scratch->password));
+    return valuetext::trimBlanks(PasswordScramble::decode(scratch->password));
 }
 
 void PasswordChangeDialog::checkOldPassword()

@@ -1,5 +1,5 @@
 #pragma once
-#include "platform/gui/vbform.h"
+#include "platform/gui/windowbase.h"
 
 #include <optional>
 
@@ -9,7 +9,7 @@ class QPushButton;
 struct ServerContext;
 
 // The password change, opened from the service window.
-class PasswordChangeDialog : public VbForm
+class PasswordChangeDialog : public WindowBase
 {
     Q_OBJECT
 public:
@@ -27,7 +27,7 @@ protected:
     bool eventFilter(QObject *watched, QEvent *event) override;
 
 private:
-    // A caption on the left, `top` twips from the window's top.
+    // A caption on the left, `top` layout units from the window's top.
     QLabel *addCaption(const QString &name, const QString &caption, int top);
     // A box of six hidden characters on the right of its caption.
     QLineEdit *addPasswordBox(const QString &name, const QLabel *caption, int top);

@@ -29,7 +29,7 @@ Control *makeChoice(QWidget *form, QAnyStringView name, const QString &caption, 
 {
     auto *control = new Control(caption, form);
     control->setObjectName(name);
-    VbForm::placeTwips(control, left, top, width, LabelHeight + 30);
+    WindowBase::place(control, left, top, width, LabelHeight + 30);
     // Only the box and its words take a click, as they show.
     control->resize(std::min(control->width(), control->sizeHint().width()), control->height());
     return control;
@@ -38,13 +38,13 @@ Control *makeChoice(QWidget *form, QAnyStringView name, const QString &caption, 
 } // namespace
 
 ServiceWindow::ServiceWindow(ServerContext &context, QWidget *parent)
-    : VbForm(parent)
+    : WindowBase(parent)
     , m_context(context)
 {
     setObjectName(QStringLiteral("ServiceWindow"));
     setWindowTitle(QStringLiteral("Сервис"));
     setWindowFlags(Qt::Window | Qt::WindowTitleHint | Qt::WindowCloseButtonHint | Qt::MSWindowsFixedSizeDialogHint);
-    setClientSizeTwips(7080, 4500);
+    setClientSize(7080, 4500);
 
     showHintsCheck = makeChoice<QCheckBox>(this, "showHintsCheck", QStringLiteral("Отображать подсказки"), 240, 180,
                                            6600);
@@ -171,7 +171,7 @@ void ServiceWindow::saveSettings()
                Msg::Critical, kError);
 }
 
-bool ServiceWindow::queryUnload()
+bool ServiceWindow::mayClose()
 {
     saveSettings();
     // The options hold in memory either way; a file that cannot be written

@@ -1,7 +1,7 @@
 #pragma once
 #include "server/service/gradeboundswindow.h"
 #include "server/service/passwordchangedialog.h"
-#include "platform/gui/vbform.h"
+#include "platform/gui/windowbase.h"
 
 class HintLine;
 class QCheckBox;
@@ -16,7 +16,7 @@ struct ServerContext;
 // option acts at once; the others, with the grade bounds, go into the
 // settings when the window closes, and the whole settings record is then
 // written to "server.set" (every close, whether anything changed or not).
-class ServiceWindow : public VbForm
+class ServiceWindow : public WindowBase
 {
     Q_OBJECT
 public:
@@ -57,7 +57,7 @@ Q_SIGNALS:
     void modularTablesWanted();
 
 protected:
-    bool queryUnload() override;
+    bool mayClose() override;
 
 private:
     void switchHints(bool on);
@@ -65,6 +65,6 @@ private:
     void saveSettings();
 
     ServerContext &m_context;
-    FormInstance<GradeBoundsWindow> m_gradeBounds;
-    FormInstance<PasswordChangeDialog> m_passwordChange;
+    SingleWindow<GradeBoundsWindow> m_gradeBounds;
+    SingleWindow<PasswordChangeDialog> m_passwordChange;
 };

@@ -3,7 +3,7 @@
 #include "server/ui/cataloguetexts.h"
 #include "server/ui/controls.h"
 #include "server/core/names.h"
-#include "platform/core/vb.h"
+#include "platform/core/valuetext.h"
 #include "platform/gui/flexgrid.h"
 #include "platform/gui/messageservice.h"
 
@@ -96,13 +96,13 @@ Field Field::leadingNumber(const QString &column, QLineEdit *box)
 {
     return {column,
             [box]() -> std::optional<QVariant> {
-                const double v = vb::val(box->text());
+                const double v = valuetext::numberOrZero(box->text());
                 // A whole-number column takes the number rounded as the
                 // database rounds (halves to even); a number too long for it
                 // is refused rather than cut.
                 if (!(v > -9.0e18 && v < 9.0e18))
                     return std::nullopt;
-                return QVariant(qlonglong(vb::roundHalfEven(v)));
+                return QVariant(qlonglong(valuetext::roundHalfEven(v)));
             },
             QStringLiteral("Слишком большое число! Исправьте и повторите операцию.")};
 }

@@ -24,7 +24,7 @@ struct Check
     std::function<bool()> passes{};
     QString message{};
     QString title = CatalogueTexts::warning();
-    int icon = Msg::Exclamation;
+    Msg::Icon icon = Msg::Exclamation;
 
     // Each box, trimmed of blanks, holds something.
     static Check required(QLineEdit *box, const QString &message,

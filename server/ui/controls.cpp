@@ -2,7 +2,7 @@
 
 #include "platform/core/recordset.h"
 #include "platform/gui/flexgrid.h"
-#include "platform/gui/vbform.h"
+#include "platform/gui/windowbase.h"
 
 #include <QApplication>
 #include <QLabel>
@@ -17,7 +17,7 @@ template <class Control>
 Control *placed(Control *control, QAnyStringView name, int left, int top, int width, int height)
 {
     control->setObjectName(name);
-    VbForm::placeTwips(control, left, top, width, height);
+    WindowBase::place(control, left, top, width, height);
     return control;
 }
 

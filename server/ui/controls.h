@@ -18,10 +18,10 @@ class QWidget;
 // The controls of a window, each made in one step so that a window's
 // constructor reads as the description of the window: the control gets its
 // object name (the window's member name for it, by which tests find it), its
-// place on the form in twips and, where it says nothing by itself, the name
-// assistive tools read out. Works for any form (a VbForm or a plain widget).
+// place on the form in layout units and, where it says nothing by itself, the name
+// assistive tools read out. Works for any form (a WindowBase or a plain widget).
 
-// The usual heights in twips of a one-line control.
+// The usual heights in layout units of a one-line control.
 constexpr int LabelHeight = 255;
 constexpr int ButtonHeight = 375;
 constexpr int BoxHeight = 315;

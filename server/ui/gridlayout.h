@@ -5,7 +5,7 @@
 
 class QLineEdit;
 
-// The set-up of a bound list: alignments, widths in twips (column 0, the id,
+// The set-up of a bound list: alignments, widths in layout units (column 0, the id,
 // at width 0) and headers. Applied now and by the list itself after every
 // refresh of its data control (a refresh rebuilds the columns); a window
 // applies it again at each activation with list->applyLayout().

@@ -1,13 +1,13 @@
 #include "server/ui/operatorbuttons.h"
 
 #include "server/ui/controls.h"
-#include "platform/gui/vbform.h"
+#include "platform/gui/windowbase.h"
 
 #include <QPushButton>
 
 namespace {
 
-// Twips: the choices stand in a row this far below the sign button's top.
+// In layout units: the choices stand in a row this far below the sign button's top.
 constexpr int ChoicesBelow = 295;
 constexpr int ChoiceWidth = 295;
 constexpr int ChoiceHeight = 285;
@@ -46,11 +46,11 @@ void OperatorButtons::showChoicesUnder(int index)
     const QPushButton *under = m_signButtons.value(index);
     if (!under)
         return;
-    const int top = twips(under->y()) + ChoicesBelow;
-    const int left = twips(under->x());
+    const int top = layoutUnits(under->y()) + ChoicesBelow;
+    const int left = layoutUnits(under->x());
     for (int k = 0; k < 4; ++k) {
         QPushButton *choice = choiceButton(k);
-        VbForm::placeTwips(choice, left + ChoiceStep * k, top, ChoiceWidth, ChoiceHeight);
+        WindowBase::place(choice, left + ChoiceStep * k, top, ChoiceWidth, ChoiceHeight);
         choice->show();
         choice->raise();
     }

@@ -2,7 +2,7 @@
 
 #include "server/ui/controls.h"
 #include "platform/gui/flexgrid.h"
-#include "platform/gui/vbform.h"
+#include "platform/gui/windowbase.h"
 
 #include <QLabel>
 
@@ -12,13 +12,13 @@ constexpr int ArrowSize = 255;
 
 } // namespace
 
-RowMarker::RowMarker(FlexGrid *list, ClickMark click, const QString &labelName, int leftTwips)
+RowMarker::RowMarker(FlexGrid *list, ClickMark click, const QString &labelName, int left)
     : QObject(list)
     , m_list(list)
-    , m_label(makeLabel(list->parentWidget(), labelName, QString(QChar(0x2794)), leftTwips, HiddenTop, ArrowSize,
+    , m_label(makeLabel(list->parentWidget(), labelName, QString(QChar(0x2794)), left, HiddenTop, ArrowSize,
                         ArrowSize))
     , m_clickMarks(click)
-    , m_left(leftTwips)
+    , m_left(left)
 {
     m_label->setAccessibleName(QStringLiteral("Текущая строка"));
     m_label->setAlignment(Qt::AlignCenter);
@@ -37,7 +37,7 @@ RowMarker::RowMarker(FlexGrid *list, ClickMark click, const QString &labelName, 
 
 void RowMarker::mark()
 {
-    place(twips(m_list->y()) + m_list->cellTopTwips() + 10);
+    place(layoutUnits(m_list->y()) + m_list->cellTop() + 10);
 }
 
 void RowMarker::hide()
@@ -45,9 +45,9 @@ void RowMarker::hide()
     place(HiddenTop);
 }
 
-void RowMarker::place(int topTwips)
+void RowMarker::place(int top)
 {
-    m_top = topTwips;
-    VbForm::placeTwips(m_label, m_left, topTwips, ArrowSize, ArrowSize);
+    m_top = top;
+    WindowBase::place(m_label, m_left, top, ArrowSize, ArrowSize);
     m_label->raise();
 }

@@ -19,21 +19,21 @@ public:
     enum ClickMark { Always, WhenRows };
 
     RowMarker(FlexGrid *list, ClickMark click = Always, const QString &labelName = QStringLiteral("rowMarkerLabel"),
-              int leftTwips = 120);
+              int left = 120);
 
-    // Top = the list's top + the current cell's top + 10 twips.
+    // Top = the list's top + the current cell's top + 10 layout units.
     void mark();
-    // Top = -250 twips: out of sight above the window.
+    // Top = -250 layout units: out of sight above the window.
     void hide();
 
     QLabel *label() const { return m_label; }
-    // The top last given, in twips.
-    int topTwips() const { return m_top; }
+    // The top last given, in layout units.
+    int top() const { return m_top; }
 
     static constexpr int HiddenTop = -250;
 
 private:
-    void place(int topTwips);
+    void place(int top);
 
     FlexGrid *m_list;
     QLabel *m_label;

@@ -30,7 +30,7 @@ QString question(const QString &name)
 class Boxes : public ScriptedMessages
 {
 public:
-    int box(const QString &text, int style, const QString &title) override
+    int box(const QString &text, Msg::Style style, const QString &title) override
     {
         officesAtBox << officeChildren().size();
         return ScriptedMessages::box(text, style, title);

@@ -5,7 +5,7 @@
 #include "server/exam/examsetupwindow.h"
 #include "platform/core/database.h"
 #include "platform/core/recordset.h"
-#include "platform/core/vb.h"
+#include "platform/core/valuetext.h"
 #include "platform/core/workfolder.h"
 #include "platform/gui/flexgrid.h"
 #include "platform/gui/messageservice.h"
@@ -226,7 +226,7 @@ protected:
         EXPECT_EQ(rs.value(0, QStringLiteral("kolpravotv")).toInt(), 4);
         EXPECT_EQ(rs.value(0, QStringLiteral("procpravotv")).toInt(), 80);
         EXPECT_EQ(rs.value(0, QStringLiteral("ocenka")).toInt(), 4); // 80 %: grade 4 of 70 to 85
-        EXPECT_EQ(rs.value(0, QStringLiteral("datetest")).toString(), vb::isoDate(m.today()));
+        EXPECT_EQ(rs.value(0, QStringLiteral("datetest")).toString(), valuetext::isoDate(m.today()));
         EXPECT_EQ(rs.value(0, QStringLiteral("otvety")).toString().count(QLatin1Char('_')), 50);
         EXPECT_TRUE(rs.value(0, QStringLiteral("zadvop")).toString().endsWith(QStringLiteral("0_0_0_")));
         EXPECT_TRUE(out.contains(QStringLiteral("box: Ваша оценка: 4")));

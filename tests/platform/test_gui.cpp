@@ -3,7 +3,7 @@
 #include "platform/gui/flexgrid.h"
 #include "platform/gui/hintline.h"
 #include "platform/gui/messageservice.h"
-#include "platform/gui/vbform.h"
+#include "platform/gui/windowbase.h"
 #include "tests/support/scratchfolder.h"
 
 #include <QAccessible>
@@ -18,15 +18,15 @@
 
 namespace {
 
-class CountingForm : public VbForm
+class CountingForm : public WindowBase
 {
 public:
     int activations = 0;
     bool refuseClose = false;
 
 protected:
-    void formActivate() override { ++activations; }
-    bool queryUnload() override { return !refuseClose; }
+    void onActivated() override { ++activations; }
+    bool mayClose() override { return !refuseClose; }
 };
 
 void moveOver(QWidget *w, QPoint at = QPoint(2, 2))
@@ -48,10 +48,10 @@ TEST(FlexGrid, RowZeroIsTheHeaderRow)
     EXPECT_EQ(g.textMatrix(0, 1), QStringLiteral("Имя"));
     EXPECT_EQ(g.textMatrix(2, 1), QStringLiteral("Петров"));
     EXPECT_EQ(g.textMatrix(5, 1), QString());
-    g.setColWidthTwips(0, 0);
+    g.setColWidth(0, 0);
     EXPECT_TRUE(g.isColumnHidden(0));
-    g.setColWidthTwips(1, 1500);
-    EXPECT_EQ(g.colWidthTwips(1), 1500);
+    g.setColWidth(1, 1500);
+    EXPECT_EQ(g.colWidth(1), 1500);
 }
 
 TEST(FlexGrid, ABoundGridShowsItsRecordsAndKeepsItsLayoutAfterARefresh)
@@ -84,7 +84,7 @@ TEST(FlexGrid, ABoundGridShowsItsRecordsAndKeepsItsLayoutAfterARefresh)
         EXPECT_EQ(g.row(), 3);
         EXPECT_EQ(g.rowSel(), 3);
         EXPECT_EQ(g.colSel(), 1);
-        EXPECT_GT(g.cellTopTwips(), 0);
+        EXPECT_GT(g.cellTop(), 0);
 
         ASSERT_TRUE(rs.refresh());
         EXPECT_EQ(g.colSel(), 0);
@@ -102,7 +102,7 @@ TEST(FlexGrid, StoredDatesAreShownDayFirst)
     EXPECT_EQ(FlexGrid::displayText(85), QStringLiteral("85"));
 }
 
-TEST(VbForm, ActivationRunsWhenAnotherFormGivesWayNotWhenAnyOtherWindowDoes)
+TEST(WindowBase, ActivationRunsWhenAnotherFormGivesWayNotWhenAnyOtherWindowDoes)
 {
     CountingForm owner;
     owner.showModeless();
@@ -123,13 +123,13 @@ TEST(VbForm, ActivationRunsWhenAnotherFormGivesWayNotWhenAnyOtherWindowDoes)
     child->setAttribute(Qt::WA_DeleteOnClose);
     child->showModal();
     EXPECT_EQ(child->activations, 1);
-    EXPECT_EQ(VbForm::activeForm(), child);
+    EXPECT_EQ(WindowBase::activeWindow(), child);
     child->close();
     EXPECT_EQ(owner.activations, 2);
-    EXPECT_EQ(VbForm::activeForm(), &owner);
+    EXPECT_EQ(WindowBase::activeWindow(), &owner);
 }
 
-TEST(VbForm, QueryUnloadCanKeepAFormOpen)
+TEST(WindowBase, MayCloseCanKeepAWindowOpen)
 {
     CountingForm f;
     f.refuseClose = true;
@@ -140,9 +140,9 @@ TEST(VbForm, QueryUnloadCanKeepAFormOpen)
     EXPECT_TRUE(f.close());
 }
 
-TEST(VbForm, FormInstanceMakesOneWindowAndAFreshOneAfterClosing)
+TEST(WindowBase, SingleWindowMakesOneWindowAndAFreshOneAfterClosing)
 {
-    FormInstance<CountingForm> instance;
+    SingleWindow<CountingForm> instance;
     CountingForm *a = instance.get();
     EXPECT_EQ(instance.get(), a);
     a->showModeless();
@@ -155,7 +155,7 @@ TEST(VbForm, FormInstanceMakesOneWindowAndAFreshOneAfterClosing)
 
 // Screen readers (AT-SPI) hear a form as a frame named by its caption, a
 // modal one as a dialog, and its controls as what they are.
-TEST(VbForm, AnnouncesItselfToAccessibilityAsAWindowNamedByItsCaption)
+TEST(WindowBase, AnnouncesItselfToAccessibilityAsAWindowNamedByItsCaption)
 {
     // As when a screen reader listens: every change is announced as well.
     QAccessible::setActive(true);
@@ -259,10 +259,10 @@ TEST(MessageService, ScriptedBoxesAreRecordedAndAnswered)
     boxes.answer(Msg::No);
     EXPECT_EQ(msgBox(QStringLiteral("Удалить?"), Msg::YesNo, QStringLiteral("Удаление")), Msg::No);
     EXPECT_EQ(msgBox(QStringLiteral("Готово"), Msg::OkOnly, QStringLiteral("Ключи")), Msg::Ok);
-    EXPECT_EQ(msgBox(QStringLiteral("Выйти?"), Msg::YesNo + Msg::Question, QStringLiteral("Выход")), Msg::Yes);
+    EXPECT_EQ(msgBox(QStringLiteral("Выйти?"), Msg::YesNo | Msg::Question, QStringLiteral("Выход")), Msg::Yes);
     ASSERT_EQ(boxes.shown().size(), 3);
     EXPECT_EQ(boxes.shown()[0].title, QStringLiteral("Удаление"));
-    EXPECT_EQ(boxes.last().style, 36);
+    EXPECT_EQ(boxes.last().style, Msg::YesNo | Msg::Question);
 }
 
 TEST(HintLine, AHeldNoticeOutlastsEveryMoveUntilItIsLetGo)

@@ -45,7 +45,7 @@ QByteArray bytes(const QString &path)
 class Boxes : public ScriptedMessages
 {
 public:
-    int box(const QString &text, int style, const QString &title) override
+    int box(const QString &text, Msg::Style style, const QString &title) override
     {
         officesAtBox << buildOffices().size();
         return ScriptedMessages::box(text, style, title);
@@ -151,7 +151,7 @@ TEST_F(OfficeBuild, BuiltDocumentReopensWithItsTextSizesTableAndMargins)
     // Word; the middle column was left-aligned cell by cell.
     EXPECT_EQ(table.centred, (QList<QList<bool>> {{true, true, true}, {true, false, true}, {true, false, true}}));
 
-    // In 1/100 mm; the file keeps them in twips, 2.5 cm coming back as 2499.
+    // In 1/100 mm; the file keeps them in twentieths of a point, 2.5 cm coming back as 2499.
     EXPECT_NEAR(doc.topMargin, 1000, 1);
     EXPECT_NEAR(doc.bottomMargin, 1000, 1);
     EXPECT_NEAR(doc.leftMargin, 2500, 1);

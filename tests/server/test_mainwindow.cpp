@@ -148,7 +148,7 @@ TEST_F(MainWindowTest, TheGridsShowEachSlotInItsOwnRow)
     EXPECT_EQ(e->textMatrix(0, 2), QStringLiteral("К-во вопр."));
     EXPECT_EQ(g->textMatrix(0, 0), QStringLiteral("Группа"));
     EXPECT_TRUE(e->isColumnHidden(1));
-    EXPECT_EQ(e->colWidthTwips(0), 5400);
+    EXPECT_EQ(e->colWidth(0), 5400);
 
     EXPECT_EQ(g->textMatrix(1, 0).trimmed(), QStringLiteral("ИС-21"));
     EXPECT_EQ(e->textMatrix(1, 0).trimmed(), QStringLiteral("Физика, экзамен"));
@@ -166,7 +166,7 @@ TEST_F(MainWindowTest, TheGridsShowEachSlotInItsOwnRow)
 
     // A slot cleared meanwhile shows blank at the next activation.
     m.exams.cancel(3);
-    auto *other = new VbForm;
+    auto *other = new WindowBase;
     other->setAttribute(Qt::WA_DeleteOnClose);
     other->showModal();
     other->close();
@@ -200,7 +200,7 @@ TEST_F(MainWindowTest, ExitDuringASessionAsksFirst)
     QTest::mouseClick(window->exitButton, Qt::LeftButton);
     EXPECT_EQ(boxes.last().text,
               QStringLiteral("Экзамен не завершен\r\nВы действительно хотите выйти из программы?"));
-    EXPECT_EQ(boxes.last().style, Msg::YesNo + Msg::Question);
+    EXPECT_EQ(boxes.last().style, Msg::YesNo | Msg::Question);
     EXPECT_EQ(boxes.last().title, QStringLiteral("Выход"));
     EXPECT_EQ(ended, -1);
     EXPECT_TRUE(folder.exists(QStringLiteral("info1.tst")));

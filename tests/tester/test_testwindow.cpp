@@ -35,7 +35,7 @@ void writePages(const QString &pdf, int n)
 class SlowBoxes : public ScriptedMessages
 {
 public:
-    int box(const QString &text, int style, const QString &title) override
+    int box(const QString &text, Msg::Style style, const QString &title) override
     {
         if (text == QStringLiteral("Правильно") || text == QStringLiteral("Неверно"))
             QThread::msleep(delayMs);

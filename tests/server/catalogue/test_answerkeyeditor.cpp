@@ -183,7 +183,7 @@ TEST_F(AnswerKeyEditorTest, AKeyFileThatCannotBeWrittenIsToldAndTheAnswersStayIn
     EXPECT_TRUE(boxes.last().text.startsWith(
         QStringLiteral("Не могу записать файл с ключами к вопросам по дисциплине \"Физика\"")));
     EXPECT_TRUE(boxes.last().text.endsWith(QStringLiteral("Закрыть окно без сохранения ответов?")));
-    EXPECT_EQ(boxes.last().style, Msg::YesNo + Msg::Critical);
+    EXPECT_EQ(boxes.last().style, Msg::YesNo | Msg::Critical);
 
     // Choosing another folder first tries the save as well, and stops there.
     boxes.clear();

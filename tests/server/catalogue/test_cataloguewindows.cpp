@@ -57,7 +57,7 @@ TEST_F(CatalogueWindowsTest, TheMainWindowShowsEachCatalogueWindowModally)
     {
         const char *name;
         QPushButton *button;
-        std::function<VbForm *()> shown;
+        std::function<WindowBase *()> shown;
     } cases[] = {
         {"sessions", main->sessionsButton, [] { return shownWindow<SessionsWindow>(); }},
         {"exams", main->examsButton, [] { return shownWindow<ExamsWindow>(); }},
@@ -68,10 +68,10 @@ TEST_F(CatalogueWindowsTest, TheMainWindowShowsEachCatalogueWindowModally)
         SCOPED_TRACE(c.name);
         ASSERT_TRUE(c.button->isEnabled());
         clickButton(c.button);
-        VbForm *window = c.shown();
+        WindowBase *window = c.shown();
         ASSERT_NE(window, nullptr);
         EXPECT_EQ(window->windowModality(), Qt::ApplicationModal);
-        EXPECT_EQ(VbForm::activeForm(), window);
+        EXPECT_EQ(WindowBase::activeWindow(), window);
         window->close();
         EXPECT_EQ(c.shown(), nullptr);
     }
@@ -99,9 +99,9 @@ TEST_F(CatalogueWindowsTest, TheSetUpShowsItsWindowsBesideItselfAndAModalRequest
     ASSERT_TRUE(main->isVisible());
     clickButton(main->sessionsButton);
     EXPECT_EQ(shownWindow<SessionsWindow>(), sessions);
-    EXPECT_EQ(VbForm::activeForm(), sessions);
+    EXPECT_EQ(WindowBase::activeWindow(), sessions);
     clickButton(main->examsButton);
     EXPECT_EQ(shownWindow<ExamsWindow>(), exams);
-    EXPECT_EQ(VbForm::activeForm(), exams);
+    EXPECT_EQ(WindowBase::activeWindow(), exams);
     EXPECT_TRUE(boxes.shown().isEmpty());
 }

@@ -98,7 +98,7 @@ TEST_F(DisciplinesWindowTest, AddChangeAndDeleteRefuseInOrderAndStoreExactly)
         QString row; // the row double-clicked (change) or clicked (delete); empty: none
         QString name, folder, note, count;
         QString text{}; // the last box shown; empty: none, the operation done
-        int style = Msg::Exclamation;
+        Msg::Style style = Msg::Exclamation;
         QString title = kWarning;
         int answer = Msg::Yes; // to the delete question
     };

@@ -176,7 +176,7 @@ enum class Op {
 struct Shown
 {
     QString text, title;
-    int style;
+    Msg::Style style;
 };
 
 TEST_F(ExamsWindowTest, RefusalsComeInTheirOrderAndChangeNothing)
@@ -435,7 +435,7 @@ TEST_F(ExamsWindowTest, APickListStandsInTheListsPlaceAndFillsItsBoxAndId)
         clickButton(c.open);
         EXPECT_TRUE(c.list->isVisible());
         EXPECT_FALSE(w->examList->isVisible());
-        EXPECT_LT(w->rowMarker->topTwips(), 0) << "the row marker is hidden";
+        EXPECT_LT(w->rowMarker->top(), 0) << "the row marker is hidden";
         for (QPushButton *b : disabled)
             EXPECT_FALSE(b->isEnabled()) << b->objectName().toStdString();
         for (QPushButton *b : {c.open, w->helpButton, w->questionCountSignButton})

@@ -88,7 +88,7 @@ protected:
             EXPECT_TRUE(picker->setPath(folder.path(relative))) << relative.toStdString();
         }
         pick.reset();
-        unloads = 0;
+        closings = 0;
         QObject::connect(picker, &FolderPickerDialog::picked, [this](const FolderPick &result) {
             pick = result;
             if (result.purpose == FolderPickPurpose::KeyEditorFolder && result.keyFolder)
@@ -96,7 +96,7 @@ protected:
             if (result.purpose == FolderPickPurpose::NewFolderParent)
                 editor.newFolderParent = result.folder;
         });
-        QObject::connect(picker, &VbForm::unloaded, [this] { ++unloads; });
+        QObject::connect(picker, &WindowBase::closed, [this] { ++closings; });
         picker->showModal();
         return picker;
     }
@@ -140,10 +140,10 @@ protected:
     ScriptedMessages boxes;
     ServerContext m;
     KeyEditorState editor;
-    FormInstance<FolderPickerDialog> instance;
+    SingleWindow<FolderPickerDialog> instance;
     QPointer<FolderPickerDialog> picker;
     std::optional<FolderPick> pick;
-    int unloads = 0;
+    int closings = 0;
 };
 
 } // namespace
@@ -163,7 +163,7 @@ TEST_F(FolderPickerTest, AFolderWithoutItsKeyFileLoadsUnsetAndTheSaveMasksZeros)
         back();
         ASSERT_TRUE(boxes.shown().isEmpty()) << boxes.last().text.toStdString();
         EXPECT_TRUE(released());
-        EXPECT_EQ(unloads, 1);
+        EXPECT_EQ(closings, 1);
         ASSERT_TRUE(pick);
         EXPECT_EQ(pick->folder, name);
         const std::optional<KeyFolderView> view = loaded();
@@ -346,7 +346,7 @@ TEST_F(FolderPickerTest, ReservedFoldersAndTheWorkFolderAreRefusedWithThePickerL
         EXPECT_EQ(boxes.last().title, QStringLiteral("Ошибка"));
         ASSERT_FALSE(picker.isNull());
         EXPECT_TRUE(picker->isVisible());
-        EXPECT_EQ(unloads, 0);
+        EXPECT_EQ(closings, 0);
         EXPECT_FALSE(pick);
         EXPECT_FALSE(editor.keysChanged);
         EXPECT_EQ(editor.newFolderParent, QStringLiteral("Прежняя"));
@@ -377,7 +377,7 @@ TEST_F(FolderPickerTest, AnAcceptedFolderIsDeliveredRelativeToTheWorkFolder)
         back();
         ASSERT_TRUE(boxes.shown().isEmpty()) << boxes.last().text.toStdString();
         EXPECT_TRUE(released());
-        EXPECT_EQ(unloads, 1);
+        EXPECT_EQ(closings, 1);
         ASSERT_TRUE(pick);
         EXPECT_EQ(pick->purpose, c.purpose);
         EXPECT_EQ(pick->folder, QString::fromUtf8(c.delivered));
@@ -402,7 +402,7 @@ TEST_F(FolderPickerTest, TheCloseBoxChoosesNothing)
         open(purpose, QStringLiteral("Физика"));
         closeBox();
         EXPECT_TRUE(released());
-        EXPECT_EQ(unloads, 1);
+        EXPECT_EQ(closings, 1);
         EXPECT_FALSE(pick);
         EXPECT_FALSE(editor.keysChanged);
         EXPECT_EQ(editor.newFolderParent, QStringLiteral("Прежняя"));

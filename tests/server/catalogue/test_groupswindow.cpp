@@ -239,7 +239,7 @@ TEST_F(GroupsWindowTest, FindComparesExactly)
         if (c.row) {
             EXPECT_TRUE(msgs.shown().isEmpty());
             EXPECT_EQ(w->groupList->row(), c.row);
-            EXPECT_EQ(w->rowMarker->topTwips(), twips(w->groupList->y()) + w->groupList->cellTopTwips() + 10);
+            EXPECT_EQ(w->rowMarker->top(), layoutUnits(w->groupList->y()) + w->groupList->cellTop() + 10);
         } else {
             expectBox({QStringLiteral("Группа не найдена!"), Msg::Information, QStringLiteral("Результат поиска")});
             EXPECT_EQ(w->groupList->row(), 4);

@@ -37,7 +37,7 @@ const QString kNotFound = QStringLiteral("Сессия не найдена!");
 struct Box
 {
     QString text;
-    int style;
+    Msg::Style style;
     QString title;
     bool operator==(const Box &) const = default;
 };
@@ -147,7 +147,7 @@ protected:
     }
     int markedTop() const
     {
-        return twips(window->sessionList->y()) + window->sessionList->cellTopTwips() + 10;
+        return layoutUnits(window->sessionList->y()) + window->sessionList->cellTop() + 10;
     }
 
     ScratchFolder folder;
@@ -266,7 +266,7 @@ TEST_F(SessionsWindowTest, AnEmptyList)
     clickButton(w->findButton);
     EXPECT_TRUE(msgs.shown().isEmpty()) << "a change and a find on an empty list do nothing";
     QTest::mouseClick(w->sessionList->horizontalHeader()->viewport(), Qt::LeftButton, {}, QPoint(5, 5));
-    EXPECT_EQ(w->rowMarker->topTwips(), RowMarker::HiddenTop) << "a click on an empty list leaves the arrow";
+    EXPECT_EQ(w->rowMarker->top(), RowMarker::HiddenTop) << "a click on an empty list leaves the arrow";
     clickButton(w->deleteButton);
     EXPECT_EQ(shown(), QList<Box>{warning(QStringLiteral("База данных пустая или не выбрана опция списка!"))});
     EXPECT_TRUE(stored().isEmpty());
@@ -299,11 +299,11 @@ TEST_F(SessionsWindowTest, FindComparesTheNameExactly)
         if (c.row) {
             EXPECT_TRUE(msgs.shown().isEmpty());
             EXPECT_EQ(w->sessionList->row(), c.row);
-            EXPECT_EQ(w->rowMarker->topTwips(), markedTop());
+            EXPECT_EQ(w->rowMarker->top(), markedTop());
         } else {
             EXPECT_EQ(shown(), QList<Box>{notFound()});
             EXPECT_EQ(w->sessionList->row(), 1);
-            EXPECT_EQ(w->rowMarker->topTwips(), RowMarker::HiddenTop);
+            EXPECT_EQ(w->rowMarker->top(), RowMarker::HiddenTop);
         }
     }
     msgs.clear();
@@ -368,7 +368,7 @@ TEST_F(SessionsWindowTest, TheWindowAndItsHints)
     EXPECT_TRUE(w->hintLabel->text().isEmpty());
 
     clickRow(w->sessionList, 1);
-    EXPECT_EQ(w->rowMarker->topTwips(), markedTop());
+    EXPECT_EQ(w->rowMarker->top(), markedTop());
 }
 
 } // namespace

@@ -227,7 +227,7 @@ TEST_F(StudentsWindowTest, FindComparesExactlyWithinTheGroup)
         if (!c.found.isEmpty()) {
             EXPECT_TRUE(msgs.shown().isEmpty());
             EXPECT_EQ(w->studentList->textMatrix(w->studentList->row(), 1), c.found);
-            EXPECT_EQ(w->rowMarker->topTwips(), twips(w->studentList->y()) + w->studentList->cellTopTwips() + 10);
+            EXPECT_EQ(w->rowMarker->top(), layoutUnits(w->studentList->y()) + w->studentList->cellTop() + 10);
         } else {
             expectBox({QStringLiteral("Студент не найден!"), Msg::Information, QStringLiteral("Результат поиска")});
             EXPECT_EQ(w->studentList->row(), 1);
@@ -264,7 +264,7 @@ TEST_F(StudentsWindowTest, AStudentMovesToAnotherGroupOnceConfirmed)
     EXPECT_TRUE(w->groupList->isVisible());
     EXPECT_FALSE(w->studentList->isVisible());
     EXPECT_EQ(w->groupList->geometry(), w->studentList->geometry()) << "in the students' place";
-    EXPECT_EQ(w->rowMarker->topTwips(), RowMarker::HiddenTop);
+    EXPECT_EQ(w->rowMarker->top(), RowMarker::HiddenTop);
     for (const QPushButton *b : actions)
         EXPECT_FALSE(b->isEnabled()) << b->objectName().toStdString();
     EXPECT_TRUE(w->moveButton->isEnabled());

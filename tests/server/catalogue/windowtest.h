@@ -16,7 +16,7 @@
 struct ExpectedBox
 {
     QString text;
-    int style;
+    Msg::Style style;
     QString title;
 };
 

@@ -343,7 +343,7 @@ TEST_F(ExamSetupTest, ComingBackToTheWindowEmptiesTheGroupAndDetails)
     pickGroup();
     pickExam();
     ASSERT_FALSE(window->examBox->text().isEmpty());
-    auto *other = new VbForm;
+    auto *other = new WindowBase;
     other->setAttribute(Qt::WA_DeleteOnClose);
     other->showModeless();
     window->activate();

@@ -150,7 +150,7 @@ TEST_F(GradeSheetWindowTest, PlainSheetOfAGroupOfThreeReadsBackFromItsFile)
     clickButton(window->buildSheetButton);
 
     ASSERT_TRUE(waitForOfficeWork(window->officeJob()));
-    expectBoxes({{QStringLiteral("Создание ведомости завершено!"), 0, QStringLiteral("Генератор ведомости")}});
+    expectBoxes({{QStringLiteral("Создание ведомости завершено!"), Msg::OkOnly, QStringLiteral("Генератор ведомости")}});
     expectIdle();
     EXPECT_TRUE(window->viewButton->isEnabled());
     EXPECT_TRUE(window->printButton->isEnabled());
@@ -234,7 +234,7 @@ TEST_F(GradeSheetWindowTest, TheWindowKeepsTurningWhileTheOfficeBuildsItsListsWa
     EXPECT_GT(ticksWhileBuilding, 2);
     EXPECT_FALSE(anythingEnabledWhileBuilding);
     EXPECT_EQ(bar, (QList<int>{5, 30, 50, 70, 90, 100, 0}));
-    expectBoxes({{QStringLiteral("Создание ведомости завершено!"), 0, QStringLiteral("Генератор ведомости")}});
+    expectBoxes({{QStringLiteral("Создание ведомости завершено!"), Msg::OkOnly, QStringLiteral("Генератор ведомости")}});
     expectIdle();
     EXPECT_TRUE(window->buildSheetButton->isEnabled());
     EXPECT_TRUE(window->viewButton->isEnabled());
@@ -368,7 +368,7 @@ TEST_F(GradeSheetWindowTest, AFailedRebuildKeepsTheEarlierSheetAndEndsItsOffice)
     class KillingBoxes : public ScriptedMessages
     {
     public:
-        int box(const QString &text, int style, const QString &title) override
+        int box(const QString &text, Msg::Style style, const QString &title) override
         {
             if (text.startsWith(QStringLiteral("Следующие студенты"))) {
                 // Meanwhile the lists wait and the bar shows how far it came.

@@ -83,7 +83,7 @@ TEST_F(PasswordChangeTest, NewPasswordsMustBeSixEqualCharacters)
         const char *a;
         const char *b;
         const char *message;
-        int style;
+        Msg::Style style;
     } cases[] = {
         {"12345", "123456", "Длина пароля - 6 (шесть) символов", Msg::Information},
         {"123456", "12345", "Длина пароля - 6 (шесть) символов", Msg::Information},

@@ -5,7 +5,7 @@
 #include "server/core/questionfolder.h"
 #include "server/core/servercontext.h"
 #include "platform/core/database.h"
-#include "platform/core/vb.h"
+#include "platform/core/valuetext.h"
 #include "platform/gui/hintline.h"
 #include "platform/gui/messageservice.h"
 #include "tests/support/catalogue.h"
@@ -202,7 +202,7 @@ TEST_F(ServiceWindowTest, TheExamServerObeysTheRetakeBanOnceTheWindowCloses)
                             {QStringLiteral("ekzamen"), seeded.examId},
                             {QStringLiteral("ocenka"), 4},
                             {QStringLiteral("tipoc"), 2},
-                            {QStringLiteral("datetest"), vb::isoDate(m.today())}},
+                            {QStringLiteral("datetest"), valuetext::isoDate(m.today())}},
                            nullptr));
     ExamServer server(m, m.db);
     ASSERT_TRUE(server.listen(0));

@@ -18,7 +18,7 @@
 #include "platform/gui/flexgrid.h"
 #include "platform/gui/hintline.h"
 #include "platform/gui/messageservice.h"
-#include "platform/gui/vbform.h"
+#include "platform/gui/windowbase.h"
 #include "tests/support/guidrivers.h"
 #include "tests/support/printers.h"
 #include "tests/support/scratchfolder.h"
@@ -47,14 +47,14 @@ const QString kEmptyList = QStringLiteral("База данных пустая и
 
 // A form that files a student under a group picked from a pick list, as the
 // windows that file a record under a picked discipline or session do.
-class PickedGroupForm : public VbForm
+class PickedGroupForm : public WindowBase
 {
 public:
     explicit PickedGroupForm(QSqlDatabase db)
     {
         setObjectName(QStringLiteral("PickedGroupForm"));
         setWindowTitle(QStringLiteral("Студенты"));
-        setClientSizeTwips(7000, 6000);
+        setClientSize(7000, 6000);
         nameBox = makeBox(this, "nameBox", QStringLiteral("Фамилия И.О. студента"), 1200, 120, 2500);
         nameBox->setMaxLength(30);
         recordBookBox = makeBox(this, "recordBookBox", QStringLiteral("№ зачетки"), 1200, 480, 1500);
@@ -140,7 +140,7 @@ class Messages : public ScriptedMessages
 public:
     std::function<void(const QString &title)> during;
 
-    int box(const QString &text, int style, const QString &title) override
+    int box(const QString &text, Msg::Style style, const QString &title) override
     {
         if (during) {
             auto act = std::move(during);
@@ -235,7 +235,7 @@ protected:
         return out;
     }
 
-    void expectBox(const QString &text, int style, const QString &title)
+    void expectBox(const QString &text, Msg::Style style, const QString &title)
     {
         ASSERT_FALSE(msgs.shown().isEmpty()) << "no box shown; expected " << text.toStdString();
         EXPECT_EQ(msgs.last().text, text);
@@ -381,7 +381,7 @@ TEST_F(WindowKit, OperatorButtonsLayOutUnderTheirButtonAndCopyTheSign)
         EXPECT_TRUE(choice->isVisible());
         EXPECT_EQ(choice->text(), captions[k]);
         EXPECT_EQ(choice->geometry(),
-                  QRect(px(twips(signButton->x()) + 300 * k), px(twips(signButton->y()) + 295), px(295), px(285)));
+                  QRect(px(layoutUnits(signButton->x()) + 300 * k), px(layoutUnits(signButton->y()) + 295), px(295), px(285)));
     }
     EXPECT_EQ(w->operatorButtons->choosingFor(), 0);
 
@@ -456,7 +456,7 @@ TEST_F(WindowKit, APickedNameIsSearchedByItsIdUnlessItHoldsAStar)
     EXPECT_EQ(found(), QStringList{QStringLiteral("Сидоров С.С.")});
     ASSERT_EQ(msgs.shown().size(), 1);
     EXPECT_EQ(msgs.last().text, QStringLiteral("Не могу сделать выборку по заданным критериям"));
-    EXPECT_EQ(msgs.last().style, int(Msg::Critical));
+    EXPECT_EQ(msgs.last().style, Msg::Style(Msg::Critical));
     EXPECT_EQ(msgs.last().title, QStringLiteral("Ошибка"));
 }
 
@@ -467,26 +467,26 @@ TEST_F(WindowKit, TheRowMarkerFollowsTheCurrentRowAndHidesOnScroll)
     for (int i = 0; i < 40; ++i)
         group(QStringLiteral("Г-%1").arg(i, 2, 10, QLatin1Char('0')));
     GroupsWindow *w = openGroupsWindow();
-    const auto expected = [w] { return twips(w->groupList->y()) + w->groupList->cellTopTwips() + 10; };
-    EXPECT_EQ(w->rowMarker->topTwips(), RowMarker::HiddenTop);
+    const auto expected = [w] { return layoutUnits(w->groupList->y()) + w->groupList->cellTop() + 10; };
+    EXPECT_EQ(w->rowMarker->top(), RowMarker::HiddenTop);
     EXPECT_EQ(w->rowMarker->label()->objectName(), QStringLiteral("rowMarkerLabel"));
 
     clickRow(w->groupList, 3);
     EXPECT_EQ(w->groupList->row(), 3);
-    EXPECT_EQ(w->rowMarker->topTwips(), expected());
+    EXPECT_EQ(w->rowMarker->top(), expected());
     EXPECT_EQ(w->rowMarker->label()->y(), px(expected()));
-    EXPECT_GT(w->rowMarker->topTwips(), twips(w->groupList->y()));
+    EXPECT_GT(w->rowMarker->top(), layoutUnits(w->groupList->y()));
 
     QTest::keyClick(w->groupList, Qt::Key_Down); // RowColChange
     EXPECT_EQ(w->groupList->row(), 4);
-    EXPECT_EQ(w->rowMarker->topTwips(), expected());
+    EXPECT_EQ(w->rowMarker->top(), expected());
 
     w->groupList->verticalScrollBar()->setValue(10);
-    EXPECT_EQ(w->rowMarker->topTwips(), RowMarker::HiddenTop);
+    EXPECT_EQ(w->rowMarker->top(), RowMarker::HiddenTop);
     EXPECT_LE(w->rowMarker->label()->geometry().bottom(), 0) << "out of sight above the window";
 
     clickRow(w->groupList, 20);
-    EXPECT_EQ(w->rowMarker->topTwips(), expected());
+    EXPECT_EQ(w->rowMarker->top(), expected());
 }
 
 TEST_F(WindowKit, AClickOnAnEmptyListMovesTheMarkerOnlyWhereTheWindowSaysSo)
@@ -497,9 +497,9 @@ TEST_F(WindowKit, AClickOnAnEmptyListMovesTheMarkerOnlyWhereTheWindowSaysSo)
     QTest::mouseClick(g->groupList->horizontalHeader()->viewport(), Qt::LeftButton, {}, QPoint(5, 5));
     QTest::mouseClick(d->disciplineList->horizontalHeader()->viewport(), Qt::LeftButton, {}, QPoint(5, 5));
     QTest::mouseClick(s->studentList->horizontalHeader()->viewport(), Qt::LeftButton, {}, QPoint(5, 5));
-    EXPECT_NE(g->rowMarker->topTwips(), RowMarker::HiddenTop);
-    EXPECT_NE(d->rowMarker->topTwips(), RowMarker::HiddenTop);
-    EXPECT_EQ(s->rowMarker->topTwips(), RowMarker::HiddenTop);
+    EXPECT_NE(g->rowMarker->top(), RowMarker::HiddenTop);
+    EXPECT_NE(d->rowMarker->top(), RowMarker::HiddenTop);
+    EXPECT_EQ(s->rowMarker->top(), RowMarker::HiddenTop);
 }
 
 // ---- pick list --------------------------------------------------------------
@@ -602,7 +602,7 @@ TEST_F(WindowKit, TheHelpButtonOpensTheWindowsTopic)
 TEST_F(WindowKit, AClosedWindowOpensAfresh)
 {
     group(QStringLiteral("ИВТ-1"));
-    FormInstance<GroupsWindow> instance;
+    SingleWindow<GroupsWindow> instance;
     GroupsWindow *w = instance.get(context);
     w->showModeless();
     doubleClickRow(w->groupList, 1);

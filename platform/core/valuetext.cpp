@@ -1,24 +1,24 @@
-#include "platform/core/vb.h"
+#include "platform/core/valuetext.h"
 
 #include <QRandomGenerator>
 #include <cmath>
 
-namespace vb {
+namespace valuetext {
 
 namespace {
 const QDate kEpoch(1899, 12, 30);
 }
 
-double toDateSerial(const QDate &d)
+double toDayCount(const QDate &d)
 {
     return static_cast<double>(kEpoch.daysTo(d));
 }
 
-QDate fromDateSerial(double serial)
+QDate fromDayCount(double days)
 {
-    if (!std::isfinite(serial) || std::fabs(serial) > 3.0e6)
+    if (!std::isfinite(days) || std::fabs(days) > 3.0e6)
         return {};
-    return kEpoch.addDays(static_cast<qint64>(std::floor(serial)));
+    return kEpoch.addDays(static_cast<qint64>(std::floor(days)));
 }
 
 QString formatMonthFirst(const QDate &d)
@@ -67,12 +67,12 @@ std::optional<double> leadingNumber(const QString &text)
     return ok ? std::optional<double>(v) : std::nullopt;
 }
 
-double val(const QString &text)
+double numberOrZero(const QString &text)
 {
     return leadingNumber(text).value_or(0.0);
 }
 
-QString trim(const QString &text)
+QString trimBlanks(const QString &text)
 {
     qsizetype b = 0, e = text.size();
     while (b < e && text[b] == QLatin1Char(' '))
@@ -97,19 +97,19 @@ std::optional<qint16> toInt16(double v)
     return static_cast<qint16>(r);
 }
 
-QString str(qint64 v)
+QString signPadded(qint64 v)
 {
     return v < 0 ? QString::number(v) : QLatin1Char(' ') + QString::number(v);
 }
 
-double rnd()
+double randomFraction()
 {
     return QRandomGenerator::global()->generateDouble();
 }
 
 quint8 randomByte()
 {
-    return static_cast<quint8>(std::floor(rnd() * 256.0));
+    return static_cast<quint8>(std::floor(randomFraction() * 256.0));
 }
 
-} // namespace vb
+} // namespace valuetext

@@ -1,4 +1,4 @@
-#include "platform/gui/vbform.h"
+#include "platform/gui/windowbase.h"
 
 #include <QAccessibleWidget>
 #include <QCloseEvent>
@@ -6,16 +6,17 @@
 #include <QScreen>
 
 namespace {
-QPointer<VbForm> g_active;
+QPointer<WindowBase> g_active;
 
-// A bare widget is announced to screen readers as a mere pane; a form is a
-// window of its own, and a dialog while it holds the program modal. Its name
-// is its caption, which the widget interface already gives a window.
-class FormAccessible : public QAccessibleWidget
+// A bare widget is announced to screen readers as a mere pane; a window of
+// the system is a window of its own, and a dialog while it holds the program
+// modal. Its name is its caption, which the widget interface already gives a
+// window.
+class WindowAccessible : public QAccessibleWidget
 {
 public:
-    explicit FormAccessible(QWidget *form)
-        : QAccessibleWidget(form)
+    explicit WindowAccessible(QWidget *window)
+        : QAccessibleWidget(window)
     {
     }
     QAccessible::Role role() const override
@@ -26,38 +27,38 @@ public:
     }
 };
 
-// Asked once for each class of an object, the most derived first: a form of
+// Asked once for each class of an object, the most derived first: a window of
 // any class is answered at the first asking.
-QAccessibleInterface *formAccessible(const QString &, QObject *object)
+QAccessibleInterface *windowAccessible(const QString &, QObject *object)
 {
-    if (auto *form = qobject_cast<VbForm *>(object))
-        return new FormAccessible(form);
+    if (auto *window = qobject_cast<WindowBase *>(object))
+        return new WindowAccessible(window);
     return nullptr;
 }
 } // namespace
 
-VbForm::VbForm(QWidget *parent)
+WindowBase::WindowBase(QWidget *parent)
     : QWidget(parent, parent ? Qt::Window : Qt::WindowFlags())
 {
     static const bool accessible = [] {
-        QAccessible::installFactory(&formAccessible);
+        QAccessible::installFactory(&windowAccessible);
         return true;
     }();
     Q_UNUSED(accessible);
 }
 
-VbForm::~VbForm()
+WindowBase::~WindowBase()
 {
     if (g_active == this)
         g_active = nullptr;
 }
 
-VbForm *VbForm::activeForm()
+WindowBase *WindowBase::activeWindow()
 {
     return g_active;
 }
 
-void VbForm::showModal()
+void WindowBase::showModal()
 {
     setWindowModality(Qt::ApplicationModal);
     m_owner = g_active;
@@ -65,7 +66,7 @@ void VbForm::showModal()
     activate();
 }
 
-void VbForm::showModeless()
+void WindowBase::showModeless()
 {
     if (g_active != this)
         m_owner = g_active;
@@ -73,7 +74,7 @@ void VbForm::showModeless()
     activate();
 }
 
-void VbForm::activate()
+void WindowBase::activate()
 {
     // The headless platform used by the tests cannot stack windows.
     static const bool canRaise = QGuiApplication::platformName() != QLatin1String("offscreen");
@@ -83,24 +84,24 @@ void VbForm::activate()
     noteActivated();
 }
 
-void VbForm::noteActivated()
+void WindowBase::noteActivated()
 {
     if (g_active == this || !isVisible())
         return;
     g_active = this;
-    formActivate();
+    onActivated();
 }
 
-bool VbForm::event(QEvent *e)
+bool WindowBase::event(QEvent *e)
 {
     if (e->type() == QEvent::WindowActivate)
         noteActivated();
     return QWidget::event(e);
 }
 
-void VbForm::closeEvent(QCloseEvent *e)
+void WindowBase::closeEvent(QCloseEvent *e)
 {
-    if (!queryUnload()) {
+    if (!mayClose()) {
         e->ignore();
         return;
     }
@@ -108,21 +109,21 @@ void VbForm::closeEvent(QCloseEvent *e)
     const bool wasActive = g_active == this;
     if (wasActive)
         g_active = nullptr;
-    Q_EMIT unloaded();
-    // The form this one was opened from takes over, as its owner expects.
+    Q_EMIT closed();
+    // The window this one was opened from takes over, as its owner expects.
     if (wasActive && m_owner && m_owner->isVisible()) {
         hide();
         m_owner->activate();
     }
 }
 
-void VbForm::setClientSizeTwips(int width, int height)
+void WindowBase::setClientSize(int width, int height)
 {
     setFixedSize(px(width), px(height));
     centerOnScreen();
 }
 
-void VbForm::centerOnScreen()
+void WindowBase::centerOnScreen()
 {
     if (const QScreen *s = QGuiApplication::primaryScreen()) {
         const QRect r = s->availableGeometry();
@@ -130,7 +131,7 @@ void VbForm::centerOnScreen()
     }
 }
 
-void VbForm::placeTwips(QWidget *w, int left, int top, int width, int height)
+void WindowBase::place(QWidget *w, int left, int top, int width, int height)
 {
     w->setGeometry(px(left), px(top), px(width), px(height));
 }
