@@ -312,6 +312,18 @@ protected:
         ASSERT_TRUE(QTest::qWaitFor([&] { return placesTaken() == 0; }));
     }
 
+    // `count` classroom programs started on one computer, each asking for
+    // the list.
+    std::vector<std::unique_ptr<Client>> programsOn(const QHostAddress &from, int count)
+    {
+        std::vector<std::unique_ptr<Client>> programs;
+        for (int n = 0; n < count; ++n) {
+            programs.push_back(std::make_unique<Client>(server->serverPort(), from));
+            programs.back()->askList();
+        }
+        return programs;
+    }
+
     int placesTaken() const
     {
         int taken = 0;
@@ -1202,11 +1214,7 @@ TEST_F(ExamServerTest, ConnectionsOfAnotherComputerDoNotKeepATerminalOut)
 
 TEST_F(ExamServerTest, ClassroomProgramsOnOneComputerKeepTheirPlaces)
 {
-    std::vector<std::unique_ptr<Client>> programs;
-    for (int n = 0; n < 5; ++n) {
-        programs.push_back(std::make_unique<Client>(server->serverPort(), computer(1)));
-        programs.back()->askList();
-    }
+    const auto programs = programsOn(computer(1), 5);
     // Each goes on being served on its own connection, and none is closed.
     for (auto &p : programs)
         expectOnlyAnInformReply(*p);
@@ -1219,11 +1227,7 @@ TEST_F(ExamServerTest, WhenEveryPlaceIsTakenANewcomerTakesOverFromTheComputerHol
 {
     // Five programs on computer 1, the first two testing; fifteen other
     // computers with one place each.
-    std::vector<std::unique_ptr<Client>> shared;
-    for (int n = 0; n < 5; ++n) {
-        shared.push_back(std::make_unique<Client>(server->serverPort(), computer(1)));
-        shared.back()->askList();
-    }
+    const auto shared = programsOn(computer(1), 5);
     admit(*shared[0], ivanovId, kDrawn);
     admit(*shared[1], petrovId, {1, 2, 3, 4, 5});
     std::vector<std::unique_ptr<Client>> others;
