@@ -1222,8 +1222,41 @@ std::vector<PagePart> &partsOf(Doc &doc)
     return *list;
 }
 
+// Whether a part starts a page by a break of its own: a page break before
+// it, or a page style of its own (a section of the Word format starting on a
+// new page).
+bool breaksBefore(const PagePart &part)
+{
+    Reference<css::beans::XPropertySet> props(part.content, UNO_QUERY_THROW);
+    css::style::BreakType type = css::style::BreakType_NONE;
+    props->getPropertyValue("BreakType") >>= type;
+    OUString style;
+    props->getPropertyValue("PageDescName") >>= style;
+    return type == css::style::BreakType_PAGE_BEFORE || type == css::style::BreakType_PAGE_BOTH || !style.isEmpty();
+}
+
+bool breaksAfter(const PagePart &part)
+{
+    css::style::BreakType type = css::style::BreakType_NONE;
+    Reference<css::beans::XPropertySet>(part.content, UNO_QUERY_THROW)->getPropertyValue("BreakType") >>= type;
+    return type == css::style::BreakType_PAGE_AFTER || type == css::style::BreakType_PAGE_BOTH;
+}
+
+// Whether the page part i starts is one the text ran onto from the page
+// before: nothing breaks the page there, and what comes before is text or a
+// table, not the empty paragraphs of someone pressing Enter down to the
+// next page.
+bool runsOn(const std::vector<PagePart> &parts, size_t i)
+{
+    if (i == 0 || breaksBefore(parts[i]) || breaksAfter(parts[i - 1]))
+        return false;
+    const PagePart &before = parts[i - 1];
+    return before.table || !Reference<css::text::XTextRange>(before.content, UNO_QUERY_THROW)->getString().trim().isEmpty();
+}
+
 // The page each of the parts [first, last) starts on, and the page style
-// where that page is not the one of the part before (and for the first).
+// (and whether the text ran onto it) where that page is not the one of the
+// part before (and for the first).
 std::vector<WordApp::Document::PartPlace> findPlaces(Doc &doc, int first, int last)
 {
     const std::vector<PagePart> &parts = partsOf(doc);
@@ -1249,6 +1282,7 @@ std::vector<WordApp::Document::PartPlace> findPlaces(Doc &doc, int first, int la
             OUString style;
             at->getPropertyValue("PageStyleName") >>= style;
             place.style = uno::qstr(style);
+            place.runsOn = place.page != 0 && runsOn(parts, size_t(i));
         }
         if (place.page != 0)
             lastPage = place.page;
@@ -1262,13 +1296,26 @@ void usePlaces(Doc &doc, const std::vector<WordApp::Document::PartPlace> &places
     const std::vector<PagePart> &parts = partsOf(doc);
     if (places.size() != parts.size())
         throw OfficeError(QStringLiteral("Части документа не совпадают"));
-    auto map = std::make_shared<PageMap>();
+    // The parts that start a page: a hidden paragraph is on no page, or on
+    // one before the part it follows, and stays with the page before.
+    std::vector<bool> startsPage(parts.size());
     int lastPage = 0;
     for (size_t i = 0; i < parts.size(); ++i) {
+        startsPage[i] = i == 0 || places[i].page > lastPage;
+        lastPage = std::max(lastPage, places[i].page);
+    }
+    // Where the document starts its pages with breaks, a page the text ran
+    // onto is the rest of the question before: written apart it would cut
+    // that question in two, and take the place of a question to come. A
+    // document without a single break has each page a question of its own.
+    bool breaks = false;
+    for (size_t i = 1; i < parts.size(); ++i)
+        breaks = breaks || (startsPage[i] && !places[i].runsOn);
+    auto map = std::make_shared<PageMap>();
+    lastPage = 0;
+    for (size_t i = 0; i < parts.size(); ++i) {
         const int page = places[i].page;
-        // A hidden paragraph is on no page, or on one before the part it
-        // follows: it stays with the page before.
-        if (map->pages.empty() || page > lastPage) {
+        if (startsPage[i] && !(breaks && places[i].runsOn)) {
             map->pages.emplace_back();
             map->pages.back().style = uno::str(places[i].style);
             map->pages.back().laidOut = std::max(page, 1);

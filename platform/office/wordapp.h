@@ -155,6 +155,8 @@ public:
         // The number of pages as the document is laid out that something
         // starts on: a page that only continues the page before, or that the
         // layout leaves blank between an odd and an even page, is not counted.
+        // Where pages are started by breaks of their own, a page the text
+        // simply ran onto from the page before goes with that page too.
         int pageCount();
         // Finding the pages asks the office about each paragraph and table
         // of the body. Offices with the same document open can share that
@@ -166,6 +168,12 @@ public:
         {
             int page = 0; // 0: on no page (hidden)
             QString style; // the page style there; asked for only where the page changes
+            // Where the page changes: no break starts this page (no page
+            // break before the part or after the one before it, no page
+            // style of its own), and the page before ends in text or a
+            // table rather than in empty paragraphs pushed down: the text ran
+            // on from the page before.
+            bool runsOn = false;
         };
         int partCount();
         std::vector<PartPlace> placeParts(int first, int last);

@@ -243,12 +243,21 @@ struct Sample
     bool arialNarrow = false; // Normal style Arial 10, no leading, printer metrics; pages nearly full
     bool headerFooter = false; // a header and a footer on every page
     int blankAfter = 0; // after this question a page on which only empty paragraphs start
+    int longAt = 0; // this question runs onto the next page, where paragraphs of its own start
     bool empty = false; // no question at all
 };
 
 QString hiddenLine(int page, int line)
 {
     return QStringLiteral("Скрытая строка %1 вопроса %2").arg(line).arg(page);
+}
+
+// Lines enough to take a question well onto a second page.
+constexpr int LongQuestionLines = 70;
+
+QString longLine(int page, int line)
+{
+    return QStringLiteral("Длинный вопрос %1, строка %2").arg(page).arg(line);
 }
 
 QString hiddenNote(int page)
@@ -372,6 +381,10 @@ void makeSample(Office &office, const QString &path, const Sample &sample)
                 text->insertString(range(), uno::str(QStringLiteral("Строка %1 вопроса %2").arg(line + 1).arg(p)), false);
                 paragraphEnd();
             }
+            for (int line = 1; sample.longAt == p && line <= LongQuestionLines; ++line) {
+                text->insertString(range(), uno::str(longLine(p, line)), false);
+                paragraphEnd();
+            }
             if (sample.tableBeforeBreak) {
                 // The cursor's paragraph then starts the next page: nothing
                 // stands between.
@@ -395,12 +408,12 @@ void makeSample(Office &office, const QString &path, const Sample &sample)
     });
 }
 
-// The text of a document's first non-empty paragraph, or the first line of
-// its first table's first cell (a question in a box).
-QString questionText(const ProbedDocument &doc)
+// The question of a document: its first non-empty paragraph, or in a box
+// the first line of its first table's first cell.
+QString questionText(const ProbedDocument &doc, bool boxed)
 {
-    if (const QString text = firstText(doc); !text.isEmpty() || doc.tables.empty())
-        return text;
+    if (!boxed || doc.tables.empty())
+        return firstText(doc);
     return doc.tables.front().cells.value(0).value(0).section(QRegularExpression(QStringLiteral("[\r\n]")), 0, 0);
 }
 
@@ -433,7 +446,7 @@ TEST_P(SplitOfAMadeDocument, GivesEachQuestionAsAOnePageFileAsItLookedInTheSourc
     const QString source = folder.path(QStringLiteral("Вопросы.doc"));
     makeSample(Reader::get(), source, sample);
     const ProbedDocument whole = probeDocument(Reader::get(), source);
-    ASSERT_EQ(whole.pages, sample.empty ? 1 : sample.pages + (sample.blankAfter > 0 ? 1 : 0));
+    ASSERT_EQ(whole.pages, sample.empty ? 1 : sample.pages + (sample.blankAfter > 0 ? 1 : 0) + (sample.longAt > 0 ? 1 : 0));
 
     DocumentOperations::SplitEvents events;
     events.stopRequested = never;
@@ -450,12 +463,12 @@ TEST_P(SplitOfAMadeDocument, GivesEachQuestionAsAOnePageFileAsItLookedInTheSourc
     ASSERT_EQ(out.kind, Outcome::Done) << out.error.toStdString();
     EXPECT_EQ(out.written, sample.pages);
     EXPECT_EQ(out.blankPages, sample.blankAfter > 0 ? std::vector<int> {sample.blankAfter + 1} : std::vector<int> {});
-    EXPECT_TRUE(out.longQuestions.empty());
+    EXPECT_EQ(out.longQuestions, sample.longAt > 0 ? std::vector<int> {sample.longAt} : std::vector<int> {});
     EXPECT_FALSE(QFile::exists(folder.path(QStringLiteral("%1.doc").arg(sample.pages + 1))));
     for (int i = 1; i <= sample.pages; ++i) {
         const ProbedDocument page = probeDocument(Reader::get(), folder.path(QStringLiteral("%1.doc").arg(i)));
-        EXPECT_EQ(page.pages, 1) << i;
-        EXPECT_EQ(questionText(page), QStringLiteral("Вопрос %1").arg(i)) << i;
+        EXPECT_EQ(page.pages, i == sample.longAt ? 2 : 1) << i;
+        EXPECT_EQ(questionText(page, sample.boxed), QStringLiteral("Вопрос %1").arg(i)) << i;
         EXPECT_EQ(page.pageWidth, whole.pageWidth) << i;
         EXPECT_EQ(page.pageHeight, whole.pageHeight) << i;
         EXPECT_EQ(page.landscape, whole.landscape) << i;
@@ -483,6 +496,12 @@ TEST_P(SplitOfAMadeDocument, GivesEachQuestionAsAOnePageFileAsItLookedInTheSourc
         }
         for (int line = 1; line <= sample.hiddenLines; ++line)
             EXPECT_TRUE(hasParagraph(page, hiddenLine(i, line))) << i << " " << line;
+        if (i == sample.longAt) {
+            EXPECT_TRUE(hasParagraph(page, longLine(i, LongQuestionLines))) << i;
+        }
+        if (!sample.boxed && !sample.tableBeforeBreak) {
+            EXPECT_TRUE(hasParagraph(page, QStringLiteral("Ответы к вопросу %1").arg(i))) << i;
+        }
         if (sample.hiddenNoteLast) {
             EXPECT_TRUE(hasParagraph(page, hiddenNote(i))) << i;
         }
@@ -512,6 +531,11 @@ INSTANTIATE_TEST_SUITE_P(
                       Sample {.name = "ArialTenNarrowSpacingPagesNearlyFull", .pages = 2, .arialNarrow = true},
                       Sample {.name = "HeaderAndFooter", .pages = 3, .headerFooter = true},
                       Sample {.name = "PageOfEmptyParagraphs", .pages = 3, .blankAfter = 1},
+                      // The rest of the long question is not a question of
+                      // its own, nor does it take the last one's place.
+                      Sample {.name = "QuestionRunningOntoTheNextPage", .pages = 3, .longAt = 2},
+                      Sample {.name = "BoxedQuestionsOneRunningOn", .pages = 3, .boxed = true, .hiddenNoteLast = true,
+                              .longAt = 1},
                       Sample {.name = "EmptyDocument", .pages = 0, .empty = true}),
     [](const auto &info) { return std::string(info.param.name); });
 
