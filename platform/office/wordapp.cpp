@@ -37,11 +37,14 @@
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
+#include <QTemporaryDir>
 #include <QTemporaryFile>
 
 #include <cstdio>
 
 #include <algorithm>
+#include <condition_variable>
+#include <mutex>
 #include <functional>
 #include <optional>
 #include <vector>
@@ -597,9 +600,6 @@ struct WordApp::Impl
         p.size = d.fontSize;
         p.tableAbove = -1;
     }
-
-    // Where savePage() keeps the marked copies of the documents it splits.
-    std::unique_ptr<QTemporaryDir> scratch;
 };
 
 // ---- WordApp
@@ -1178,16 +1178,77 @@ struct PageMap
     int laidOutPages = 0; // of the laid-out document
     // The document as savePage() cuts pages from: a copy with a mark where
     // each page starts, made on the first page saved, and the copies of runs
-    // of its pages cut from it since.
+    // of its pages cut from it since; shared with the other offices that
+    // have the same pages.
+    std::shared_ptr<WordApp::PageCopies> copies;
+    css::uno::Sequence<Any> layoutSettings; // the document's, as layoutSettingNames() lists them
+};
+
+} // namespace
+
+// Guarded by its mutex: the offices splitting one document each work on a
+// thread of their own.
+struct WordApp::PageCopies
+{
     struct Copy
     {
         int first = 0;
         int last = 0;
-        QString path;
+        QString path; // empty while an office makes it
     };
+    std::mutex mutex;
+    std::condition_variable made;
     std::vector<Copy> copies;
-    css::uno::Sequence<Any> layoutSettings; // the document's, as layoutSettingNames() lists them
+    QTemporaryDir scratch;
+
+    // The copy of pages first..last, made by make() at the path given
+    // unless another office has made it or is making it; should that one
+    // fail, the next to ask makes it.
+    QString obtain(int first, int last, const std::function<void(const QString &path)> &make)
+    {
+        std::unique_lock lock(mutex);
+        for (;;) {
+            const auto found = std::find_if(copies.begin(), copies.end(),
+                                            [&](const Copy &c) { return c.first == first && c.last == last; });
+            if (found == copies.end())
+                break;
+            if (!found->path.isEmpty())
+                return found->path;
+            made.wait(lock);
+        }
+        copies.push_back({first, last, QString()});
+        lock.unlock();
+        const QString path = scratch.filePath(QStringLiteral("pages-%1-%2.fodt").arg(first).arg(last));
+        const auto settle = [&](const QString &result) {
+            std::lock_guard again(mutex);
+            const auto mine = std::find_if(copies.begin(), copies.end(),
+                                           [&](const Copy &c) { return c.first == first && c.last == last; });
+            if (result.isEmpty())
+                copies.erase(mine);
+            else
+                mine->path = result;
+            made.notify_all();
+        };
+        try {
+            make(path);
+        } catch (...) {
+            settle(QString());
+            throw;
+        }
+        settle(path);
+        return path;
+    }
 };
+
+std::shared_ptr<WordApp::PageCopies> WordApp::newPageCopies()
+{
+    auto copies = std::make_shared<PageCopies>();
+    if (!copies->scratch.isValid())
+        throw OfficeError(QStringLiteral("Нет места для временных файлов"));
+    return copies;
+}
+
+namespace {
 
 Reference<css::text::XTextRange> startOf(const PagePart &part)
 {
@@ -1291,7 +1352,8 @@ std::vector<WordApp::Document::PartPlace> findPlaces(Doc &doc, int first, int la
     return places;
 }
 
-void usePlaces(Doc &doc, const std::vector<WordApp::Document::PartPlace> &places)
+void usePlaces(Doc &doc, const std::vector<WordApp::Document::PartPlace> &places,
+               std::shared_ptr<WordApp::PageCopies> copies)
 {
     const std::vector<PagePart> &parts = partsOf(doc);
     if (places.size() != parts.size())
@@ -1326,13 +1388,14 @@ void usePlaces(Doc &doc, const std::vector<WordApp::Document::PartPlace> &places
     PageView &view = viewOf(doc);
     view.pages->jumpToLastPage();
     map->laidOutPages = std::max<int>(view.pages->getPage(), lastPage);
+    map->copies = copies ? std::move(copies) : WordApp::newPageCopies();
     doc.pageMap = map;
 }
 
 PageMap &pageMap(Doc &doc)
 {
     if (!doc.pageMap)
-        usePlaces(doc, findPlaces(doc, 0, static_cast<int>(partsOf(doc).size())));
+        usePlaces(doc, findPlaces(doc, 0, static_cast<int>(partsOf(doc).size())), nullptr);
     return *doc.pageMap;
 }
 
@@ -1410,10 +1473,8 @@ css::uno::Sequence<OUString> layoutSettingNames()
     return list;
 }
 
-void markCopy(Doc &doc, PageMap &map, QTemporaryDir &scratch)
+void markCopy(Doc &doc, const PageMap &map, const QString &path)
 {
-    map.layoutSettings = Reference<css::beans::XMultiPropertySet>(settingsOf(doc.component), UNO_QUERY_THROW)
-                             ->getPropertyValues(layoutSettingNames());
     // Its pages are found: the document need not be laid out again for
     // each paragraph split, nor its changes recorded to be undone.
     Reference<css::frame::XModel>(doc.component, UNO_QUERY_THROW)->lockControllers();
@@ -1445,9 +1506,7 @@ void markCopy(Doc &doc, PageMap &map, QTemporaryDir &scratch)
         Reference<css::container::XNamed>(mark, UNO_QUERY_THROW)->setName(pageMark(page));
         doc.body->insertTextContent(uno::up<css::text::XTextRange>(seam), mark, false);
     }
-    const QString path = scratch.filePath(QStringLiteral("marked-%1.fodt").arg(reinterpret_cast<quintptr>(&doc)));
     storeOwn(doc.component, path);
-    map.copies.push_back({1, static_cast<int>(map.pages.size()), path});
 }
 
 // The text from the start of the body to a position, or from a position to
@@ -1504,32 +1563,28 @@ Reference<css::text::XTextCursor> cutToPages(const Reference<css::lang::XCompone
 // page.
 constexpr int PagesCutAtOnce = 32;
 
-// The smallest copy there is of a run of pages with the page, halved down
-// to PagesCutAtOnce pages.
-const PageMap::Copy &copyWith(Office::Impl &office, PageMap &map, int page, QTemporaryDir &scratch)
+// The smallest copy there is of a run of pages with the page: the marked
+// copy halved, and the half with the page halved again, down to
+// PagesCutAtOnce pages. The halves are the same whichever office asks, so
+// that each is made once.
+QString copyWith(Office::Impl &office, Doc &doc, PageMap &map, int page)
 {
-    const auto smallest = [&] {
-        size_t best = 0;
-        for (size_t i = 1; i < map.copies.size(); ++i) {
-            const PageMap::Copy &c = map.copies[i];
-            if (c.first <= page && page <= c.last && c.last - c.first < map.copies[best].last - map.copies[best].first)
-                best = i;
-        }
-        return best;
-    };
-    for (size_t at = smallest(); map.copies[at].last - map.copies[at].first + 1 > PagesCutAtOnce; at = smallest()) {
-        const PageMap::Copy from = map.copies[at];
-        const int middle = (from.first + from.last) / 2;
-        const int first = page <= middle ? from.first : middle + 1;
-        const int last = page <= middle ? middle : from.last;
-        Reference<css::lang::XComponent> half = loadWithoutView(office, from.path);
-        ClosedAtEnd closer {half};
-        cutToPages(half, size_t(first), size_t(last), map.pages.size());
-        const QString path = scratch.filePath(QStringLiteral("pages-%1-%2-%3.fodt").arg(quintptr(&map)).arg(first).arg(last));
-        storeOwn(half, path);
-        map.copies.push_back({first, last, path});
+    const int pages = static_cast<int>(map.pages.size());
+    QString from = map.copies->obtain(1, pages, [&](const QString &path) { markCopy(doc, map, path); });
+    for (int first = 1, last = pages; last - first + 1 > PagesCutAtOnce;) {
+        const int middle = (first + last) / 2;
+        if (page <= middle)
+            last = middle;
+        else
+            first = middle + 1;
+        from = map.copies->obtain(first, last, [&](const QString &path) {
+            Reference<css::lang::XComponent> half = loadWithoutView(office, from);
+            ClosedAtEnd closer {half};
+            cutToPages(half, size_t(first), size_t(last), map.pages.size());
+            storeOwn(half, path);
+        });
     }
-    return map.copies[smallest()];
+    return from;
 }
 
 // Sets properties on an object in one call; the names in the order
@@ -1617,15 +1672,11 @@ void WordApp::Document::savePage(int page, const QString &path)
             d->flush(doc);
             PageMap &map = pageMap(doc);
             const PageMap::Page &on = pageOf(map, page);
-            if (!d->scratch) {
-                d->scratch = std::make_unique<QTemporaryDir>();
-                if (!d->scratch->isValid())
-                    throw OfficeError(QStringLiteral("Нет места для временных файлов"));
-            }
-            if (map.copies.empty())
-                markCopy(doc, map, *d->scratch);
+            if (!map.layoutSettings.hasElements())
+                map.layoutSettings = Reference<css::beans::XMultiPropertySet>(settingsOf(doc.component), UNO_QUERY_THROW)
+                                         ->getPropertyValues(layoutSettingNames());
             Office::Impl &office = d->office.impl();
-            const QString from = copyWith(office, map, page, *d->scratch).path;
+            const QString from = copyWith(office, doc, map, page);
             // The page is cut in a copy read without a view, and written
             // from one with a view: the Word format places frames as the
             // page is laid out, and a document without a view has none.
@@ -1683,7 +1734,7 @@ void WordApp::Document::savePage(int page, const QString &path)
                 storeAsWord97(cut, part);
                 return;
             }
-            const QString pageCopy = d->scratch->filePath(QStringLiteral("page-%1.fodt").arg(page));
+            const QString pageCopy = map.copies->scratch.filePath(QStringLiteral("page-%1.fodt").arg(page));
             storeOwn(cut, pageCopy);
             Reference<css::lang::XComponent> laidOut
                 = Reference<css::frame::XComponentLoader>(office.desktop, UNO_QUERY_THROW)
@@ -1748,9 +1799,9 @@ std::vector<WordApp::Document::PartPlace> WordApp::Document::placeParts(int firs
     });
 }
 
-void WordApp::Document::usePartPlaces(const std::vector<PartPlace> &places)
+void WordApp::Document::usePartPlaces(const std::vector<PartPlace> &places, std::shared_ptr<PageCopies> copies)
 {
-    d->call([&] { usePlaces(d->doc(), places); });
+    d->call([&] { usePlaces(d->doc(), places, std::move(copies)); });
 }
 
 int WordApp::Document::removeManualPageBreaks()

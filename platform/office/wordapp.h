@@ -30,6 +30,12 @@ enum : int {
 class WordApp
 {
 public:
+    // The copies of a document's pages that savePage() cuts pages from,
+    // shared by the offices splitting one document: each copy is made once,
+    // by the first office that needs it, and the others wait for it.
+    struct PageCopies;
+    static std::shared_ptr<PageCopies> newPageCopies();
+
     struct Impl;
 
     // The active document's selection: an insertion point that text is typed
@@ -177,7 +183,9 @@ public:
         };
         int partCount();
         std::vector<PartPlace> placeParts(int first, int last);
-        void usePartPlaces(const std::vector<PartPlace> &places);
+        // The offices that take the same places share the copies of pages
+        // their savePage() cuts from.
+        void usePartPlaces(const std::vector<PartPlace> &places, std::shared_ptr<PageCopies> copies);
         // Page n (counted as pageCount() counts them) as a document of its
         // own at path, written as saveAs() writes: the document itself with
         // all but what starts on the page taken out, so that the page keeps
