@@ -6,6 +6,7 @@
 #include <com/sun/star/document/PrinterIndependentLayout.hpp>
 #include <com/sun/star/document/XDocumentInsertable.hpp>
 #include <com/sun/star/document/XUndoManager.hpp>
+#include <com/sun/star/drawing/XDrawPageSupplier.hpp>
 #include <com/sun/star/document/XUndoManagerSupplier.hpp>
 #include <com/sun/star/frame/XComponentLoader.hpp>
 #include <com/sun/star/frame/XModel.hpp>
@@ -1068,9 +1069,6 @@ void WordApp::Document::printOut(const QString &toFile)
 #include <com/sun/star/container/XNamed.hpp>
 #include <com/sun/star/frame/XLoadable.hpp>
 #include <com/sun/star/text/XBookmarksSupplier.hpp>
-#include <com/sun/star/text/XTextEmbeddedObjectsSupplier.hpp>
-#include <com/sun/star/text/XTextFramesSupplier.hpp>
-#include <com/sun/star/text/XTextGraphicObjectsSupplier.hpp>
 #include <com/sun/star/text/XTextTablesSupplier.hpp>
 
 namespace {
@@ -1646,13 +1644,33 @@ bool none(const Reference<css::uno::XInterface> &objects)
     return !Reference<css::container::XElementAccess>(objects, UNO_QUERY_THROW)->hasElements();
 }
 
-// Frames, pictures or objects: what the Word format places as the page is
-// laid out.
+// Frames, pictures, objects or drawings: what the Word format places as the
+// page is laid out. Each of them stands on the document's draw page.
 bool hasFrames(const Reference<css::lang::XComponent> &doc)
 {
-    return !none(Reference<css::text::XTextFramesSupplier>(doc, UNO_QUERY_THROW)->getTextFrames())
-        || !none(Reference<css::text::XTextGraphicObjectsSupplier>(doc, UNO_QUERY_THROW)->getGraphicObjects())
-        || !none(Reference<css::text::XTextEmbeddedObjectsSupplier>(doc, UNO_QUERY_THROW)->getEmbeddedObjects());
+    // Marked outdated for drawings of many pages; a text document has one,
+    // and only this gives it.
+#pragma GCC diagnostic push
+#pragma GCC diagnostic ignored "-Wdeprecated-declarations"
+    return !none(Reference<css::drawing::XDrawPageSupplier>(doc, UNO_QUERY_THROW)->getDrawPage());
+#pragma GCC diagnostic pop
+}
+
+// A page that in the source came after the first of its page style showed
+// that style's own header and footer, not those of a different first page;
+// in its file it is the first page of the style.
+void showAsLaterPage(const Reference<css::lang::XComponent> &doc, const OUString &pageStyle)
+{
+    Reference<css::container::XNameAccess> styles(
+        Reference<css::style::XStyleFamiliesSupplier>(doc, UNO_QUERY_THROW)->getStyleFamilies()->getByName("PageStyles"),
+        UNO_QUERY_THROW);
+    if (pageStyle.isEmpty() || !styles->hasByName(pageStyle))
+        return;
+    Reference<css::beans::XPropertySet> style(styles->getByName(pageStyle), UNO_QUERY_THROW);
+    bool shared = true;
+    style->getPropertyValue("FirstIsShared") >>= shared;
+    if (!shared)
+        style->setPropertyValue("FirstIsShared", Any(true));
 }
 
 // A document with nothing to see: no text, no table, no picture or frame.
@@ -1724,6 +1742,8 @@ void WordApp::Document::savePage(int page, const QString &path)
                 }
             }
             setAll(first, {{"BreakType", Any(css::style::BreakType_NONE)}});
+            if (n > 1 && map.pages[n - 2].style == on.style)
+                showAsLaterPage(cut, on.style);
             // A document read without a view knows no printer: the settings
             // that depend on one are given again, as the document has them.
             Reference<css::beans::XMultiPropertySet>(settingsOf(cut), UNO_QUERY_THROW)

@@ -10,6 +10,7 @@
 #include <QRegularExpression>
 #include <gtest/gtest.h>
 
+#include <com/sun/star/awt/Size.hpp>
 #include <com/sun/star/beans/XPropertySet.hpp>
 #include <com/sun/star/frame/XComponentLoader.hpp>
 #include <com/sun/star/frame/XStorable.hpp>
@@ -17,6 +18,7 @@
 #include <com/sun/star/style/BreakType.hpp>
 #include <com/sun/star/style/XStyleFamiliesSupplier.hpp>
 #include <com/sun/star/container/XNameAccess.hpp>
+#include <com/sun/star/drawing/XShape.hpp>
 #include <com/sun/star/table/XCellRange.hpp>
 #include <com/sun/star/text/ControlCharacter.hpp>
 #include <com/sun/star/text/RelOrientation.hpp>
@@ -244,6 +246,8 @@ struct Sample
     bool headerFooter = false; // a header and a footer on every page
     int blankAfter = 0; // after this question a page on which only empty paragraphs start
     int longAt = 0; // this question runs onto the next page, where paragraphs of its own start
+    bool firstPageHeader = false; // the first page has a header of its own, the others another
+    bool drawing = false; // a drawing beside each question, each at a place of its own
     bool empty = false; // no question at all
 };
 
@@ -259,6 +263,9 @@ QString longLine(int page, int line)
 {
     return QStringLiteral("Длинный вопрос %1, строка %2").arg(page).arg(line);
 }
+
+// The header of every page but the first, where the first has its own.
+const QString laterHeader = QStringLiteral("Кафедра физики");
 
 QString hiddenNote(int page)
 {
@@ -312,6 +319,16 @@ void makeSample(Office &office, const QString &path, const Sample &sample)
             page->getPropertyValue("FooterText") >>= footer;
             footer->setString(uno::str(QStringLiteral("Экзамен")));
         }
+        if (sample.firstPageHeader) {
+            Reference<css::beans::XPropertySet> page = style("PageStyles", "Standard");
+            page->setPropertyValue("HeaderIsOn", Any(true));
+            page->setPropertyValue("FirstIsShared", Any(false));
+            Reference<css::text::XText> header;
+            page->getPropertyValue("HeaderText") >>= header;
+            header->setString(uno::str(laterHeader));
+            page->getPropertyValue("HeaderTextFirst") >>= header;
+            header->setString(uno::str(QStringLiteral("Билеты к экзамену")));
+        }
         if (sample.arialNarrow) {
             Reference<css::beans::XPropertySet> normal = style("ParagraphStyles", "Standard");
             normal->setPropertyValue("CharFontName", Any(rtl::OUString("Arial")));
@@ -364,6 +381,16 @@ void makeSample(Office &office, const QString &path, const Sample &sample)
             }
             if (!sample.boxed) {
                 text->insertString(range(), uno::str(QStringLiteral("Вопрос %1").arg(p)), false);
+                if (sample.drawing) {
+                    Reference<css::drawing::XShape> shape(factory->createInstance("com.sun.star.drawing.RectangleShape"),
+                                                          UNO_QUERY_THROW);
+                    shape->setSize(css::awt::Size(3000, 2000));
+                    Reference<css::beans::XPropertySet> shapeProps(shape, UNO_QUERY_THROW);
+                    shapeProps->setPropertyValue("AnchorType", Any(css::text::TextContentAnchorType_AT_PARAGRAPH));
+                    shapeProps->setPropertyValue("HoriOrientPosition", Any(sal_Int32(2000 + 1000 * p)));
+                    shapeProps->setPropertyValue("VertOrientPosition", Any(sal_Int32(1500)));
+                    text->insertTextContent(range(), Reference<css::text::XTextContent>(shape, UNO_QUERY_THROW), false);
+                }
                 paragraphEnd();
             } else if (!last) {
                 // Tables one right after the other would become one.
@@ -476,7 +503,7 @@ TEST_P(SplitOfAMadeDocument, GivesEachQuestionAsAOnePageFileAsItLookedInTheSourc
         EXPECT_EQ(page.topMargin, whole.topMargin) << i;
         EXPECT_EQ(page.rightMargin, whole.rightMargin) << i;
         EXPECT_EQ(page.bottomMargin, whole.bottomMargin) << i;
-        EXPECT_EQ(page.header, whole.header) << i;
+        EXPECT_EQ(page.header, i > 1 && sample.firstPageHeader ? laterHeader : whole.header) << i;
         EXPECT_EQ(page.footer, whole.footer) << i;
         EXPECT_EQ(page.printerMetrics, whole.printerMetrics) << i;
         // The question in the source's font and size.
@@ -507,6 +534,11 @@ TEST_P(SplitOfAMadeDocument, GivesEachQuestionAsAOnePageFileAsItLookedInTheSourc
         }
         EXPECT_EQ(pageBreaksIn(folder.path(QStringLiteral("%1.doc").arg(i))), 0) << i;
         EXPECT_EQ(page.frames, sample.frameOnTop && i > 1 ? 1 : 0) << i;
+        if (sample.drawing) {
+            ASSERT_EQ(whole.placed.size(), size_t(sample.pages));
+            const std::vector<std::pair<int, int>> own {whole.placed[size_t(i - 1)]};
+            EXPECT_EQ(page.placed, own) << i;
+        }
     }
 }
 
@@ -530,6 +562,8 @@ INSTANTIATE_TEST_SUITE_P(
                       Sample {.name = "HiddenLinesWhereLookupBatchesStart", .pages = 6, .hiddenLines = 5},
                       Sample {.name = "ArialTenNarrowSpacingPagesNearlyFull", .pages = 2, .arialNarrow = true},
                       Sample {.name = "HeaderAndFooter", .pages = 3, .headerFooter = true},
+                      Sample {.name = "FirstPageWithAHeaderOfItsOwn", .pages = 3, .firstPageHeader = true},
+                      Sample {.name = "DrawingBesideEachQuestion", .pages = 3, .drawing = true},
                       Sample {.name = "PageOfEmptyParagraphs", .pages = 3, .blankAfter = 1},
                       // The rest of the long question is not a question of
                       // its own, nor does it take the last one's place.
