@@ -1,5 +1,5 @@
 #pragma once
-#include "server/core/examserverhost.h"
+#include "server/examday/examserverhost.h"
 #include "platform/gui/windowbase.h"
 
 #include <QStringList>

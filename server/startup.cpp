@@ -2,7 +2,7 @@
 
 #include "server/passwordprompt.h"
 #include "server/mainwindow.h"
-#include "server/core/examserverhost.h"
+#include "server/examday/examserverhost.h"
 #include "server/core/servercontext.h"
 #include "platform/gui/messageservice.h"
 #include "platform/gui/splashwindow.h"

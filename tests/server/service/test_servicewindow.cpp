@@ -1,7 +1,7 @@
 #include "server/service/servicewindow.h"
 #include "server/core/databasefile.h"
 #include "server/core/examopening.h"
-#include "server/core/examserver.h"
+#include "server/examday/examserver.h"
 #include "server/core/questionfolder.h"
 #include "server/core/servercontext.h"
 #include "platform/core/database.h"

@@ -1,4 +1,4 @@
-#include "server/core/examserverhost.h"
+#include "server/examday/examserverhost.h"
 
 #include "server/core/databasefile.h"
 #include "server/core/servercontext.h"

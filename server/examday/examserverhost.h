@@ -1,5 +1,5 @@
 #pragma once
-#include "server/core/examserver.h"
+#include "server/examday/examserver.h"
 
 #include <QList>
 #include <QObject>

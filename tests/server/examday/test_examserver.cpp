@@ -1,7 +1,8 @@
 #include "server/core/databasefile.h"
-#include "server/core/examserver.h"
-#include "server/core/examserverhost.h"
-#include "server/core/resultstore.h"
+#include "server/examday/admissionqueries.h"
+#include "server/examday/examserver.h"
+#include "server/examday/examserverhost.h"
+#include "server/examday/resultstore.h"
 #include "server/mainwindow.h"
 #include "server/core/servercontext.h"
 #include "platform/core/database.h"
@@ -1614,7 +1615,7 @@ TEST_F(MainWindowServerTest, AfterTheLogInTheExaminerIsToldOfTestsStillAwaitedAn
         a.questionNumbers = positions(kDrawn);
         a.terminal = QHostAddress::LocalHost;
         a.resultDueMs = QDateTime::currentMSecsSinceEpoch() + 3600 * 1000;
-        ASSERT_TRUE(AdmissionRules::save(*db, a, &why)) << why.toStdString();
+        ASSERT_TRUE(AdmissionQueries::save(*db, a, &why)) << why.toStdString();
     }
     m.exams.cancel(1);
     m.exams.cancel(3);
