@@ -3,7 +3,6 @@
 #include "server/examday/admissionqueries.h"
 #include "server/examday/documentcache.h"
 #include "server/examday/terminalplaces.h"
-#include "server/core/servercontext.h"
 #include "platform/core/valuetext.h"
 
 #include <QSet>
@@ -33,9 +32,10 @@ bool drawnFrom(const ExamSlot &slot, const std::array<qint16, 51> &numbers)
 
 } // namespace
 
-Admissions::Admissions(ServerContext &context, TerminalPlaces &places, DocumentCache &files, ResultStore &store,
-                       QSqlDatabase db)
-    : m_context(context)
+Admissions::Admissions(const SharedOption &noRetakeSameDay, const DayClock &today, TerminalPlaces &places,
+                       DocumentCache &files, ResultStore &store, QSqlDatabase db)
+    : m_noRetakeSameDay(noRetakeSameDay)
+    , m_today(today)
     , m_places(places)
     , m_files(files)
     , m_store(store)
@@ -73,13 +73,14 @@ int Admissions::servingSlot(int i, const QuestionRequest &request, const ExamSes
 
 std::optional<bool> Admissions::mayTestToday(qint32 studentId, qint32 examId)
 {
-    if (!m_context.noRetakeSameDay())
+    if (!m_noRetakeSameDay)
         return true;
-    const auto tested = AdmissionQueries::testedOn(m_db, studentId, examId, m_context.today());
+    const QDate today = m_today();
+    const auto tested = AdmissionQueries::testedOn(m_db, studentId, examId, today);
     if (!tested)
         return std::nullopt;
     // A result taken a moment ago and not stored yet counts as well.
-    return !*tested && !(resultWaiting && resultWaiting(studentId, examId, m_context.today()));
+    return !*tested && !(resultWaiting && resultWaiting(studentId, examId, today));
 }
 
 std::optional<Admissions::Entry> Admissions::consider(int i, const QuestionRequest &request,
@@ -199,7 +200,7 @@ QString Admissions::refusalReason(int i, const TestResult &r)
 {
     const Admission *a = find(r.studentId, r.examId);
     if (!a) {
-        const auto tested = AdmissionQueries::testedOn(m_db, r.studentId, r.examId, m_context.today());
+        const auto tested = AdmissionQueries::testedOn(m_db, r.studentId, r.examId, m_today());
         return tested && *tested ? QStringLiteral("результат студента по этому экзамену уже принят, а к новому "
                                                   "тестированию он не допускался")
                                  : QStringLiteral("студент не был допущен к этому тестированию");

@@ -1,7 +1,9 @@
 #pragma once
 #include "server/examday/admission.h"
 #include "server/examday/resultstore.h"
+#include "server/core/dayclock.h"
 #include "server/core/examsession.h"
+#include "server/core/serversettings.h"
 
 #include <QDate>
 #include <QHash>
@@ -14,7 +16,6 @@
 
 class DocumentCache;
 class TerminalPlaces;
-struct ServerContext;
 
 // Who is let into a test, and the tests let in whose results are awaited.
 // A "Files" request is admitted by the rules of the open exams and the
@@ -29,8 +30,8 @@ public:
     // `db` is the exam server's connection; the admissions are written to
     // the database through `store`, in order with the results. The
     // admissions kept by an earlier run whose time is not over are taken up.
-    Admissions(ServerContext &context, TerminalPlaces &places, DocumentCache &files, ResultStore &store,
-               QSqlDatabase db);
+    Admissions(const SharedOption &noRetakeSameDay, const DayClock &today, TerminalPlaces &places, DocumentCache &files,
+               ResultStore &store, QSqlDatabase db);
 
     // A result of the student for the exam taken and not stored yet on that
     // day (any day: an invalid one); set by the server.
@@ -100,7 +101,8 @@ private:
     const Admission *find(qint32 studentId, qint32 examId) const;
     static qint64 key(qint32 studentId, qint32 examId);
 
-    ServerContext &m_context;
+    const SharedOption &m_noRetakeSameDay;
+    const DayClock &m_today;
     TerminalPlaces &m_places;
     DocumentCache &m_files;
     ResultStore &m_store;

@@ -4,7 +4,6 @@
 #include "server/examday/documentcache.h"
 #include "server/examday/resultdesk.h"
 #include "server/examday/terminalplaces.h"
-#include "server/core/servercontext.h"
 
 #include <QScopeGuard>
 #include <QTcpSocket>
@@ -28,9 +27,9 @@ void refuse(QTcpSocket *s)
 
 } // namespace
 
-ExamRequests::ExamRequests(ServerContext &context, TerminalPlaces &places, DocumentCache &files,
+ExamRequests::ExamRequests(const ExamSession &exams, TerminalPlaces &places, DocumentCache &files,
                            Admissions &admissions, ResultDesk &results)
-    : m_context(context)
+    : m_openExams(exams)
     , m_places(places)
     , m_files(files)
     , m_admissions(admissions)
@@ -40,8 +39,8 @@ ExamRequests::ExamRequests(ServerContext &context, TerminalPlaces &places, Docum
 
 const ExamSession::Snapshot &ExamRequests::exams()
 {
-    if (m_context.exams.version() != m_exams.version) {
-        m_exams = m_context.exams.snapshot();
+    if (m_openExams.version() != m_exams.version) {
+        m_exams = m_openExams.snapshot();
         // Documents are kept only for the exams that are open.
         m_files.keepOnlyOpen(m_exams);
     }

@@ -11,7 +11,6 @@ class Admissions;
 class DocumentCache;
 class ResultDesk;
 class TerminalPlaces;
-struct ServerContext;
 
 // The requests of the terminal protocol as they come on each connection:
 // cut out of the bytes received whole, however TCP delivered them, and
@@ -22,7 +21,7 @@ struct ServerContext;
 class ExamRequests
 {
 public:
-    ExamRequests(ServerContext &context, TerminalPlaces &places, DocumentCache &files, Admissions &admissions,
+    ExamRequests(const ExamSession &exams, TerminalPlaces &places, DocumentCache &files, Admissions &admissions,
                  ResultDesk &results);
 
     // Takes connection i's requests as far as it may now.
@@ -44,7 +43,7 @@ private:
     void answer(int i, Protocol::RequestFrame::Kind kind, const QByteArray &request);
     void serveFiles(int i, QByteArrayView request);
 
-    ServerContext &m_context;
+    const ExamSession &m_openExams;
     TerminalPlaces &m_places;
     DocumentCache &m_files;
     Admissions &m_admissions;

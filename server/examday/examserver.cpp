@@ -4,13 +4,13 @@
 #include "server/examday/resultdesk.h"
 #include "server/examday/resultstore.h"
 
-ExamServer::ExamServer(ServerContext &context, QSqlDatabase db, QObject *parent)
+ExamServer::ExamServer(const ExamDayInputs &inputs, QSqlDatabase db, QObject *parent)
     : QObject(parent)
     , m_places(new TerminalPlaces(this))
     , m_store(std::make_unique<ResultStore>())
-    , m_admissions(std::make_unique<Admissions>(context, *m_places, m_files, *m_store, db))
-    , m_results(new ResultDesk(context, *m_places, *m_admissions, *m_store, db, this))
-    , m_requests(std::make_unique<ExamRequests>(context, *m_places, m_files, *m_admissions, *m_results))
+    , m_admissions(std::make_unique<Admissions>(inputs.noRetakeSameDay, inputs.today, *m_places, m_files, *m_store, db))
+    , m_results(new ResultDesk(inputs.today, *m_places, *m_admissions, *m_store, db, this))
+    , m_requests(std::make_unique<ExamRequests>(inputs.exams, *m_places, m_files, *m_admissions, *m_results))
 {
     connectParts();
 }

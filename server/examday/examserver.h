@@ -1,6 +1,7 @@
 #pragma once
 #include "server/examday/admissions.h"
 #include "server/examday/documentcache.h"
+#include "server/examday/examdayinputs.h"
 #include "server/examday/terminalplaces.h"
 
 #include <QByteArray>
@@ -14,7 +15,6 @@
 class ExamRequests;
 class ResultDesk;
 class ResultStore;
-struct ServerContext;
 
 // The server side of the terminal protocol. It listens for the classroom
 // computers, keeps up to 20 connections, answers "Inform" and "Files" from
@@ -35,7 +35,7 @@ public:
 
     // `db` is a connection of the thread this server lives on. The
     // admissions kept by an earlier run whose time is not over are taken up.
-    ExamServer(ServerContext &context, QSqlDatabase db, QObject *parent = nullptr);
+    ExamServer(const ExamDayInputs &inputs, QSqlDatabase db, QObject *parent = nullptr);
     ~ExamServer() override;
 
     // Starts listening on every local address (port 0: any free port). False

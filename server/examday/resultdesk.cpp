@@ -3,7 +3,6 @@
 #include "server/examday/admissionqueries.h"
 #include "server/examday/admissions.h"
 #include "server/examday/terminalplaces.h"
-#include "server/core/servercontext.h"
 #include "common/grading.h"
 
 #include <QDateTime>
@@ -72,10 +71,10 @@ QString entryFate(const StoreOutcome &o)
 
 } // namespace
 
-ResultDesk::ResultDesk(ServerContext &context, TerminalPlaces &places, Admissions &admissions, ResultStore &store,
+ResultDesk::ResultDesk(const DayClock &today, TerminalPlaces &places, Admissions &admissions, ResultStore &store,
                        QSqlDatabase db, QObject *parent)
     : QObject(parent)
-    , m_context(context)
+    , m_today(today)
     , m_places(places)
     , m_admissions(admissions)
     , m_store(store)
@@ -128,7 +127,7 @@ void ResultDesk::take(int i, QByteArrayView request)
     result.correctCount = g.correctCount;
     result.correctPercent = g.correctPercent;
     result.grade = g.grade;
-    result.day = m_context.today();
+    result.day = m_today();
     result.time = QTime::currentTime();
     m_pending.insert(result.ticket, Pending{i, t.socket, taken->ownTest, result.admission.studentId,
                                             result.admission.examId, result.day});

@@ -1,6 +1,8 @@
 #pragma once
 #include "server/examday/resultstore.h"
 
+#include "server/core/dayclock.h"
+
 #include <QByteArrayView>
 #include <QDate>
 #include <QHash>
@@ -14,7 +16,6 @@
 class Admissions;
 class QTcpSocket;
 class TerminalPlaces;
-struct ServerContext;
 
 // The results that come from the classroom computers: one that an admission
 // takes is graded anew, numbered and handed to the store; one that none
@@ -24,7 +25,7 @@ class ResultDesk : public QObject
 {
     Q_OBJECT
 public:
-    ResultDesk(ServerContext &context, TerminalPlaces &places, Admissions &admissions, ResultStore &store,
+    ResultDesk(const DayClock &today, TerminalPlaces &places, Admissions &admissions, ResultStore &store,
                QSqlDatabase db, QObject *parent = nullptr);
 
     // Takes the "Result" request that came on connection i. The protocol has
@@ -66,7 +67,7 @@ private:
     void stored(const std::vector<StoreOutcome> &outcomes);
     int nextResultNumber();
 
-    ServerContext &m_context;
+    const DayClock &m_today;
     TerminalPlaces &m_places;
     Admissions &m_admissions;
     ResultStore &m_store;

@@ -119,7 +119,6 @@ protected:
         m.endProgram = [](int) {};
         m.startDate = m.today();
         m.settings = *ServerSettings::decode(server.read(QStringLiteral("server.set")));
-        m.setNoRetakeSameDay(m.settings.noRetakeSameDay);
         m.db = openScratchDatabase(server);
         ASSERT_TRUE(m.db.isValid());
         SeedOptions o;

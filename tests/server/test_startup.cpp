@@ -25,7 +25,7 @@ protected:
     void SetUp() override
     {
         m.endProgram = [this](int code) { ended = code; };
-        m.today = [] { return QDate(2026, 12, 13); };
+        m.today.moveTo(QDate(2026, 12, 13));
     }
     void TearDown() override
     {

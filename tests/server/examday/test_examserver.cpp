@@ -152,7 +152,7 @@ class ExamServerTest : public ::testing::Test
 protected:
     void SetUp() override
     {
-        m.today = [this] { return today; };
+        m.today.moveTo(today);
         m.endProgram = [](int) {};
         QString why;
         const auto db = DatabaseFile::open(&why);
@@ -681,7 +681,7 @@ TEST_F(ExamServerTest, TheRetakeBanRefusesASecondTestOnTheSameDay)
                                        {QStringLiteral("ocenka"), 4},
                                        {QStringLiteral("tipoc"), c.earlierType},
                                        {QStringLiteral("datetest"), c.earlier.toString(Qt::ISODate)}});
-        m.setNoRetakeSameDay(c.ban);
+        m.settings.noRetakeSameDay = c.ban;
         QSignalSpy spy(server.get(), &ExamServer::terminalChanged);
         Client client(server->serverPort());
         client.askList();

@@ -49,7 +49,7 @@ protected:
         ASSERT_TRUE(m.db.isOpen());
         original = stored();
         m.settings = *ServerSettings::decode(original);
-        m.today = [] { return QDate(2026, 12, 1); };
+        m.today.moveTo(QDate(2026, 12, 1));
     }
     void TearDown() override
     {
