@@ -13,7 +13,8 @@
 // database connection).
 struct ServerContext
 {
-    // The one database connection, opened by the main window's load.
+    // The one database connection, opened by the start-up once the examiner
+    // is let in.
     QSqlDatabase db;
     // "server.set" as loaded by the password prompt; the service window
     // writes it back. Its retake choice is read by the exam server on its

@@ -8,6 +8,7 @@
 #include "server/results/modulartableswindow.h"
 #include "server/results/sheetheadereditor.h"
 #include "server/service/servicewindow.h"
+#include "server/startup.h"
 #include "platform/core/database.h"
 #include "platform/core/fixedrecord.h"
 #include "platform/gui/flexgrid.h"
@@ -49,7 +50,7 @@ protected:
     {
         delete window.data();
         window = new MainWindow(m);
-        loaded = window->load();
+        loaded = ServerStartup::openServices(m, nullptr);
         if (loaded)
             window->showModeless();
         return window;

@@ -4,6 +4,7 @@
 #include "server/examday/examserverhost.h"
 #include "server/examday/resultstore.h"
 #include "server/mainwindow.h"
+#include "server/startup.h"
 #include "server/core/servercontext.h"
 #include "platform/core/database.h"
 #include "platform/core/fixedrecord.h"
@@ -1477,7 +1478,7 @@ protected:
     {
         host = std::make_unique<ExamServerHost>(m);
         window = std::make_unique<MainWindow>(m, host.get());
-        return window->load();
+        return ServerStartup::openServices(m, host.get());
     }
     QImage picture(const QString &name) const { return QPixmap(folder.path(name)).toImage(); }
 
