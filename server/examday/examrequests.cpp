@@ -174,8 +174,9 @@ void ExamRequests::serveFiles(int i, QByteArrayView request)
     auto docs = entry ? m_files.documents(entry->slotNumber, entry->slot, req->questionNumbers) : std::nullopt;
     if (!docs)
         return refuse(s);
-    const char head[2] = {entry->admitted ? '1' : '0', QString::number(entry->studentStatus).at(0).toLatin1()};
-    s->write(head, 2);
+    // The documents follow the head as they are kept, fed to the socket by
+    // the sender.
+    s->write(FilesReply::head(entry->admitted, entry->studentStatus));
     t.sender = std::make_unique<DocumentSender>(s, std::move(*docs), m_sendingThreads,
                                                 [this, i, socket = QPointer<QTcpSocket>(s)] {
                                                     if (socket && m_places.at(i).socket == socket)
