@@ -45,13 +45,16 @@ const QString &preparedTemplate()
 // anywhere on the computer, by a test program running beside this one, may
 // take it as its own end. A socket bound to the port, never listening, keeps
 // the system from handing the port out; its address marked reusable lets a
-// listener of ours bind the port all the same.
+// listener of ours bind the port all the same. It is bound on every address,
+// as the exam server listens: held on 127.0.0.1 alone, the port is still
+// handed out to a test's classroom computer bound to 127.0.0.25, whose
+// closed connection then keeps it from the server for a minute.
 int holdFreePort(quint16 *port)
 {
     const int fd = ::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
     sockaddr_in address {};
     address.sin_family = AF_INET;
-    address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+    address.sin_addr.s_addr = htonl(INADDR_ANY);
     socklen_t length = sizeof address;
     const int reuse = 1;
     if (fd < 0 || ::bind(fd, reinterpret_cast<sockaddr *>(&address), sizeof address) != 0
