@@ -212,9 +212,10 @@ QStringList ticketBuild(int tickets, int perTicket)
     QString workPath;
     WordBuild build({}, workPath);
     const auto outcome = build.run([&](WordBuild &b) {
-        copyQuestionsToScratch(*plan);
-        writeTickets([&b]() -> WordApp & { return b.wordApp(); }, b.workPath(), *plan, [] {});
-        return true;
+        if (const Result<> copied = copyQuestionsToScratch(*plan); !copied)
+            return b.fail(copied.failure());
+        const Result<> written = writeTickets([&b]() -> WordApp & { return b.wordApp(); }, b.workPath(), *plan, [] {});
+        return written ? true : b.fail(written.failure());
     });
     clearScratchDocuments();
     if (outcome != WordBuild::Completed)
