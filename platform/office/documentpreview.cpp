@@ -222,16 +222,6 @@ void DocumentView::warmUp()
     });
 }
 
-QuestionPreview previewQuestion(DocumentView &view, QString &workPath, const QString &folder, int n, QString *error)
-{
-    workPath = WordSteps::questionPath(folder, n);
-    const auto found = WordSteps::findQuestion(folder, n);
-    if (!found)
-        return QuestionPreview::Missing;
-    workPath = *found;
-    return view.createLink(workPath, error) ? QuestionPreview::Shown : QuestionPreview::Failed;
-}
-
 QuestionPreview previewQuestionLater(DocumentView &view, QString &workPath, const QString &folder, int n)
 {
     workPath = WordSteps::questionPath(folder, n);

@@ -120,12 +120,9 @@ private:
 };
 
 // The preview of question document n of a question folder (relative to the
-// work folder): its path into workPath, then the lookup for n + ".doc" or
-// n + ".DOC". Missing leaves the view as it was, for the window's own answer;
-// Failed leaves it empty, with the reason in error.
-enum class QuestionPreview { Shown, Missing, Failed, Preparing };
-QuestionPreview previewQuestion(DocumentView &view, QString &workPath, const QString &folder, int n,
-                                QString *error = nullptr);
-// The same, the document shown through createLinkLater(): Preparing when it
-// was found, and linkEnded() then tells whether it could be shown.
+// work folder) through createLinkLater(): its path into workPath, then the
+// lookup for n + ".doc" or n + ".DOC". Missing leaves the view as it was, for
+// the window's own answer; Preparing when it was found, and linkEnded() then
+// tells whether it could be shown.
+enum class QuestionPreview { Missing, Preparing };
 QuestionPreview previewQuestionLater(DocumentView &view, QString &workPath, const QString &folder, int n);

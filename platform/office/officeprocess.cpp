@@ -75,7 +75,8 @@ void Office::Impl::start()
     // The bridge to the office writes to its pipe without sparing us
     // SIGPIPE: an office that ends, or is killed, while a last message of
     // ours is on its way would take this program down with it. A write to a
-    // closed pipe then fails as a call to a dead office does.
+    // closed pipe then fails as a call to a dead office does. Set once for
+    // the whole program, by whichever thread starts an office first.
     static std::once_flag pipeSignalIgnored;
     std::call_once(pipeSignalIgnored, [] { ::signal(SIGPIPE, SIG_IGN); });
     processor.take();
