@@ -215,6 +215,8 @@ public:
             return std::nullopt;
         return m_places;
     }
+    // The copies of pages that the offices with the places above cut from.
+    const std::shared_ptr<WordApp::PageCopies> &pageCopies() const { return m_copies; }
 
     // Whether the document's questions are still to be found (each office
     // would find the same).
@@ -292,6 +294,7 @@ private:
     int m_nextPart = 0;
     int m_placedParts = 0;
     std::vector<WordApp::Document::PartPlace> m_places;
+    const std::shared_ptr<WordApp::PageCopies> m_copies = WordApp::newPageCopies();
 };
 
 // The questions of the document: the pages they start on up to the count
@@ -324,7 +327,7 @@ Result<> findPages(WordApp &wordApp, const QString &path, int asked, PageSharing
         while (const auto slice = share.takeParts(parts))
             share.placed(slice->first, document.placeParts(slice->first, slice->second));
         if (const auto places = share.allPlaced(parts))
-            document.usePartPlaces(*places);
+            document.usePartPlaces(*places, share.pageCopies());
         if (share.counting())
             found = findQuestions(document, share, asked, path);
     });

@@ -6,6 +6,7 @@
 #include <com/sun/star/document/PrinterIndependentLayout.hpp>
 #include <com/sun/star/document/XDocumentInsertable.hpp>
 #include <com/sun/star/document/XUndoManager.hpp>
+#include <com/sun/star/drawing/XDrawPageSupplier.hpp>
 #include <com/sun/star/document/XUndoManagerSupplier.hpp>
 #include <com/sun/star/frame/XComponentLoader.hpp>
 #include <com/sun/star/frame/XModel.hpp>
@@ -37,11 +38,14 @@
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
+#include <QTemporaryDir>
 #include <QTemporaryFile>
 
 #include <cstdio>
 
 #include <algorithm>
+#include <condition_variable>
+#include <mutex>
 #include <functional>
 #include <optional>
 #include <vector>
@@ -597,9 +601,6 @@ struct WordApp::Impl
         p.size = d.fontSize;
         p.tableAbove = -1;
     }
-
-    // Where savePage() keeps the marked copies of the documents it splits.
-    std::unique_ptr<QTemporaryDir> scratch;
 };
 
 // ---- WordApp
@@ -1068,9 +1069,6 @@ void WordApp::Document::printOut(const QString &toFile)
 #include <com/sun/star/container/XNamed.hpp>
 #include <com/sun/star/frame/XLoadable.hpp>
 #include <com/sun/star/text/XBookmarksSupplier.hpp>
-#include <com/sun/star/text/XTextEmbeddedObjectsSupplier.hpp>
-#include <com/sun/star/text/XTextFramesSupplier.hpp>
-#include <com/sun/star/text/XTextGraphicObjectsSupplier.hpp>
 #include <com/sun/star/text/XTextTablesSupplier.hpp>
 
 namespace {
@@ -1178,16 +1176,77 @@ struct PageMap
     int laidOutPages = 0; // of the laid-out document
     // The document as savePage() cuts pages from: a copy with a mark where
     // each page starts, made on the first page saved, and the copies of runs
-    // of its pages cut from it since.
+    // of its pages cut from it since; shared with the other offices that
+    // have the same pages.
+    std::shared_ptr<WordApp::PageCopies> copies;
+    css::uno::Sequence<Any> layoutSettings; // the document's, as layoutSettingNames() lists them
+};
+
+} // namespace
+
+// Guarded by its mutex: the offices splitting one document each work on a
+// thread of their own.
+struct WordApp::PageCopies
+{
     struct Copy
     {
         int first = 0;
         int last = 0;
-        QString path;
+        QString path; // empty while an office makes it
     };
+    std::mutex mutex;
+    std::condition_variable made;
     std::vector<Copy> copies;
-    css::uno::Sequence<Any> layoutSettings; // the document's, as layoutSettingNames() lists them
+    QTemporaryDir scratch;
+
+    // The copy of pages first..last, made by make() at the path given
+    // unless another office has made it or is making it; should that one
+    // fail, the next to ask makes it.
+    QString obtain(int first, int last, const std::function<void(const QString &path)> &make)
+    {
+        std::unique_lock lock(mutex);
+        for (;;) {
+            const auto found = std::find_if(copies.begin(), copies.end(),
+                                            [&](const Copy &c) { return c.first == first && c.last == last; });
+            if (found == copies.end())
+                break;
+            if (!found->path.isEmpty())
+                return found->path;
+            made.wait(lock);
+        }
+        copies.push_back({first, last, QString()});
+        lock.unlock();
+        const QString path = scratch.filePath(QStringLiteral("pages-%1-%2.fodt").arg(first).arg(last));
+        const auto settle = [&](const QString &result) {
+            std::lock_guard again(mutex);
+            const auto mine = std::find_if(copies.begin(), copies.end(),
+                                           [&](const Copy &c) { return c.first == first && c.last == last; });
+            if (result.isEmpty())
+                copies.erase(mine);
+            else
+                mine->path = result;
+            made.notify_all();
+        };
+        try {
+            make(path);
+        } catch (...) {
+            settle(QString());
+            throw;
+        }
+        settle(path);
+        return path;
+    }
 };
+
+std::shared_ptr<WordApp::PageCopies> WordApp::newPageCopies()
+{
+    auto copies = std::make_shared<PageCopies>();
+    if (!copies->scratch.isValid())
+        throw OfficeError(QStringLiteral("Нет места для временных файлов"));
+    return copies;
+}
+
+namespace {
 
 Reference<css::text::XTextRange> startOf(const PagePart &part)
 {
@@ -1222,8 +1281,41 @@ std::vector<PagePart> &partsOf(Doc &doc)
     return *list;
 }
 
+// Whether a part starts a page by a break of its own: a page break before
+// it, or a page style of its own (a section of the Word format starting on a
+// new page).
+bool breaksBefore(const PagePart &part)
+{
+    Reference<css::beans::XPropertySet> props(part.content, UNO_QUERY_THROW);
+    css::style::BreakType type = css::style::BreakType_NONE;
+    props->getPropertyValue("BreakType") >>= type;
+    OUString style;
+    props->getPropertyValue("PageDescName") >>= style;
+    return type == css::style::BreakType_PAGE_BEFORE || type == css::style::BreakType_PAGE_BOTH || !style.isEmpty();
+}
+
+bool breaksAfter(const PagePart &part)
+{
+    css::style::BreakType type = css::style::BreakType_NONE;
+    Reference<css::beans::XPropertySet>(part.content, UNO_QUERY_THROW)->getPropertyValue("BreakType") >>= type;
+    return type == css::style::BreakType_PAGE_AFTER || type == css::style::BreakType_PAGE_BOTH;
+}
+
+// Whether the page part i starts is one the text ran onto from the page
+// before: nothing breaks the page there, and what comes before is text or a
+// table, not the empty paragraphs of someone pressing Enter down to the
+// next page.
+bool runsOn(const std::vector<PagePart> &parts, size_t i)
+{
+    if (i == 0 || breaksBefore(parts[i]) || breaksAfter(parts[i - 1]))
+        return false;
+    const PagePart &before = parts[i - 1];
+    return before.table || !Reference<css::text::XTextRange>(before.content, UNO_QUERY_THROW)->getString().trim().isEmpty();
+}
+
 // The page each of the parts [first, last) starts on, and the page style
-// where that page is not the one of the part before (and for the first).
+// (and whether the text ran onto it) where that page is not the one of the
+// part before (and for the first).
 std::vector<WordApp::Document::PartPlace> findPlaces(Doc &doc, int first, int last)
 {
     const std::vector<PagePart> &parts = partsOf(doc);
@@ -1249,6 +1341,7 @@ std::vector<WordApp::Document::PartPlace> findPlaces(Doc &doc, int first, int la
             OUString style;
             at->getPropertyValue("PageStyleName") >>= style;
             place.style = uno::qstr(style);
+            place.runsOn = place.page != 0 && runsOn(parts, size_t(i));
         }
         if (place.page != 0)
             lastPage = place.page;
@@ -1257,18 +1350,32 @@ std::vector<WordApp::Document::PartPlace> findPlaces(Doc &doc, int first, int la
     return places;
 }
 
-void usePlaces(Doc &doc, const std::vector<WordApp::Document::PartPlace> &places)
+void usePlaces(Doc &doc, const std::vector<WordApp::Document::PartPlace> &places,
+               std::shared_ptr<WordApp::PageCopies> copies)
 {
     const std::vector<PagePart> &parts = partsOf(doc);
     if (places.size() != parts.size())
         throw OfficeError(QStringLiteral("Части документа не совпадают"));
-    auto map = std::make_shared<PageMap>();
+    // The parts that start a page: a hidden paragraph is on no page, or on
+    // one before the part it follows, and stays with the page before.
+    std::vector<bool> startsPage(parts.size());
     int lastPage = 0;
     for (size_t i = 0; i < parts.size(); ++i) {
+        startsPage[i] = i == 0 || places[i].page > lastPage;
+        lastPage = std::max(lastPage, places[i].page);
+    }
+    // Where the document starts its pages with breaks, a page the text ran
+    // onto is the rest of the question before: written apart it would cut
+    // that question in two, and take the place of a question to come. A
+    // document without a single break has each page a question of its own.
+    bool breaks = false;
+    for (size_t i = 1; i < parts.size(); ++i)
+        breaks = breaks || (startsPage[i] && !places[i].runsOn);
+    auto map = std::make_shared<PageMap>();
+    lastPage = 0;
+    for (size_t i = 0; i < parts.size(); ++i) {
         const int page = places[i].page;
-        // A hidden paragraph is on no page, or on one before the part it
-        // follows: it stays with the page before.
-        if (map->pages.empty() || page > lastPage) {
+        if (startsPage[i] && !(breaks && places[i].runsOn)) {
             map->pages.emplace_back();
             map->pages.back().style = uno::str(places[i].style);
             map->pages.back().laidOut = std::max(page, 1);
@@ -1279,13 +1386,14 @@ void usePlaces(Doc &doc, const std::vector<WordApp::Document::PartPlace> &places
     PageView &view = viewOf(doc);
     view.pages->jumpToLastPage();
     map->laidOutPages = std::max<int>(view.pages->getPage(), lastPage);
+    map->copies = copies ? std::move(copies) : WordApp::newPageCopies();
     doc.pageMap = map;
 }
 
 PageMap &pageMap(Doc &doc)
 {
     if (!doc.pageMap)
-        usePlaces(doc, findPlaces(doc, 0, static_cast<int>(partsOf(doc).size())));
+        usePlaces(doc, findPlaces(doc, 0, static_cast<int>(partsOf(doc).size())), nullptr);
     return *doc.pageMap;
 }
 
@@ -1363,10 +1471,8 @@ css::uno::Sequence<OUString> layoutSettingNames()
     return list;
 }
 
-void markCopy(Doc &doc, PageMap &map, QTemporaryDir &scratch)
+void markCopy(Doc &doc, const PageMap &map, const QString &path)
 {
-    map.layoutSettings = Reference<css::beans::XMultiPropertySet>(settingsOf(doc.component), UNO_QUERY_THROW)
-                             ->getPropertyValues(layoutSettingNames());
     // Its pages are found: the document need not be laid out again for
     // each paragraph split, nor its changes recorded to be undone.
     Reference<css::frame::XModel>(doc.component, UNO_QUERY_THROW)->lockControllers();
@@ -1398,9 +1504,7 @@ void markCopy(Doc &doc, PageMap &map, QTemporaryDir &scratch)
         Reference<css::container::XNamed>(mark, UNO_QUERY_THROW)->setName(pageMark(page));
         doc.body->insertTextContent(uno::up<css::text::XTextRange>(seam), mark, false);
     }
-    const QString path = scratch.filePath(QStringLiteral("marked-%1.fodt").arg(reinterpret_cast<quintptr>(&doc)));
     storeOwn(doc.component, path);
-    map.copies.push_back({1, static_cast<int>(map.pages.size()), path});
 }
 
 // The text from the start of the body to a position, or from a position to
@@ -1457,32 +1561,28 @@ Reference<css::text::XTextCursor> cutToPages(const Reference<css::lang::XCompone
 // page.
 constexpr int PagesCutAtOnce = 32;
 
-// The smallest copy there is of a run of pages with the page, halved down
-// to PagesCutAtOnce pages.
-const PageMap::Copy &copyWith(Office::Impl &office, PageMap &map, int page, QTemporaryDir &scratch)
+// The smallest copy there is of a run of pages with the page: the marked
+// copy halved, and the half with the page halved again, down to
+// PagesCutAtOnce pages. The halves are the same whichever office asks, so
+// that each is made once.
+QString copyWith(Office::Impl &office, Doc &doc, PageMap &map, int page)
 {
-    const auto smallest = [&] {
-        size_t best = 0;
-        for (size_t i = 1; i < map.copies.size(); ++i) {
-            const PageMap::Copy &c = map.copies[i];
-            if (c.first <= page && page <= c.last && c.last - c.first < map.copies[best].last - map.copies[best].first)
-                best = i;
-        }
-        return best;
-    };
-    for (size_t at = smallest(); map.copies[at].last - map.copies[at].first + 1 > PagesCutAtOnce; at = smallest()) {
-        const PageMap::Copy from = map.copies[at];
-        const int middle = (from.first + from.last) / 2;
-        const int first = page <= middle ? from.first : middle + 1;
-        const int last = page <= middle ? middle : from.last;
-        Reference<css::lang::XComponent> half = loadWithoutView(office, from.path);
-        ClosedAtEnd closer {half};
-        cutToPages(half, size_t(first), size_t(last), map.pages.size());
-        const QString path = scratch.filePath(QStringLiteral("pages-%1-%2-%3.fodt").arg(quintptr(&map)).arg(first).arg(last));
-        storeOwn(half, path);
-        map.copies.push_back({first, last, path});
+    const int pages = static_cast<int>(map.pages.size());
+    QString from = map.copies->obtain(1, pages, [&](const QString &path) { markCopy(doc, map, path); });
+    for (int first = 1, last = pages; last - first + 1 > PagesCutAtOnce;) {
+        const int middle = (first + last) / 2;
+        if (page <= middle)
+            last = middle;
+        else
+            first = middle + 1;
+        from = map.copies->obtain(first, last, [&](const QString &path) {
+            Reference<css::lang::XComponent> half = loadWithoutView(office, from);
+            ClosedAtEnd closer {half};
+            cutToPages(half, size_t(first), size_t(last), map.pages.size());
+            storeOwn(half, path);
+        });
     }
-    return map.copies[smallest()];
+    return from;
 }
 
 // Sets properties on an object in one call; the names in the order
@@ -1544,13 +1644,33 @@ bool none(const Reference<css::uno::XInterface> &objects)
     return !Reference<css::container::XElementAccess>(objects, UNO_QUERY_THROW)->hasElements();
 }
 
-// Frames, pictures or objects: what the Word format places as the page is
-// laid out.
+// Frames, pictures, objects or drawings: what the Word format places as the
+// page is laid out. Each of them stands on the document's draw page.
 bool hasFrames(const Reference<css::lang::XComponent> &doc)
 {
-    return !none(Reference<css::text::XTextFramesSupplier>(doc, UNO_QUERY_THROW)->getTextFrames())
-        || !none(Reference<css::text::XTextGraphicObjectsSupplier>(doc, UNO_QUERY_THROW)->getGraphicObjects())
-        || !none(Reference<css::text::XTextEmbeddedObjectsSupplier>(doc, UNO_QUERY_THROW)->getEmbeddedObjects());
+    // Marked outdated for drawings of many pages; a text document has one,
+    // and only this gives it.
+#pragma GCC diagnostic push
+#pragma GCC diagnostic ignored "-Wdeprecated-declarations"
+    return !none(Reference<css::drawing::XDrawPageSupplier>(doc, UNO_QUERY_THROW)->getDrawPage());
+#pragma GCC diagnostic pop
+}
+
+// A page that in the source came after the first of its page style showed
+// that style's own header and footer, not those of a different first page;
+// in its file it is the first page of the style.
+void showAsLaterPage(const Reference<css::lang::XComponent> &doc, const OUString &pageStyle)
+{
+    Reference<css::container::XNameAccess> styles(
+        Reference<css::style::XStyleFamiliesSupplier>(doc, UNO_QUERY_THROW)->getStyleFamilies()->getByName("PageStyles"),
+        UNO_QUERY_THROW);
+    if (pageStyle.isEmpty() || !styles->hasByName(pageStyle))
+        return;
+    Reference<css::beans::XPropertySet> style(styles->getByName(pageStyle), UNO_QUERY_THROW);
+    bool shared = true;
+    style->getPropertyValue("FirstIsShared") >>= shared;
+    if (!shared)
+        style->setPropertyValue("FirstIsShared", Any(true));
 }
 
 // A document with nothing to see: no text, no table, no picture or frame.
@@ -1570,15 +1690,11 @@ void WordApp::Document::savePage(int page, const QString &path)
             d->flush(doc);
             PageMap &map = pageMap(doc);
             const PageMap::Page &on = pageOf(map, page);
-            if (!d->scratch) {
-                d->scratch = std::make_unique<QTemporaryDir>();
-                if (!d->scratch->isValid())
-                    throw OfficeError(QStringLiteral("Нет места для временных файлов"));
-            }
-            if (map.copies.empty())
-                markCopy(doc, map, *d->scratch);
+            if (!map.layoutSettings.hasElements())
+                map.layoutSettings = Reference<css::beans::XMultiPropertySet>(settingsOf(doc.component), UNO_QUERY_THROW)
+                                         ->getPropertyValues(layoutSettingNames());
             Office::Impl &office = d->office.impl();
-            const QString from = copyWith(office, map, page, *d->scratch).path;
+            const QString from = copyWith(office, doc, map, page);
             // The page is cut in a copy read without a view, and written
             // from one with a view: the Word format places frames as the
             // page is laid out, and a document without a view has none.
@@ -1626,6 +1742,8 @@ void WordApp::Document::savePage(int page, const QString &path)
                 }
             }
             setAll(first, {{"BreakType", Any(css::style::BreakType_NONE)}});
+            if (n > 1 && map.pages[n - 2].style == on.style)
+                showAsLaterPage(cut, on.style);
             // A document read without a view knows no printer: the settings
             // that depend on one are given again, as the document has them.
             Reference<css::beans::XMultiPropertySet>(settingsOf(cut), UNO_QUERY_THROW)
@@ -1636,7 +1754,7 @@ void WordApp::Document::savePage(int page, const QString &path)
                 storeAsWord97(cut, part);
                 return;
             }
-            const QString pageCopy = d->scratch->filePath(QStringLiteral("page-%1.fodt").arg(page));
+            const QString pageCopy = map.copies->scratch.filePath(QStringLiteral("page-%1.fodt").arg(page));
             storeOwn(cut, pageCopy);
             Reference<css::lang::XComponent> laidOut
                 = Reference<css::frame::XComponentLoader>(office.desktop, UNO_QUERY_THROW)
@@ -1701,9 +1819,9 @@ std::vector<WordApp::Document::PartPlace> WordApp::Document::placeParts(int firs
     });
 }
 
-void WordApp::Document::usePartPlaces(const std::vector<PartPlace> &places)
+void WordApp::Document::usePartPlaces(const std::vector<PartPlace> &places, std::shared_ptr<PageCopies> copies)
 {
-    d->call([&] { usePlaces(d->doc(), places); });
+    d->call([&] { usePlaces(d->doc(), places, std::move(copies)); });
 }
 
 int WordApp::Document::removeManualPageBreaks()

@@ -30,6 +30,12 @@ enum : int {
 class WordApp
 {
 public:
+    // The copies of a document's pages that savePage() cuts pages from,
+    // shared by the offices splitting one document: each copy is made once,
+    // by the first office that needs it, and the others wait for it.
+    struct PageCopies;
+    static std::shared_ptr<PageCopies> newPageCopies();
+
     struct Impl;
 
     // The active document's selection: an insertion point that text is typed
@@ -155,6 +161,8 @@ public:
         // The number of pages as the document is laid out that something
         // starts on: a page that only continues the page before, or that the
         // layout leaves blank between an odd and an even page, is not counted.
+        // Where pages are started by breaks of their own, a page the text
+        // simply ran onto from the page before goes with that page too.
         int pageCount();
         // Finding the pages asks the office about each paragraph and table
         // of the body. Offices with the same document open can share that
@@ -166,10 +174,18 @@ public:
         {
             int page = 0; // 0: on no page (hidden)
             QString style; // the page style there; asked for only where the page changes
+            // Where the page changes: no break starts this page (no page
+            // break before the part or after the one before it, no page
+            // style of its own), and the page before ends in text or a
+            // table rather than in empty paragraphs pushed down: the text ran
+            // on from the page before.
+            bool runsOn = false;
         };
         int partCount();
         std::vector<PartPlace> placeParts(int first, int last);
-        void usePartPlaces(const std::vector<PartPlace> &places);
+        // The offices that take the same places share the copies of pages
+        // their savePage() cuts from.
+        void usePartPlaces(const std::vector<PartPlace> &places, std::shared_ptr<PageCopies> copies);
         // Page n (counted as pageCount() counts them) as a document of its
         // own at path, written as saveAs() writes: the document itself with
         // all but what starts on the page taken out, so that the page keeps

@@ -6,6 +6,7 @@
 #include <com/sun/star/container/XEnumeration.hpp>
 #include <com/sun/star/container/XEnumerationAccess.hpp>
 #include <com/sun/star/container/XNameAccess.hpp>
+#include <com/sun/star/drawing/XDrawPageSupplier.hpp>
 #include <com/sun/star/frame/XComponentLoader.hpp>
 #include <com/sun/star/frame/XController.hpp>
 #include <com/sun/star/frame/XModel.hpp>
@@ -177,8 +178,23 @@ ProbedDocument probeDocument(Office &office, const QString &path)
                 page->getPropertyValue(OUString::createFromAscii(text)) >>= part;
             return part.is() ? uno::qstr(part->getString()) : QString();
         };
-        out.header = pageText("HeaderIsOn", "HeaderText");
-        out.footer = pageText("FooterIsOn", "FooterText");
+        // A page style with a first page of its own shows that one's.
+        bool firstShared = true;
+        page->getPropertyValue("FirstIsShared") >>= firstShared;
+        out.header = pageText("HeaderIsOn", firstShared ? "HeaderText" : "HeaderTextFirst");
+        out.footer = pageText("FooterIsOn", firstShared ? "FooterText" : "FooterTextFirst");
+#pragma GCC diagnostic push
+#pragma GCC diagnostic ignored "-Wdeprecated-declarations"
+        Reference<css::container::XIndexAccess> drawn(
+            Reference<css::drawing::XDrawPageSupplier>(doc, UNO_QUERY_THROW)->getDrawPage(), UNO_QUERY_THROW);
+#pragma GCC diagnostic pop
+        for (sal_Int32 i = 0; i < drawn->getCount(); ++i) {
+            Reference<css::beans::XPropertySet> shape(drawn->getByIndex(i), UNO_QUERY_THROW);
+            std::pair<int, int> at;
+            shape->getPropertyValue("HoriOrientPosition") >>= at.first;
+            shape->getPropertyValue("VertOrientPosition") >>= at.second;
+            out.placed.push_back(at);
+        }
         out.frames = Reference<css::text::XTextFramesSupplier>(doc, UNO_QUERY_THROW)->getTextFrames()->getElementNames().getLength();
         out.pictures = Reference<css::text::XTextGraphicObjectsSupplier>(doc, UNO_QUERY_THROW)
                            ->getGraphicObjects()

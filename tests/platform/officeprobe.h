@@ -45,8 +45,10 @@ struct ProbedDocument
     int pictures = 0; // pictures
     bool printerMetrics = false;
     int pages = 0;
-    QString header; // text of the first page's header and footer, empty when off
+    QString header; // text of the header and footer the first page shows, empty when off
     QString footer;
+    // Where each frame, picture and drawing stands, from its anchor (1/100 mm).
+    std::vector<std::pair<int, int>> placed;
 };
 
 // Reads the document at path through office. Throws OfficeError.

@@ -10,6 +10,7 @@
 #include <QRegularExpression>
 #include <gtest/gtest.h>
 
+#include <com/sun/star/awt/Size.hpp>
 #include <com/sun/star/beans/XPropertySet.hpp>
 #include <com/sun/star/frame/XComponentLoader.hpp>
 #include <com/sun/star/frame/XStorable.hpp>
@@ -17,6 +18,7 @@
 #include <com/sun/star/style/BreakType.hpp>
 #include <com/sun/star/style/XStyleFamiliesSupplier.hpp>
 #include <com/sun/star/container/XNameAccess.hpp>
+#include <com/sun/star/drawing/XShape.hpp>
 #include <com/sun/star/table/XCellRange.hpp>
 #include <com/sun/star/text/ControlCharacter.hpp>
 #include <com/sun/star/text/RelOrientation.hpp>
@@ -243,6 +245,9 @@ struct Sample
     bool arialNarrow = false; // Normal style Arial 10, no leading, printer metrics; pages nearly full
     bool headerFooter = false; // a header and a footer on every page
     int blankAfter = 0; // after this question a page on which only empty paragraphs start
+    int longAt = 0; // this question runs onto the next page, where paragraphs of its own start
+    bool firstPageHeader = false; // the first page has a header of its own, the others another
+    bool drawing = false; // a drawing beside each question, each at a place of its own
     bool empty = false; // no question at all
 };
 
@@ -250,6 +255,17 @@ QString hiddenLine(int page, int line)
 {
     return QStringLiteral("Скрытая строка %1 вопроса %2").arg(line).arg(page);
 }
+
+// Lines enough to take a question well onto a second page.
+constexpr int LongQuestionLines = 70;
+
+QString longLine(int page, int line)
+{
+    return QStringLiteral("Длинный вопрос %1, строка %2").arg(page).arg(line);
+}
+
+// The header of every page but the first, where the first has its own.
+const QString laterHeader = QStringLiteral("Кафедра физики");
 
 QString hiddenNote(int page)
 {
@@ -303,6 +319,16 @@ void makeSample(Office &office, const QString &path, const Sample &sample)
             page->getPropertyValue("FooterText") >>= footer;
             footer->setString(uno::str(QStringLiteral("Экзамен")));
         }
+        if (sample.firstPageHeader) {
+            Reference<css::beans::XPropertySet> page = style("PageStyles", "Standard");
+            page->setPropertyValue("HeaderIsOn", Any(true));
+            page->setPropertyValue("FirstIsShared", Any(false));
+            Reference<css::text::XText> header;
+            page->getPropertyValue("HeaderText") >>= header;
+            header->setString(uno::str(laterHeader));
+            page->getPropertyValue("HeaderTextFirst") >>= header;
+            header->setString(uno::str(QStringLiteral("Билеты к экзамену")));
+        }
         if (sample.arialNarrow) {
             Reference<css::beans::XPropertySet> normal = style("ParagraphStyles", "Standard");
             normal->setPropertyValue("CharFontName", Any(rtl::OUString("Arial")));
@@ -355,6 +381,16 @@ void makeSample(Office &office, const QString &path, const Sample &sample)
             }
             if (!sample.boxed) {
                 text->insertString(range(), uno::str(QStringLiteral("Вопрос %1").arg(p)), false);
+                if (sample.drawing) {
+                    Reference<css::drawing::XShape> shape(factory->createInstance("com.sun.star.drawing.RectangleShape"),
+                                                          UNO_QUERY_THROW);
+                    shape->setSize(css::awt::Size(3000, 2000));
+                    Reference<css::beans::XPropertySet> shapeProps(shape, UNO_QUERY_THROW);
+                    shapeProps->setPropertyValue("AnchorType", Any(css::text::TextContentAnchorType_AT_PARAGRAPH));
+                    shapeProps->setPropertyValue("HoriOrientPosition", Any(sal_Int32(2000 + 1000 * p)));
+                    shapeProps->setPropertyValue("VertOrientPosition", Any(sal_Int32(1500)));
+                    text->insertTextContent(range(), Reference<css::text::XTextContent>(shape, UNO_QUERY_THROW), false);
+                }
                 paragraphEnd();
             } else if (!last) {
                 // Tables one right after the other would become one.
@@ -370,6 +406,10 @@ void makeSample(Office &office, const QString &path, const Sample &sample)
             }
             for (int line = 0; sample.arialNarrow && line < 58; ++line) {
                 text->insertString(range(), uno::str(QStringLiteral("Строка %1 вопроса %2").arg(line + 1).arg(p)), false);
+                paragraphEnd();
+            }
+            for (int line = 1; sample.longAt == p && line <= LongQuestionLines; ++line) {
+                text->insertString(range(), uno::str(longLine(p, line)), false);
                 paragraphEnd();
             }
             if (sample.tableBeforeBreak) {
@@ -395,12 +435,12 @@ void makeSample(Office &office, const QString &path, const Sample &sample)
     });
 }
 
-// The text of a document's first non-empty paragraph, or the first line of
-// its first table's first cell (a question in a box).
-QString questionText(const ProbedDocument &doc)
+// The question of a document: its first non-empty paragraph, or in a box
+// the first line of its first table's first cell.
+QString questionText(const ProbedDocument &doc, bool boxed)
 {
-    if (const QString text = firstText(doc); !text.isEmpty() || doc.tables.empty())
-        return text;
+    if (!boxed || doc.tables.empty())
+        return firstText(doc);
     return doc.tables.front().cells.value(0).value(0).section(QRegularExpression(QStringLiteral("[\r\n]")), 0, 0);
 }
 
@@ -433,7 +473,7 @@ TEST_P(SplitOfAMadeDocument, GivesEachQuestionAsAOnePageFileAsItLookedInTheSourc
     const QString source = folder.path(QStringLiteral("Вопросы.doc"));
     makeSample(Reader::get(), source, sample);
     const ProbedDocument whole = probeDocument(Reader::get(), source);
-    ASSERT_EQ(whole.pages, sample.empty ? 1 : sample.pages + (sample.blankAfter > 0 ? 1 : 0));
+    ASSERT_EQ(whole.pages, sample.empty ? 1 : sample.pages + (sample.blankAfter > 0 ? 1 : 0) + (sample.longAt > 0 ? 1 : 0));
 
     DocumentOperations::SplitEvents events;
     events.stopRequested = never;
@@ -450,12 +490,12 @@ TEST_P(SplitOfAMadeDocument, GivesEachQuestionAsAOnePageFileAsItLookedInTheSourc
     ASSERT_EQ(out.kind, Outcome::Done) << out.error.toStdString();
     EXPECT_EQ(out.written, sample.pages);
     EXPECT_EQ(out.blankPages, sample.blankAfter > 0 ? std::vector<int> {sample.blankAfter + 1} : std::vector<int> {});
-    EXPECT_TRUE(out.longQuestions.empty());
+    EXPECT_EQ(out.longQuestions, sample.longAt > 0 ? std::vector<int> {sample.longAt} : std::vector<int> {});
     EXPECT_FALSE(QFile::exists(folder.path(QStringLiteral("%1.doc").arg(sample.pages + 1))));
     for (int i = 1; i <= sample.pages; ++i) {
         const ProbedDocument page = probeDocument(Reader::get(), folder.path(QStringLiteral("%1.doc").arg(i)));
-        EXPECT_EQ(page.pages, 1) << i;
-        EXPECT_EQ(questionText(page), QStringLiteral("Вопрос %1").arg(i)) << i;
+        EXPECT_EQ(page.pages, i == sample.longAt ? 2 : 1) << i;
+        EXPECT_EQ(questionText(page, sample.boxed), QStringLiteral("Вопрос %1").arg(i)) << i;
         EXPECT_EQ(page.pageWidth, whole.pageWidth) << i;
         EXPECT_EQ(page.pageHeight, whole.pageHeight) << i;
         EXPECT_EQ(page.landscape, whole.landscape) << i;
@@ -463,7 +503,7 @@ TEST_P(SplitOfAMadeDocument, GivesEachQuestionAsAOnePageFileAsItLookedInTheSourc
         EXPECT_EQ(page.topMargin, whole.topMargin) << i;
         EXPECT_EQ(page.rightMargin, whole.rightMargin) << i;
         EXPECT_EQ(page.bottomMargin, whole.bottomMargin) << i;
-        EXPECT_EQ(page.header, whole.header) << i;
+        EXPECT_EQ(page.header, i > 1 && sample.firstPageHeader ? laterHeader : whole.header) << i;
         EXPECT_EQ(page.footer, whole.footer) << i;
         EXPECT_EQ(page.printerMetrics, whole.printerMetrics) << i;
         // The question in the source's font and size.
@@ -483,11 +523,22 @@ TEST_P(SplitOfAMadeDocument, GivesEachQuestionAsAOnePageFileAsItLookedInTheSourc
         }
         for (int line = 1; line <= sample.hiddenLines; ++line)
             EXPECT_TRUE(hasParagraph(page, hiddenLine(i, line))) << i << " " << line;
+        if (i == sample.longAt) {
+            EXPECT_TRUE(hasParagraph(page, longLine(i, LongQuestionLines))) << i;
+        }
+        if (!sample.boxed && !sample.tableBeforeBreak) {
+            EXPECT_TRUE(hasParagraph(page, QStringLiteral("Ответы к вопросу %1").arg(i))) << i;
+        }
         if (sample.hiddenNoteLast) {
             EXPECT_TRUE(hasParagraph(page, hiddenNote(i))) << i;
         }
         EXPECT_EQ(pageBreaksIn(folder.path(QStringLiteral("%1.doc").arg(i))), 0) << i;
         EXPECT_EQ(page.frames, sample.frameOnTop && i > 1 ? 1 : 0) << i;
+        if (sample.drawing) {
+            ASSERT_EQ(whole.placed.size(), size_t(sample.pages));
+            const std::vector<std::pair<int, int>> own {whole.placed[size_t(i - 1)]};
+            EXPECT_EQ(page.placed, own) << i;
+        }
     }
 }
 
@@ -511,7 +562,14 @@ INSTANTIATE_TEST_SUITE_P(
                       Sample {.name = "HiddenLinesWhereLookupBatchesStart", .pages = 6, .hiddenLines = 5},
                       Sample {.name = "ArialTenNarrowSpacingPagesNearlyFull", .pages = 2, .arialNarrow = true},
                       Sample {.name = "HeaderAndFooter", .pages = 3, .headerFooter = true},
+                      Sample {.name = "FirstPageWithAHeaderOfItsOwn", .pages = 3, .firstPageHeader = true},
+                      Sample {.name = "DrawingBesideEachQuestion", .pages = 3, .drawing = true},
                       Sample {.name = "PageOfEmptyParagraphs", .pages = 3, .blankAfter = 1},
+                      // The rest of the long question is not a question of
+                      // its own, nor does it take the last one's place.
+                      Sample {.name = "QuestionRunningOntoTheNextPage", .pages = 3, .longAt = 2},
+                      Sample {.name = "BoxedQuestionsOneRunningOn", .pages = 3, .boxed = true, .hiddenNoteLast = true,
+                              .longAt = 1},
                       Sample {.name = "EmptyDocument", .pages = 0, .empty = true}),
     [](const auto &info) { return std::string(info.param.name); });
 
