@@ -1,5 +1,6 @@
 #include "server/results/gradesheetdocument.h"
 
+#include "platform/core/result.h"
 #include "platform/office/wordapp.h"
 #include "platform/office/wordbuild.h"
 #include "platform/office/wordsteps.h"
