@@ -140,7 +140,7 @@ void WordApp::Impl::stepRight(Doc &d)
 // The document at url inserted at the insertion point, in the font size
 // set on the selection; the insertion point ends after it. A filter named
 // in filter spares the office finding out what the file is.
-void WordApp::Impl::insertDocument(const OUString &url, const css::uno::Sequence<css::beans::PropertyValue> &filter )
+void WordApp::Impl::insertDocument(const OUString &url, const css::uno::Sequence<css::beans::PropertyValue> &filter)
 {
     Doc &d = doc();
     d.wholeStory = false;

@@ -120,61 +120,61 @@ Table &tableAtInsertionPoint(Doc &doc)
     return doc.tables[size_t(doc.at.table)];
 }
 
-} // namespace
-
-namespace WordState {
-
-// Sends a table's kept rows, text, widths and alignments to the office.
-void flushTable(Table &tb)
+// Rows added at the bottom since the table was last in the office, put in.
+// The new rows copy the paragraph and cell format of the last row, as Word's
+// do; the alignments they had in between are kept in their cells.
+void insertKeptRows(Table &tb)
 {
-    if (!tb.pending)
-        return;
     const int rows = tb.rows();
-    flushWidths(tb);
-    if (tb.officeRows < rows) {
-        // The new rows copy the paragraph and cell format of the last row, as
-        // Word's do; the alignments they had in between are kept in their
-        // cells.
-        std::vector<int> above;
-        for (const Cell &cell : tb.grid[size_t(tb.officeRows - 1)])
-            above.push_back(cell.adjust);
-        flushAdjust(tb, tb.officeRows);
-        tb.rowsAccess->insertByIndex(tb.officeRows, rows - tb.officeRows);
-        // What the new rows copied need not be sent again.
-        for (int r = tb.officeRows; r < rows; ++r)
-            for (int c = 0; c < tb.columns; ++c)
-                if (above[size_t(c)] >= 0 && tb.grid[size_t(r)][size_t(c)].adjust == above[size_t(c)])
-                    tb.grid[size_t(r)][size_t(c)].adjust = -1;
-        tb.officeRows = rows;
+    std::vector<int> above;
+    for (const Cell &cell : tb.grid[size_t(tb.officeRows - 1)])
+        above.push_back(cell.adjust);
+    flushAdjust(tb, tb.officeRows);
+    tb.rowsAccess->insertByIndex(tb.officeRows, rows - tb.officeRows);
+    // What the new rows copied need not be sent again.
+    for (int r = tb.officeRows; r < rows; ++r)
+        for (int c = 0; c < tb.columns; ++c)
+            if (above[size_t(c)] >= 0 && tb.grid[size_t(r)][size_t(c)].adjust == above[size_t(c)])
+                tb.grid[size_t(r)][size_t(c)].adjust = -1;
+    tb.officeRows = rows;
+}
+
+// The text of rows first..last, all of it known, in one call.
+void sendRows(Table &tb, int first, int last)
+{
+    css::uno::Sequence<css::uno::Sequence<Any>> data(last - first + 1);
+    for (int i = first; i <= last; ++i) {
+        css::uno::Sequence<Any> line(tb.columns);
+        for (int c = 0; c < tb.columns; ++c) {
+            Cell &cell = tb.grid[size_t(i)][size_t(c)];
+            line.getArray()[c] <<= uno::str(cell.text);
+            cell.dirty = false;
+        }
+        data.getArray()[i - first] = line;
     }
+    Reference<css::sheet::XCellRangeData>(tb.cells->getCellRangeByPosition(0, first, tb.columns - 1, last),
+                                          UNO_QUERY_THROW)
+        ->setDataArray(data);
+}
+
+// The text typed into the cells and not yet in the office.
+void sendText(Table &tb)
+{
+    const int rows = tb.rows();
+    const auto rowKnown = [&](int row) {
+        return std::all_of(tb.grid[size_t(row)].begin(), tb.grid[size_t(row)].end(), [](const Cell &c) { return c.known; });
+    };
+    const auto rowDirty = [&](int row) {
+        return std::any_of(tb.grid[size_t(row)].begin(), tb.grid[size_t(row)].end(), [](const Cell &c) { return c.dirty; });
+    };
     int r = 0;
     while (r < rows) {
-        const auto rowKnown = [&](int row) {
-            return std::all_of(tb.grid[size_t(row)].begin(), tb.grid[size_t(row)].end(),
-                               [](const Cell &c) { return c.known; });
-        };
-        const auto rowDirty = [&](int row) {
-            return std::any_of(tb.grid[size_t(row)].begin(), tb.grid[size_t(row)].end(),
-                               [](const Cell &c) { return c.dirty; });
-        };
         if (rowKnown(r) && rowDirty(r)) {
             // A block of rows whose whole text is known goes in one call.
             int last = r;
             while (last + 1 < rows && rowKnown(last + 1) && rowDirty(last + 1))
                 ++last;
-            css::uno::Sequence<css::uno::Sequence<Any>> data(last - r + 1);
-            for (int i = r; i <= last; ++i) {
-                css::uno::Sequence<Any> line(tb.columns);
-                for (int c = 0; c < tb.columns; ++c) {
-                    Cell &cell = tb.grid[size_t(i)][size_t(c)];
-                    line.getArray()[c] <<= uno::str(cell.text);
-                    cell.dirty = false;
-                }
-                data.getArray()[i - r] = line;
-            }
-            Reference<css::sheet::XCellRangeData>(tb.cells->getCellRangeByPosition(0, r, tb.columns - 1, last),
-                                                  UNO_QUERY_THROW)
-                ->setDataArray(data);
+            sendRows(tb, r, last);
             r = last + 1;
             continue;
         }
@@ -188,6 +188,22 @@ void flushTable(Table &tb)
         }
         ++r;
     }
+}
+
+} // namespace
+
+namespace WordState {
+
+// Sends a table's kept rows, text, widths and alignments to the office.
+void flushTable(Table &tb)
+{
+    if (!tb.pending)
+        return;
+    const int rows = tb.rows();
+    flushWidths(tb);
+    if (tb.officeRows < rows)
+        insertKeptRows(tb);
+    sendText(tb);
     // Alignments after the text, which would otherwise replace them.
     flushAdjust(tb, rows);
     tb.pending = false;
