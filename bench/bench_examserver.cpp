@@ -17,8 +17,8 @@
 
 #include "bench/benchkit.h"
 #include "server/core/databasefile.h"
-#include "server/core/examserver.h"
-#include "server/core/examserverhost.h"
+#include "server/examday/examserver.h"
+#include "server/examday/examserverhost.h"
 #include "server/core/servercontext.h"
 #include "platform/core/binaryfile.h"
 #include "platform/core/database.h"

@@ -149,6 +149,40 @@ std::optional<InformReply> InformReply::parse(QByteArrayView reply, QString *err
     return out;
 }
 
+QByteArray FilesReply::head(bool admitted, qint64 studentStatus)
+{
+    QByteArray out(admitted ? "1" : "0");
+    out += QByteArray::number(studentStatus).left(1);
+    return out;
+}
+
+qint64 FilesReply::length(const QVector<qint32> &sizes)
+{
+    qint64 total = 2;
+    for (qint32 s : sizes) {
+        if (s < 0)
+            return -1;
+        total += s;
+    }
+    return total;
+}
+
+std::optional<FilesReply::Frame> FilesReply::frame(QByteArrayView reply, const QVector<qint32> &sizes)
+{
+    const qint64 total = length(sizes);
+    if (total < 0 || reply.size() != total || (reply[0] != '0' && reply[0] != '1'))
+        return std::nullopt;
+    Frame out;
+    out.admitted = reply[0] == '1';
+    out.studentStatus = reply[1];
+    qint64 offset = 2;
+    for (qint32 s : sizes) {
+        out.documents << Frame::Span{offset, s};
+        offset += s;
+    }
+    return out;
+}
+
 QByteArray FilesReply::encode() const
 {
     QByteArray out;
@@ -161,21 +195,13 @@ QByteArray FilesReply::encode() const
 
 std::optional<FilesReply> FilesReply::split(QByteArrayView reply, const QVector<qint32> &sizes)
 {
-    qint64 total = 2;
-    for (qint32 s : sizes) {
-        if (s < 0)
-            return std::nullopt;
-        total += s;
-    }
-    if (reply.size() != total)
+    const auto framed = frame(reply, sizes);
+    if (!framed)
         return std::nullopt;
     FilesReply out;
     out.admitted = reply[0];
-    out.studentStatus = reply[1];
-    qsizetype pos = 2;
-    for (qint32 s : sizes) {
-        out.documents << reply.sliced(pos, s).toByteArray();
-        pos += s;
-    }
+    out.studentStatus = framed->studentStatus;
+    for (const Frame::Span &d : framed->documents)
+        out.documents << reply.sliced(d.offset, d.size).toByteArray();
     return out;
 }

@@ -77,15 +77,40 @@ struct InformReply
     static std::optional<InformReply> parse(QByteArrayView reply, QString *error = nullptr);
 };
 
-// The reply to "Files": admission and status characters, then the documents.
+// The reply to "Files": admission and status characters, then the documents
+// back to back, each of the size the exam record gives it, in request order.
 struct FilesReply
 {
     char admitted = '0';
     char studentStatus = '0';
     QVector<QByteArray> documents;
 
+    // The two characters that open the reply: '1' when the student is let in
+    // ('0' when he may not test again today), and the first character of his
+    // status. The exam server sends the documents after them as they are.
+    static QByteArray head(bool admitted, qint64 studentStatus);
+    // The length of a reply whose documents have these sizes; -1 when a size
+    // is negative.
+    static qint64 length(const QVector<qint32> &sizes);
+
+    // Where the parts of a whole reply are, without a copy of its documents.
+    struct Frame
+    {
+        bool admitted = false;
+        char studentStatus = '0';
+        struct Span
+        {
+            qint64 offset = 0;
+            qint32 size = 0;
+        };
+        QVector<Span> documents;
+    };
+    // Frames a whole reply whose documents have these sizes; nothing when its
+    // length does not match or it does not open as a reply does.
+    static std::optional<Frame> frame(QByteArrayView reply, const QVector<qint32> &sizes);
+
     QByteArray encode() const;
     // Cuts a whole reply into documents of the given sizes, in request order;
-    // nothing when the length does not match.
+    // nothing when it cannot be framed.
     static std::optional<FilesReply> split(QByteArrayView reply, const QVector<qint32> &sizes);
 };

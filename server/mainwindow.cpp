@@ -7,7 +7,6 @@
 #include "server/results/modulartableswindow.h"
 #include "server/results/sheetheadereditor.h"
 #include "server/service/servicewindow.h"
-#include "server/core/databasefile.h"
 #include "server/core/exchangefiles.h"
 #include "server/core/servercontext.h"
 #include "server/exam/examscreenwindow.h"
@@ -207,43 +206,6 @@ void MainWindow::createComputerIcons()
 bool MainWindow::hintShown() const
 {
     return hints->hintShown();
-}
-
-bool MainWindow::load()
-{
-    if (!WorkFolder::existsExactly(DatabaseFile::path())) {
-        msgBox(QStringLiteral("Не найден файл базы данных bdtester.mdb!\r\n"
-                              "Восстановите файл из папки с резервными копиями и запустите программу еще раз."),
-               Msg::Critical, QStringLiteral("Ошибка"));
-        m_context.endProgram(1);
-        return false;
-    }
-    QString why;
-    const auto db = DatabaseFile::open(&why);
-    if (!db) {
-        msgBox(QStringLiteral("Не удается открыть базу данных bdtester.mdb!\r\n") + why, Msg::Critical,
-               QStringLiteral("Ошибка"));
-        m_context.endProgram(1);
-        return false;
-    }
-    m_context.db = *db;
-
-    const QDate today = m_context.today();
-    if (!DatabaseFile::hasBackup(today)) {
-        hintLabel->setText(QStringLiteral("Выполняется резервное копирование БД..."));
-        hintLabel->repaint();
-        const bool copied = DatabaseFile::backup(m_context.db, today, &why);
-        hintLabel->clear();
-        if (!copied)
-            msgBox(QStringLiteral("Не удалось сделать резервную копию базы данных в папке Backup!\r\n") + why,
-                   Msg::Critical, QStringLiteral("Ошибка"));
-    }
-
-    // The terminals are served from here on. A port that cannot be opened is
-    // told, and the program goes on without them.
-    if (examServer && !examServer->listen(WorkFolder::examPort()))
-        msgBox(examServer->errorString(), Msg::Critical, QStringLiteral("Ошибка"));
-    return true;
 }
 
 MainWindow::~MainWindow()

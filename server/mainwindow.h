@@ -1,5 +1,5 @@
 #pragma once
-#include "server/core/examserverhost.h"
+#include "server/examday/examserverhost.h"
 #include "platform/gui/windowbase.h"
 
 #include <QStringList>
@@ -31,10 +31,6 @@ public:
     explicit MainWindow(ServerContext &context, ExamServerHost *examServer = nullptr, QWidget *parent = nullptr);
     ~MainWindow() override;
 
-    // The database check and the day's backup copy; false when the program
-    // must end (the reason has been shown).
-    bool load();
-
     QLabel *openExamsLabel;
     OpenExamsGrid *openExamsGrid;
     QPushButton *examSetupButton, *groupsButton, *answerKeysButton, *examScreenButton, *disciplinesButton,
@@ -45,7 +41,7 @@ public:
     std::array<QLabel *, ExamServer::MaxTerminals> terminalIcons{};
     QLabel *hintLabel;
     HintLine *hints;
-    // The exam server: it listens from load() on, and the terminal icons
+    // The exam server, which the start-up has listening: the terminal icons
     // follow its connections.
     ExamServerHost *examServer;
     // The catalogue windows, shared with the exam set-up.

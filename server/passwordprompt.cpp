@@ -56,7 +56,6 @@ void PasswordPrompt::checkPassword()
         return;
     }
     m_context.settings = *loaded;
-    m_context.setNoRetakeSameDay(loaded->noRetakeSameDay);
     // The unscrambled copy lives only as long as the comparison.
     const QString plainPassword = PasswordScramble::decode(m_context.settings.password);
     if (passwordBox->text() == valuetext::trimBlanks(plainPassword)) {

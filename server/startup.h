@@ -10,8 +10,8 @@ class MainWindow;
 struct ServerContext;
 
 // The start-up of the examiner's program: the header check, the splash, the
-// password prompt, then the main window. It owns the exam server, which
-// runs on a thread of its own beside the windows.
+// password prompt, then the program's services and the main window. It owns
+// the exam server, which runs on a thread of its own beside the windows.
 class ServerStartup : public QObject
 {
     Q_OBJECT
@@ -27,6 +27,12 @@ public:
     PasswordPrompt *passwordPrompt() const;
     MainWindow *mainWindow() const;
     ExamServerHost *examServer() const { return m_examServer; }
+
+    // What the program works with once the examiner is let in: the database
+    // as the context's connection, the day's copy of it, and the exam server
+    // (none: no terminals are served) listening for the classroom computers.
+    // False when the program must end; every failure has been shown.
+    static bool openServices(ServerContext &context, ExamServerHost *examServer);
 
 private:
     void showPasswordPrompt();

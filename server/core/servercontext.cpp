@@ -5,5 +5,4 @@
 ServerContext::ServerContext()
 {
     endProgram = [](int code) { QCoreApplication::exit(code); };
-    today = [] { return QDate::currentDate(); };
 }

@@ -1,11 +1,11 @@
 #pragma once
+#include "server/core/dayclock.h"
 #include "server/core/examsession.h"
 #include "server/core/serversettings.h"
 #include "server/core/sheetheader.h"
 
 #include <QDate>
 #include <QSqlDatabase>
-#include <atomic>
 #include <functional>
 
 // What the examiner's program holds for its whole run. The start-up creates
@@ -13,10 +13,12 @@
 // database connection).
 struct ServerContext
 {
-    // The one database connection, opened by the main window's load.
+    // The one database connection, opened by the start-up once the examiner
+    // is let in.
     QSqlDatabase db;
     // "server.set" as loaded by the password prompt; the service window
-    // writes it back.
+    // writes it back. Its retake choice is read by the exam server on its
+    // own thread.
     ServerSettings settings;
     // "vedom.set", loaded at start.
     SheetHeader sheetHeader;
@@ -25,23 +27,12 @@ struct ServerContext
 
     // The calendar date the program started on.
     QDate startDate;
-    // Today's date (the clock; tests move it).
-    std::function<QDate()> today;
+    // Today's date (the clock; tests move it), read by the exam server on
+    // its own thread.
+    DayClock today;
     // Ends the program at once (exit code); tests replace it.
     std::function<void(int)> endProgram;
 
     ServerContext();
     bool hintsOn() const { return settings.showHints; }
-
-    // The retake option: set in the settings and where the exam server,
-    // on its own thread, reads it while the windows change it.
-    void setNoRetakeSameDay(bool on)
-    {
-        settings.noRetakeSameDay = on;
-        m_noRetakeSameDay.store(on, std::memory_order_relaxed);
-    }
-    bool noRetakeSameDay() const { return m_noRetakeSameDay.load(std::memory_order_relaxed); }
-
-private:
-    std::atomic<bool> m_noRetakeSameDay{false};
 };

@@ -2,7 +2,33 @@
 #include <QByteArray>
 #include <QString>
 #include <array>
+#include <atomic>
 #include <optional>
+
+// An option that the exam server reads on its own thread while the windows
+// change it: copied, assigned and read as a plain bool.
+class SharedOption
+{
+public:
+    SharedOption(bool on = false)
+        : m_on(on)
+    {
+    }
+    SharedOption(const SharedOption &other)
+        : m_on(bool(other))
+    {
+    }
+    SharedOption &operator=(const SharedOption &other) { return *this = bool(other); }
+    SharedOption &operator=(bool on)
+    {
+        m_on.store(on, std::memory_order_relaxed);
+        return *this;
+    }
+    operator bool() const { return m_on.load(std::memory_order_relaxed); }
+
+private:
+    std::atomic<bool> m_on;
+};
 
 // The server's settings record, the whole content of "server.set" (69 bytes):
 // two random fillers around the scrambled administrator password, the grading
@@ -19,7 +45,8 @@ struct ServerSettings
     std::array<qint16, 8> gradeCriteria{};
     bool showHints = false;
     bool modularSystem = false;
-    bool noRetakeSameDay = false;
+    // A student who has a test result of the exam today is not let in again.
+    SharedOption noRetakeSameDay;
     bool showAnswerResult = false;
 
     QByteArray encode() const;

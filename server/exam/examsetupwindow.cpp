@@ -4,7 +4,7 @@
 #include "server/core/cataloguequeries.h"
 #include "server/core/examlists.h"
 #include "server/core/examopening.h"
-#include "server/core/examserverhost.h"
+#include "server/examday/examserverhost.h"
 #include "server/core/questionfolder.h"
 #include "server/core/servercontext.h"
 #include "server/exam/openexamsgrid.h"

@@ -161,7 +161,7 @@ void ServiceWindow::saveSettings()
 {
     ServerSettings &s = m_context.settings;
     s.showHints = showHintsCheck->isChecked();
-    m_context.setNoRetakeSameDay(noRetakeCheck->isChecked());
+    s.noRetakeSameDay = noRetakeCheck->isChecked();
     s.showAnswerResult = showAnswerResultCheck->isChecked();
     s.modularSystem = modularSystemOption->isChecked();
     QString why;

@@ -2,6 +2,7 @@
 
 #include "tester/core/questionpages.h"
 #include "tester/core/terminalclient.h"
+#include "common/protocol.h"
 #include "platform/core/binaryfile.h"
 #include "platform/core/workfolder.h"
 
@@ -374,8 +375,10 @@ void ClassroomSession::takeDownload(const QByteArray &reply)
 {
     if (m_state != State::Downloading || !m_test)
         return;
-    const int count = m_test->questionCount();
-    if (reply.at(0) == '0') {
+    const auto frame = FilesReply::frame(reply, m_test->documentSizes());
+    if (!frame)
+        return dropGarbled();
+    if (!frame->admitted) {
         dropChoice();
         setState(State::Ready);
         Q_EMIT testRefused();
@@ -383,13 +386,12 @@ void ClassroomSession::takeDownload(const QByteArray &reply)
     }
     // The documents are written and turned into pages away from the
     // windows; the download goes with them and is let go once written.
+    const int count = m_test->questionCount();
     QList<PagePreparation::Piece> pieces;
-    qint64 pos = 2;
-    for (int i = 1; i <= count; ++i) {
-        const int n = m_test->questions[i];
-        const qint32 size = m_test->exam.fileSizes[n];
-        pieces << PagePreparation::Piece{WorkFolder::path(QStringLiteral("Temp/%1.doc").arg(n)), pos, size};
-        pos += size;
+    for (qsizetype k = 0; k < frame->documents.size(); ++k) {
+        const FilesReply::Frame::Span &document = frame->documents[k];
+        pieces << PagePreparation::Piece{WorkFolder::path(QStringLiteral("Temp/%1.doc").arg(m_test->questions[k + 1])),
+                                         document.offset, document.size};
     }
     setProgress(count, 3 * count);
     setStatus(QStringLiteral("Подготовка вопросов..."));

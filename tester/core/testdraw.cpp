@@ -50,15 +50,19 @@ std::array<qint16, 51> drawQuestions(const ExamSlot &exam)
     return out;
 }
 
-qint64 expectedReplyBytes(const ExamSlot &exam, const std::array<qint16, 51> &questions)
+QVector<qint32> documentSizes(const ExamSlot &exam, const std::array<qint16, 51> &questions)
 {
-    qint64 total = 2;
+    QVector<qint32> sizes;
     for (int i = 1; i <= exam.questionCount && i <= 50; ++i) {
         const int q = questions[i];
-        if (q >= 1 && q <= ExamSlot::MaxFiles)
-            total += exam.fileSizes[q];
+        sizes << (q >= 1 && q <= ExamSlot::MaxFiles ? exam.fileSizes[q] : 0);
     }
-    return total;
+    return sizes;
+}
+
+qint64 expectedReplyBytes(const ExamSlot &exam, const std::array<qint16, 51> &questions)
+{
+    return FilesReply::length(documentSizes(exam, questions));
 }
 
 } // namespace TestDraw

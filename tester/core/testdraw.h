@@ -23,6 +23,9 @@ std::array<quint8, 501> unmaskKeys(const ExamSlot &exam);
 // 1..questionCount; every number equally likely at every position.
 std::array<qint16, 51> drawQuestions(const ExamSlot &exam);
 
+// The sizes of the drawn documents at positions 1..questionCount, in that
+// order: how the "Files" reply is framed (0 for a number out of range).
+QVector<qint32> documentSizes(const ExamSlot &exam, const std::array<qint16, 51> &questions);
 // 2 + the sizes of the drawn documents: the length of the "Files" reply.
 qint64 expectedReplyBytes(const ExamSlot &exam, const std::array<qint16, 51> &questions);
 

@@ -35,6 +35,11 @@ qint64 TestSession::expectedReplyBytes() const
     return TestDraw::expectedReplyBytes(exam, questions);
 }
 
+QVector<qint32> TestSession::documentSizes() const
+{
+    return TestDraw::documentSizes(exam, questions);
+}
+
 void TestSession::answer(int choice)
 {
     ++answeredCount;

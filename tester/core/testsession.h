@@ -1,6 +1,7 @@
 #pragma once
 #include "common/examrecords.h"
 
+#include <QVector>
 #include <array>
 
 // One student's test, from the draw in the lobby to the graded result: the
@@ -38,6 +39,8 @@ struct TestSession
     // What the lobby asks the server for, and the length of the reply.
     QuestionRequest request() const;
     qint64 expectedReplyBytes() const;
+    // The sizes of the drawn documents, in the order the reply brings them.
+    QVector<qint32> documentSizes() const;
 
     // Takes the answer at the position on show.
     void answer(int choice);

@@ -1,4 +1,5 @@
 #include "common/protocol.h"
+#include "platform/core/cp1251.h"
 
 #include <gtest/gtest.h>
 
@@ -81,4 +82,83 @@ TEST(ReplyFraming, AReplyIsCutByWhatWasAskedAndByItsOwnRecords)
     EXPECT_EQ(Protocol::replyLength("NonnetInform", Awaited::Files, 1000), 6);
     EXPECT_EQ(Protocol::replyLength("1", Awaited::Files, 1000), 1000);
     EXPECT_EQ(Protocol::replyLength("X1", Awaited::Files, 1000), -1);
+}
+
+namespace {
+
+struct FramingCase
+{
+    const char *what;
+    bool admitted;
+    qint64 studentStatus;
+    QVector<QByteArray> documents;
+};
+
+QVector<qint32> sizesOf(const QVector<QByteArray> &documents)
+{
+    QVector<qint32> sizes;
+    for (const QByteArray &d : documents)
+        sizes << qint32(d.size());
+    return sizes;
+}
+
+} // namespace
+
+TEST(FilesReplyFraming, WhatTheServerWritesTheClassroomReadsBackWhole)
+{
+    // A document is bytes to the framing, whatever they spell.
+    const QByteArray cyrillicName = cp1251::encode(QStringLiteral("Вопрос 1. Иванов И.И.")) + '\0';
+    const FramingCase cases[] = {
+        {"no document at all", true, 7, {}},
+        {"a refusal with its documents", false, 0, {"abc", "de"}},
+        {"a document named in Cyrillic", true, 12, {cyrillicName, QByteArray(1000, 'x')}},
+        {"documents that spell protocol words", true, 3, {"Nonnet", "Inform0E0n0d", "Files"}},
+        {"an empty document between two", true, 1, {"first", QByteArray(), "third"}},
+        {"a negative status", true, -4, {"x"}},
+    };
+    for (const FramingCase &c : cases) {
+        SCOPED_TRACE(c.what);
+        QByteArray wire = FilesReply::head(c.admitted, c.studentStatus);
+        for (const QByteArray &d : c.documents)
+            wire += d;
+        const QVector<qint32> sizes = sizesOf(c.documents);
+        EXPECT_EQ(wire.size(), FilesReply::length(sizes));
+        EXPECT_EQ(Protocol::replyLength(wire, Protocol::Awaited::Files, FilesReply::length(sizes)), wire.size());
+
+        const auto frame = FilesReply::frame(wire, sizes);
+        ASSERT_TRUE(frame);
+        EXPECT_EQ(frame->admitted, c.admitted);
+        EXPECT_EQ(frame->studentStatus, QByteArray::number(c.studentStatus).at(0));
+        ASSERT_EQ(frame->documents.size(), c.documents.size());
+        const auto back = FilesReply::split(wire, sizes);
+        ASSERT_TRUE(back);
+        EXPECT_EQ(back->documents, c.documents);
+        EXPECT_EQ(back->encode(), wire);
+    }
+}
+
+TEST(FilesReplyFraming, ADamagedOrShortReplyIsRefused)
+{
+    const QByteArray whole = FilesReply::head(true, 5) + "abcdefgh";
+    const struct
+    {
+        const char *what;
+        QByteArray wire;
+        QVector<qint32> sizes;
+    } cases[] = {
+        {"nothing at all", QByteArray(), {}},
+        {"the head cut short", "1", {}},
+        {"the last document cut short", whole.chopped(1), {4, 4}},
+        {"bytes beyond the last document", whole + "i", {4, 4}},
+        {"a head that opens no reply", "X5abcdefgh", {4, 4}},
+        {"the status alone", "5", {}},
+        {"a negative size", whole, {12, -4}},
+        {"sizes that add up wrongly", whole, {4, 5}},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.what);
+        EXPECT_FALSE(FilesReply::frame(c.wire, c.sizes));
+        EXPECT_FALSE(FilesReply::split(c.wire, c.sizes));
+    }
+    EXPECT_TRUE(FilesReply::frame(whole, {4, 4}));
 }

@@ -11,6 +11,7 @@
 #include "server/core/servercontext.h"
 #include "server/exam/examsetupwindow.h"
 #include "server/mainwindow.h"
+#include "server/startup.h"
 #include "platform/core/database.h"
 #include "platform/core/fixedrecord.h"
 #include "platform/gui/flexgrid.h"
@@ -50,7 +51,7 @@ TEST(CatalogueToExam, AnExamEnteredThroughTheWindowsIsListedByAClassroomComputer
     prepareQuestionFolder(folder, QStringLiteral("Физика"));
     ExamServerHost examServer(m);
     auto main = std::make_unique<MainWindow>(m, &examServer);
-    ASSERT_TRUE(main->load());
+    ASSERT_TRUE(ServerStartup::openServices(m, &examServer));
     main->showModeless();
     ASSERT_TRUE(main->examServer->listen(0));
 

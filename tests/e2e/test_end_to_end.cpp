@@ -1,6 +1,7 @@
 #include "server/core/databasefile.h"
 #include "server/exam/examscreenwindow.h"
 #include "server/mainwindow.h"
+#include "server/startup.h"
 #include "server/core/servercontext.h"
 #include "server/exam/examsetupwindow.h"
 #include "platform/core/database.h"
@@ -119,7 +120,6 @@ protected:
         m.endProgram = [](int) {};
         m.startDate = m.today();
         m.settings = *ServerSettings::decode(server.read(QStringLiteral("server.set")));
-        m.setNoRetakeSameDay(m.settings.noRetakeSameDay);
         m.db = openScratchDatabase(server);
         ASSERT_TRUE(m.db.isValid());
         SeedOptions o;
@@ -128,8 +128,8 @@ protected:
 
         examServer = std::make_unique<ExamServerHost>(m);
         examiner = std::make_unique<MainWindow>(m, examServer.get());
-        // load() opens the database again as the program's connection.
-        ASSERT_TRUE(examiner->load());
+        // The start-up opens the database again as the program's connection.
+        ASSERT_TRUE(ServerStartup::openServices(m, examServer.get()));
         examiner->showModeless();
         ASSERT_TRUE(boxes.shown().isEmpty()) << boxes.last().text.toStdString();
         ASSERT_NO_FATAL_FAILURE(openTheExam());
@@ -329,7 +329,7 @@ TEST_F(EndToEnd, AResultFinishedWhileTheExaminersProgramRestartsIsStoredOnce)
         m.exams.cancel(n);
     examServer = std::make_unique<ExamServerHost>(m);
     examiner = std::make_unique<MainWindow>(m, examServer.get());
-    ASSERT_TRUE(examiner->load());
+    ASSERT_TRUE(ServerStartup::openServices(m, examServer.get()));
     examiner->showModeless();
     examiner->tellUnfinishedTests();
     ASSERT_EQ(boxes.shown().size(), 1);

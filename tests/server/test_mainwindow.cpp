@@ -8,6 +8,7 @@
 #include "server/results/modulartableswindow.h"
 #include "server/results/sheetheadereditor.h"
 #include "server/service/servicewindow.h"
+#include "server/startup.h"
 #include "platform/core/database.h"
 #include "platform/core/fixedrecord.h"
 #include "platform/gui/flexgrid.h"
@@ -35,7 +36,7 @@ protected:
     void SetUp() override
     {
         m.endProgram = [this](int code) { ended = code; };
-        m.today = [this] { return today; };
+        m.today.moveTo(QDate(2026, 3, 1));
         m.settings.showHints = true;
     }
     void TearDown() override
@@ -49,7 +50,7 @@ protected:
     {
         delete window.data();
         window = new MainWindow(m);
-        loaded = window->load();
+        loaded = ServerStartup::openServices(m, nullptr);
         if (loaded)
             window->showModeless();
         return window;
@@ -64,7 +65,6 @@ protected:
     ScratchFolder folder;
     ScriptedMessages boxes;
     ServerContext m;
-    QDate today{2026, 3, 1};
     int ended = -1;
     bool loaded = false;
     QPointer<MainWindow> window;
@@ -107,7 +107,7 @@ TEST_F(MainWindowTest, TheDatabaseIsCopiedOnceADay)
     open(); // a second start on the same day makes no copy
     EXPECT_EQ(folder.read(first), QByteArray("first copy of the day"));
 
-    today = QDate(2026, 3, 2);
+    m.today.moveTo(QDate(2026, 3, 2));
     open();
     EXPECT_TRUE(folder.exists(QStringLiteral("Backup/bdtester_03-02-2026.mdb")));
     EXPECT_EQ(QDir(folder.path(QStringLiteral("Backup"))).entryList(QDir::Files).size(), 2);

@@ -1,4 +1,4 @@
-#include "server/core/admissionrules.h"
+#include "server/examday/admissionqueries.h"
 #include "server/core/databasefile.h"
 #include "server/passwordprompt.h"
 #include "server/mainwindow.h"
@@ -25,7 +25,7 @@ protected:
     void SetUp() override
     {
         m.endProgram = [this](int code) { ended = code; };
-        m.today = [] { return QDate(2026, 12, 13); };
+        m.today.moveTo(QDate(2026, 12, 13));
     }
     void TearDown() override
     {
@@ -159,7 +159,7 @@ TEST_F(StartupTest, TestsStillAwaitedFromTheLastRunAreToldAfterTheLogIn)
         QString why;
         auto db = DatabaseFile::open(&why, QStringLiteral("last run"));
         ASSERT_TRUE(db) << why.toStdString();
-        ASSERT_TRUE(AdmissionRules::ensureTable(*db, &why)) << why.toStdString();
+        ASSERT_TRUE(AdmissionQueries::ensureTable(*db, &why)) << why.toStdString();
         Admission a;
         a.studentId = 1;
         a.examId = 1;
@@ -167,7 +167,7 @@ TEST_F(StartupTest, TestsStillAwaitedFromTheLastRunAreToldAfterTheLogIn)
         a.examName = QStringLiteral("Физика, экзамен");
         a.terminal = QHostAddress::LocalHost;
         a.resultDueMs = QDateTime::currentMSecsSinceEpoch() + 3600 * 1000;
-        ASSERT_TRUE(AdmissionRules::save(*db, a, &why)) << why.toStdString();
+        ASSERT_TRUE(AdmissionQueries::save(*db, a, &why)) << why.toStdString();
         *db = QSqlDatabase();
         Db::close(QStringLiteral("last run"));
     }

@@ -9,6 +9,7 @@
 #include "server/core/servercontext.h"
 #include "server/exam/examsetupwindow.h"
 #include "server/mainwindow.h"
+#include "server/startup.h"
 #include "platform/core/database.h"
 #include "platform/gui/messageservice.h"
 #include "tests/support/guidrivers.h"
@@ -27,7 +28,7 @@ protected:
     {
         m.endProgram = [](int) {};
         main = new MainWindow(m);
-        ASSERT_TRUE(main->load());
+        ASSERT_TRUE(ServerStartup::openServices(m, nullptr));
         main->showModeless();
     }
     void TearDown() override

@@ -43,7 +43,7 @@ protected:
         m.db = openScratchDatabase(folder);
         ASSERT_TRUE(m.db.isOpen());
         m.settings.showHints = true;
-        m.today = [] { return kToday; };
+        m.today.moveTo(kToday);
         physics = insert("disciplines", {{QStringLiteral("disciplina"), QStringLiteral("Физика")},
                                          {QStringLiteral("papka"), QStringLiteral("Вопросы\\Физика")},
                                          {QStringLiteral("primech"), QString()},

@@ -50,7 +50,7 @@ protected:
     void SetUp() override
     {
         CatalogueWindowTest::SetUp();
-        context.today = [] { return kToday; };
+        context.today.moveTo(kToday);
         SheetHeader &h = context.sheetHeader;
         h.set(0, QStringLiteral("Министерство образования"));
         h.set(1, QStringLiteral("Политехнический колледж"));

@@ -35,7 +35,7 @@ protected:
     void SetUp() override
     {
         CatalogueWindowTest::SetUp();
-        context.today = [] { return kToday; };
+        context.today.moveTo(kToday);
         is21 = group(QStringLiteral("ИС-21"));
         is22 = group(QStringLiteral("ИС-22"));
         ivanov = student(QStringLiteral("Иванов И.И."), QStringLiteral("001"), is21);

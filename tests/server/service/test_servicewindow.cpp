@@ -1,7 +1,7 @@
 #include "server/service/servicewindow.h"
 #include "server/core/databasefile.h"
 #include "server/core/examopening.h"
-#include "server/core/examserver.h"
+#include "server/examday/examserver.h"
 #include "server/core/questionfolder.h"
 #include "server/core/servercontext.h"
 #include "platform/core/database.h"
@@ -49,7 +49,7 @@ protected:
         ASSERT_TRUE(m.db.isOpen());
         original = stored();
         m.settings = *ServerSettings::decode(original);
-        m.today = [] { return QDate(2026, 12, 1); };
+        m.today.moveTo(QDate(2026, 12, 1));
     }
     void TearDown() override
     {

@@ -1,5 +1,5 @@
 #pragma once
-#include "server/core/admissionrules.h"
+#include "server/examday/admissionqueries.h"
 
 #include <QDate>
 #include <QHash>
@@ -53,8 +53,9 @@ struct StoreOutcome
     RefusedEntry entry = RefusedEntry::Written;
 };
 
-// Where the exam server's writes go: result files and rows, the admissions
-// kept for a restart, the results it refused. It runs on a thread of its
+// Where the exam server's writes go: result files and rows, the database
+// work of its other parts (the admissions kept for a restart), the results it
+// refused. It runs on a thread of its
 // own with a database connection of its own, so a disk that takes its time
 // holds up no computer's reply. Work is done in the order it was handed
 // over; what is handed over meanwhile is stored together, in one
@@ -69,9 +70,14 @@ public:
     // `done` runs on the thread of `receiver` with the outcomes of each batch.
     void setReceiver(QObject *receiver, std::function<void(const std::vector<StoreOutcome> &)> done);
 
-    // Any thread: work handed over to the store's thread.
-    void store(TakenResult result);
-    void saveAdmission(const Admission &a);
+    // Database work done on the store's thread, in its turn and in the same
+    // transaction as the rows of its batch.
+    using Write = std::function<void(QSqlDatabase &)>;
+
+    // Any thread: work handed over to the store's thread. `withRow` is done
+    // right after the result's row, in its transaction.
+    void store(TakenResult result, Write withRow = {});
+    void write(Write work);
     // Appends a result the server refused, from `computer`, to the file of
     // refused results; the outcome under `ticket` tells whether it was.
     void keepRefused(quint64 ticket, const QString &computer, const QString &entry);
@@ -89,13 +95,18 @@ public:
 private:
     struct Job
     {
-        enum class Kind { Result, SaveAdmission, Refused } kind;
+        enum class Kind { Result, Write, Refused } kind;
         TakenResult result;
-        QString text;
+        // Kind::Write: the work; Kind::Result: what goes with its row.
+        Write write;
+        // Kind::Refused: its ticket, its entry and the computer it came from.
+        quint64 ticket = 0;
+        QString entry;
         QString computer;
     };
     void hand(Job job);
     void flush();
+    StoreOutcome keepRefusedEntry(const Job &job);
     QSqlDatabase &database();
     RefusedEntry writeRefused(const QString &computer, const QByteArray &entry, QString *why);
     // Counts the bytes of each computer's entries in the file as it is now.

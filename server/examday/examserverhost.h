@@ -1,5 +1,5 @@
 #pragma once
-#include "server/core/examserver.h"
+#include "server/examday/examserver.h"
 
 #include <QList>
 #include <QObject>
@@ -7,7 +7,6 @@
 #include <functional>
 
 class QThread;
-struct ServerContext;
 
 // The exam server on a thread of its own, with a database connection of its
 // own: whatever the windows do (a document built in the office, a box left
@@ -18,7 +17,7 @@ class ExamServerHost : public QObject
 {
     Q_OBJECT
 public:
-    explicit ExamServerHost(ServerContext &context, QObject *parent = nullptr);
+    explicit ExamServerHost(const ExamDayInputs &inputs, QObject *parent = nullptr);
     ~ExamServerHost() override;
 
     // Opens the server's connection to the database and listens on the port
@@ -45,7 +44,7 @@ Q_SIGNALS:
     void resultRefused(const QString &message, bool written);
 
 private:
-    ServerContext &m_context;
+    const ExamDayInputs m_inputs;
     QThread *m_thread;
     // The server's thread's own object: work handed to it runs there.
     QObject *m_onThread;

@@ -1,5 +1,5 @@
 #pragma once
-#include "server/core/documentcache.h"
+#include "server/examday/documentcache.h"
 
 #include <QList>
 #include <QPointer>

@@ -1,4 +1,4 @@
-#include "server/core/documentcache.h"
+#include "server/examday/documentcache.h"
 
 #include "common/protocol.h"
 #include "platform/core/valuetext.h"

@@ -1,15 +1,14 @@
-#include "server/core/examserverhost.h"
+#include "server/examday/examserverhost.h"
 
 #include "server/core/databasefile.h"
-#include "server/core/servercontext.h"
 #include "platform/core/database.h"
 
 #include <QThread>
 #include <atomic>
 
-ExamServerHost::ExamServerHost(ServerContext &context, QObject *parent)
+ExamServerHost::ExamServerHost(const ExamDayInputs &inputs, QObject *parent)
     : QObject(parent)
-    , m_context(context)
+    , m_inputs(inputs)
     , m_thread(new QThread(this))
     , m_onThread(new QObject)
 {
@@ -50,7 +49,7 @@ bool ExamServerHost::listen(quint16 port)
                     m_error = QStringLiteral("Сервер экзаменов не может открыть базу данных bdtester.mdb: ") + why;
                     return;
                 }
-                m_server = new ExamServer(m_context, *db);
+                m_server = new ExamServer(m_inputs, *db);
                 // Queued to this object's thread: the windows' own.
                 connect(m_server, &ExamServer::terminalChanged, this, &ExamServerHost::terminalChanged);
                 connect(m_server, &ExamServer::storeFailed, this, &ExamServerHost::storeFailed);

@@ -1,8 +1,9 @@
-#include "server/core/admissionrules.h"
+#include "server/examday/admissionqueries.h"
 
 #include "server/core/gradetypes.h"
 #include "platform/core/valuetext.h"
 
+#include <QDateTime>
 #include <QSqlError>
 #include <QSqlQuery>
 
@@ -33,19 +34,7 @@ std::array<qint16, 51> questionsFrom(const QByteArray &bytes)
 
 } // namespace
 
-bool Admission::accepts(const TestResult &r) const
-{
-    const int count = slot.questionCount;
-    if (r.studentId != studentId || r.examId != examId || r.correctCount < 0 || r.correctCount > count
-        || r.correctPercent < 0 || r.correctPercent > 100 || r.grade == 1 || r.grade > 5)
-        return false;
-    for (int k = 1; k <= count; ++k)
-        if (r.questionNumbers[k] != questionNumbers[k] || r.answers[k] < 0 || r.answers[k] > 5)
-            return false;
-    return true;
-}
-
-namespace AdmissionRules {
+namespace AdmissionQueries {
 
 bool ensureTable(QSqlDatabase &db, QString *error)
 {
@@ -168,4 +157,4 @@ QList<Admission> loadCurrent(QSqlDatabase &db, qint64 nowMs)
     return out;
 }
 
-} // namespace AdmissionRules
+} // namespace AdmissionQueries

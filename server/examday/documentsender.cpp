@@ -1,4 +1,4 @@
-#include "server/core/documentsender.h"
+#include "server/examday/documentsender.h"
 
 #include <QScopedValueRollback>
 #include <QSocketNotifier>

@@ -1,4 +1,4 @@
-#include "server/core/terminallistener.h"
+#include "server/examday/terminallistener.h"
 
 #include <QTcpSocket>
 #include <netinet/in.h>

@@ -1,4 +1,4 @@
-#include "server/core/resultstore.h"
+#include "server/examday/resultstore.h"
 
 #include "server/core/databasefile.h"
 #include "server/core/gradetypes.h"
@@ -21,14 +21,24 @@ namespace {
 const QByteArray kComputerMark = QStringLiteral("  компьютер ").toUtf8();
 const QByteArray kEntryEnd = QByteArrayLiteral("\r\n\r\n");
 
-QString failureMessage(const TakenResult &r, const StoreOutcome &o, const QString &file, const QString &fileWhy,
-                       const QString &dbWhy)
+// Where a result's file went, and why its file or its row could not be
+// written.
+struct Written
 {
+    QString file;
+    QString fileWhy;
+    QString dbWhy;
+};
+
+QString failureMessage(const TakenResult &r, const StoreOutcome &o, const Written &w)
+{
+    const QString &fileWhy = w.fileWhy;
+    const QString &dbWhy = w.dbWhy;
     const QString what = QStringLiteral("Студент: %1. Экзамен: %2. Правильных ответов: %3 из %4 (%5 %), оценка: %6.")
                              .arg(r.admission.studentName, r.admission.examName, QString::number(r.correctCount),
                                   QString::number(r.admission.slot.questionCount), QString::number(r.correctPercent),
                                   QString::number(r.grade));
-    const QString nativeFile = QDir::toNativeSeparators(file);
+    const QString nativeFile = QDir::toNativeSeparators(w.file);
     if (!o.rowOk && o.fileOk)
         return QStringLiteral("Результат тестирования не записан в базу данных!\r\n") + what
             + QStringLiteral("\r\nРезультат сохранен в файле ") + nativeFile + QStringLiteral(".\r\nПричина: ") + dbWhy;
@@ -38,6 +48,56 @@ QString failureMessage(const TakenResult &r, const StoreOutcome &o, const QStrin
     return QStringLiteral("Результат тестирования не сохранен ни в базе данных, ни в файле ") + nativeFile
         + QStringLiteral("!\r\n") + what + QStringLiteral("\r\nЗапишите результат.\r\nПричина: ") + dbWhy
         + QStringLiteral("; ") + fileWhy;
+}
+
+// Writes the result's file "<k>.rez".
+StoreOutcome writeFile(const TakenResult &r, Written &w)
+{
+    StoreOutcome o;
+    o.ticket = r.ticket;
+    o.number = r.number;
+    if (o.number < 0) {
+        w.file = WorkFolder::path(QStringLiteral("<k>.rez"));
+        w.fileWhy = QStringLiteral("все номера файлов результатов заняты несохраненными результатами");
+    } else {
+        w.file = WorkFolder::path(QString::number(o.number) + QStringLiteral(".rez"));
+        o.fileOk = binfile::writeAfresh(w.file, r.payload, &w.fileWhy);
+    }
+    return o;
+}
+
+// Adds the result's row to the grades.
+bool insertRow(QSqlDatabase &db, const TakenResult &r, QString *why)
+{
+    const bool stored = db.isOpen()
+        && Db::insert(db, QStringLiteral("ocenki"),
+                      {{QStringLiteral("student"), r.admission.studentId},
+                       {QStringLiteral("ekzamen"), r.admission.examId},
+                       {QStringLiteral("ocenka"), r.grade},
+                       {QStringLiteral("tipoc"), GradeType::TestResult},
+                       {QStringLiteral("kolpravotv"), r.correctCount},
+                       {QStringLiteral("procpravotv"), r.correctPercent},
+                       {QStringLiteral("datetest"), valuetext::isoDate(r.day)},
+                       {QStringLiteral("timetest"), valuetext::formatTime(r.time)},
+                       {QStringLiteral("otvety"), underscoreList(r.answers)},
+                       {QStringLiteral("zadvop"), underscoreList(r.admission.questionNumbers)}},
+                      why)
+               .has_value();
+    if (!db.isOpen())
+        *why = QStringLiteral("база данных не открыта");
+    return stored;
+}
+
+// The transaction could not be committed: none of its rows is stored.
+void undoRows(QSqlDatabase &db, std::vector<StoreOutcome> &outcomes, std::vector<Written> &written)
+{
+    const QString why = db.lastError().text();
+    db.rollback();
+    for (size_t k = 0; k < outcomes.size(); ++k)
+        if (outcomes[k].rowOk) {
+            outcomes[k].rowOk = false;
+            written[k].dbWhy = why;
+        }
 }
 
 } // namespace
@@ -99,23 +159,19 @@ void ResultStore::hand(Job job)
         Qt::QueuedConnection);
 }
 
-void ResultStore::store(TakenResult result)
+void ResultStore::store(TakenResult result, Write withRow)
 {
-    hand(Job{Job::Kind::Result, std::move(result), {}, {}});
+    hand(Job{Job::Kind::Result, std::move(result), std::move(withRow), 0, {}, {}});
 }
 
-void ResultStore::saveAdmission(const Admission &a)
+void ResultStore::write(Write work)
 {
-    TakenResult holder;
-    holder.admission = a;
-    hand(Job{Job::Kind::SaveAdmission, std::move(holder), {}, {}});
+    hand(Job{Job::Kind::Write, {}, std::move(work), 0, {}, {}});
 }
 
 void ResultStore::keepRefused(quint64 ticket, const QString &computer, const QString &entry)
 {
-    TakenResult holder;
-    holder.ticket = ticket;
-    hand(Job{Job::Kind::Refused, std::move(holder), entry, computer});
+    hand(Job{Job::Kind::Refused, {}, {}, ticket, entry, computer});
 }
 
 void ResultStore::countRefusedFile(qint64 size)
@@ -185,6 +241,15 @@ QSqlDatabase &ResultStore::database()
     return m_db;
 }
 
+StoreOutcome ResultStore::keepRefusedEntry(const Job &job)
+{
+    StoreOutcome o;
+    o.ticket = job.ticket;
+    o.refusal = true;
+    o.entry = writeRefused(job.computer, job.entry.toUtf8(), &o.failure);
+    return o;
+}
+
 void ResultStore::flush()
 {
     m_flushQueued = false;
@@ -194,97 +259,37 @@ void ResultStore::flush()
 
     // Each result goes to its file "<k>.rez" first, then all the rows in one
     // transaction.
-    struct Written
-    {
-        QString file;
-        QString fileWhy;
-        QString dbWhy;
-        size_t outcome = 0;
-    };
+    std::vector<const TakenResult *> results;
     std::vector<StoreOutcome> outcomes;
-    std::vector<StoreOutcome> refusals;
     std::vector<Written> written;
     for (const Job &job : jobs) {
         if (job.kind != Job::Kind::Result)
             continue;
-        StoreOutcome o;
-        o.ticket = job.result.ticket;
-        o.number = job.result.number;
-        Written w;
-        w.outcome = outcomes.size();
-        if (o.number < 0) {
-            w.file = WorkFolder::path(QStringLiteral("<k>.rez"));
-            w.fileWhy = QStringLiteral("все номера файлов результатов заняты несохраненными результатами");
-        } else {
-            w.file = WorkFolder::path(QString::number(o.number) + QStringLiteral(".rez"));
-            o.fileOk = binfile::writeAfresh(w.file, job.result.payload, &w.fileWhy);
-        }
-        outcomes.push_back(o);
-        written.push_back(w);
+        results.push_back(&job.result);
+        written.emplace_back();
+        outcomes.push_back(writeFile(job.result, written.back()));
     }
 
+    std::vector<StoreOutcome> refusals;
     QSqlDatabase &db = database();
     const bool inTransaction = db.isOpen() && db.transaction();
     size_t n = 0;
     for (const Job &job : jobs) {
-        QString why;
-        switch (job.kind) {
-        case Job::Kind::Result: {
-            const TakenResult &r = job.result;
-            StoreOutcome &o = outcomes[n];
-            Written &w = written[n++];
-            o.rowOk = db.isOpen()
-                && Db::insert(db, QStringLiteral("ocenki"),
-                              {{QStringLiteral("student"), r.admission.studentId},
-                               {QStringLiteral("ekzamen"), r.admission.examId},
-                               {QStringLiteral("ocenka"), r.grade},
-                               {QStringLiteral("tipoc"), GradeType::TestResult},
-                               {QStringLiteral("kolpravotv"), r.correctCount},
-                               {QStringLiteral("procpravotv"), r.correctPercent},
-                               {QStringLiteral("datetest"), valuetext::isoDate(r.day)},
-                               {QStringLiteral("timetest"), valuetext::formatTime(r.time)},
-                               {QStringLiteral("otvety"), underscoreList(r.answers)},
-                               {QStringLiteral("zadvop"), underscoreList(r.admission.questionNumbers)}},
-                              &w.dbWhy)
-                       .has_value();
-            if (!db.isOpen())
-                w.dbWhy = QStringLiteral("база данных не открыта");
-            // Its admission is used up: a restart takes the result no more.
-            AdmissionRules::forget(db, r.admission.studentId, r.admission.examId, &why);
-            break;
+        if (job.kind == Job::Kind::Result) {
+            outcomes[n].rowOk = insertRow(db, job.result, &written[n].dbWhy);
+            ++n;
         }
-        case Job::Kind::SaveAdmission:
-            AdmissionRules::save(db, job.result.admission, &why);
-            break;
-        case Job::Kind::Refused: {
-            StoreOutcome o;
-            o.ticket = job.result.ticket;
-            o.refusal = true;
-            o.entry = writeRefused(job.computer, job.text.toUtf8(), &o.failure);
-            refusals.push_back(o);
-            break;
-        }
-        }
+        if (job.kind == Job::Kind::Refused)
+            refusals.push_back(keepRefusedEntry(job));
+        else if (job.write)
+            job.write(db);
     }
-    if (inTransaction && !db.commit()) {
-        const QString why = db.lastError().text();
-        db.rollback();
-        for (size_t k = 0; k < outcomes.size(); ++k)
-            if (outcomes[k].rowOk) {
-                outcomes[k].rowOk = false;
-                written[k].dbWhy = why;
-            }
-    }
+    if (inTransaction && !db.commit())
+        undoRows(db, outcomes, written);
 
-    n = 0;
-    for (const Job &job : jobs) {
-        if (job.kind != Job::Kind::Result)
-            continue;
-        StoreOutcome &o = outcomes[n];
-        const Written &w = written[n++];
-        if (!o.fileOk || !o.rowOk)
-            o.failure = failureMessage(job.result, o, w.file, w.fileWhy, w.dbWhy);
-    }
+    for (size_t k = 0; k < outcomes.size(); ++k)
+        if (!outcomes[k].fileOk || !outcomes[k].rowOk)
+            outcomes[k].failure = failureMessage(*results[k], outcomes[k], written[k]);
     outcomes.insert(outcomes.end(), refusals.begin(), refusals.end());
     if (!outcomes.empty() && m_receiver && m_done)
         QMetaObject::invokeMethod(m_receiver, [done = m_done, outcomes] { done(outcomes); }, Qt::QueuedConnection);
