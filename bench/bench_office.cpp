@@ -59,7 +59,7 @@ double timedBuild(void (*build)(const QString &), const QString &file)
     QFile::remove(file);
     const double ms = timed([&] { build(file); });
     if (QFileInfo(file).size() <= 0)
-        throw OfficeError(QStringLiteral("the document was not built: ") + file);
+        throw bench::NotMeasured(QStringLiteral("the document was not built: ") + file);
     return ms;
 }
 
@@ -121,11 +121,11 @@ struct SheetFolder
         QProcess prepare;
         prepare.start(QStringLiteral(EXAM_SOURCE_DIR "/install/prepare-workdir"), {dir.path()});
         if (!prepare.waitForFinished(60000) || prepare.exitCode() != 0)
-            throw OfficeError(QStringLiteral("install/prepare-workdir failed"));
+            throw bench::NotMeasured(QStringLiteral("install/prepare-workdir failed"));
         QString why;
         const auto opened = DatabaseFile::open(&why);
         if (!opened)
-            throw OfficeError(why);
+            throw bench::NotMeasured(why);
         db = *opened;
         const auto run = [&](const QString &sql, const QVariantList &binds) {
             QSqlQuery q(db);
@@ -133,7 +133,7 @@ struct SheetFolder
             for (const QVariant &v : binds)
                 q.addBindValue(v);
             if (!q.exec())
-                throw OfficeError(sql);
+                throw bench::NotMeasured(sql);
         };
         run(QStringLiteral("INSERT INTO groups (id, gruppa) VALUES (1, 'ИС-21')"), {});
         run(QStringLiteral("INSERT INTO disciplines (id, disciplina, papka) VALUES (1, 'Физика', 'Физика')"), {});
@@ -156,7 +156,7 @@ struct SheetFolder
         RecordSet results(db);
         results.setRecordSource(GradeSheet::latestResults(1, 1));
         if (!results.refresh())
-            throw OfficeError(results.lastError());
+            throw bench::NotMeasured(results.lastError());
         job.db = db;
         job.groupId = 1;
         job.groupName = QStringLiteral("ИС-21");
@@ -173,7 +173,7 @@ struct SheetFolder
         for (int q = 1; q <= QuestionPool; ++q) {
             const QString from = QStringLiteral(EXAM_SOURCE_DIR "/tests/data/questions/%1.doc").arg((q - 1) % 12 + 1);
             if (!QFile::copy(from, WordSteps::questionPath(QuestionFolder, q)))
-                throw OfficeError(QStringLiteral("cannot copy ") + from);
+                throw bench::NotMeasured(QStringLiteral("cannot copy ") + from);
         }
     }
     static constexpr int SheetRows = 50;
@@ -196,7 +196,7 @@ void sheetBuild(const QString &)
     QString workPath;
     WordBuild build({}, workPath);
     if (build.run([](WordBuild &b) { return GradeSheetDocument::run(b, sheetFolder->job); }) != WordBuild::Completed)
-        throw OfficeError(QStringLiteral("the grade sheet was not built: ") + build.error());
+        throw bench::NotMeasured(QStringLiteral("the grade sheet was not built: ") + build.error());
 }
 
 // The tickets as the generator writes them, from the copy of the pool in
@@ -208,17 +208,18 @@ QStringList ticketBuild(int tickets, int perTicket)
         keys[size_t(q)] = quint8(1 + q % 5);
     const auto plan = planTickets(SheetFolder::QuestionFolder, SheetFolder::QuestionPool, tickets, perTicket, keys);
     if (!plan)
-        throw OfficeError(QStringLiteral("no tickets drawn"));
+        throw bench::NotMeasured(QStringLiteral("no tickets drawn"));
     QString workPath;
     WordBuild build({}, workPath);
     const auto outcome = build.run([&](WordBuild &b) {
-        copyQuestionsToScratch(*plan);
-        writeTickets([&b]() -> WordApp & { return b.wordApp(); }, b.workPath(), *plan, [] {});
-        return true;
+        if (const Result<> copied = copyQuestionsToScratch(*plan); !copied)
+            return b.fail(copied.failure());
+        const Result<> written = writeTickets([&b]() -> WordApp & { return b.wordApp(); }, b.workPath(), *plan, [] {});
+        return written ? true : b.fail(written.failure());
     });
     clearScratchDocuments();
     if (outcome != WordBuild::Completed)
-        throw OfficeError(QStringLiteral("the tickets were not built: ") + build.error());
+        throw bench::NotMeasured(QStringLiteral("the tickets were not built: ") + build.error());
     QStringList documents;
     for (int t = 1; t <= tickets; ++t)
         documents << ticketPath(t, plan->folder);
@@ -247,7 +248,7 @@ QString reportBuild(int questions)
             return true;
         })
         != WordBuild::Completed)
-        throw OfficeError(QStringLiteral("the report was not built: ") + build.error());
+        throw bench::NotMeasured(QStringLiteral("the report was not built: ") + build.error());
     return report.file;
 }
 
@@ -343,7 +344,7 @@ int main(int argc, char **argv)
         // Each preview must show the question's one page.
         const auto preview = [&] {
             if (!view.createLink(question, &error) || view.pageCount() != 1)
-                throw OfficeError(QStringLiteral("the question was not shown: ") + error);
+                throw bench::NotMeasured(QStringLiteral("the question was not shown: ") + error);
         };
         const double cold = timed(preview);
         std::vector<double> warm;
@@ -351,8 +352,8 @@ int main(int argc, char **argv)
             warm.push_back(timed(preview));
         std::printf("preview of a one-page question: first %.0f ms (office start included), then median %.0f ms\n",
                     cold, median(warm));
-    } catch (const OfficeError &e) {
-        std::fprintf(stderr, "%s\n", e.text().toLocal8Bit().constData());
+    } catch (const std::exception &e) {
+        std::fprintf(stderr, "%s\n", failureOf(e).reason.toLocal8Bit().constData());
         return 1;
     }
     return 0;

@@ -66,7 +66,7 @@ void bareConversion(const QString &document, const QString &pdf)
     office.exportPdf(document, pdf);
     office.end();
     if (QFileInfo(pdf).size() <= 0)
-        throw OfficeError(QStringLiteral("the document was not converted"));
+        throw bench::NotMeasured(QStringLiteral("the document was not converted"));
 }
 
 void split(const QString &document, int pages)
@@ -78,7 +78,7 @@ void split(const QString &document, int pages)
     events.written = [](int, const QString &, const QString &) {};
     const auto outcome = DocumentOperations::split(document, pages, QString(), events);
     if (outcome.kind != DocumentOperations::Outcome::Done || outcome.written != pages)
-        throw OfficeError(QStringLiteral("the split wrote %1 of %2 pages: %3")
+        throw bench::NotMeasured(QStringLiteral("the split wrote %1 of %2 pages: %3")
                               .arg(outcome.written)
                               .arg(pages)
                               .arg(outcome.error));
@@ -116,8 +116,8 @@ int main(int argc, char **argv)
         std::printf("split into %d one-page files (office start to end):                 median %.0f ms, %.1f ms a page\n",
                     pages, s, s / pages);
         std::printf("ratio split / bare conversion: %.2f (goal <= 3): %s\n", s / b, s / b <= 3 ? "holds" : "does not hold");
-    } catch (const OfficeError &e) {
-        std::fprintf(stderr, "%s\n", e.text().toLocal8Bit().constData());
+    } catch (const std::exception &e) {
+        std::fprintf(stderr, "%s\n", failureOf(e).reason.toLocal8Bit().constData());
         return 1;
     }
     return 0;

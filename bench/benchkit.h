@@ -5,9 +5,19 @@
 #include <QStringList>
 
 #include <algorithm>
+#include <stdexcept>
 #include <vector>
 
 namespace bench {
+
+// A measurement that could not be made, and why.
+struct NotMeasured : std::runtime_error
+{
+    explicit NotMeasured(const QString &why)
+        : std::runtime_error(why.toStdString())
+    {
+    }
+};
 
 // "--short" asks for one quick pass that only shows the work can be done, as
 // the tests run it; the other arguments are the program's own, in order.

@@ -1,18 +1,19 @@
 #include "docprep/core/documentoperations.h"
 
 #include "docprep/core/questionfiles.h"
+#include "platform/office/officeteam.h"
 #include "platform/office/wordapp.h"
 
 #include <QDir>
 #include <QFileInfo>
 #include <QStringList>
-#include <QThread>
 
 #include <algorithm>
 #include <chrono>
 #include <condition_variable>
 #include <memory>
 #include <mutex>
+#include <optional>
 #include <vector>
 
 namespace DocumentOperations {
@@ -34,13 +35,26 @@ template<class F> void onFile(const QString &doing, const QString &path, F &&wor
     }
 }
 
-std::unique_ptr<WordApp> startOffice()
+// An office started for an operation, a failure to start it told as the
+// operations tell it.
+template<class Start> auto started(Start &&start) -> decltype(start())
 {
     try {
-        return std::make_unique<WordApp>();
+        return start();
     } catch (const OfficeError &e) {
         throw OfficeError(QStringLiteral("Не удается запустить LibreOffice.\r\n") + e.text());
     }
+}
+
+std::unique_ptr<WordApp> startOffice()
+{
+    return started([] { return std::make_unique<WordApp>(); });
+}
+
+// A split's member's own office.
+WordApp &startOffice(OfficeTeam::Member &member)
+{
+    return started([&]() -> WordApp & { return member.office(); });
 }
 
 void openDocument(WordApp &wordApp, const QString &path)
@@ -147,16 +161,17 @@ constexpr int MaxSplitOffices = 4;
 // Parts of the document one office places on their pages at a time.
 constexpr int PartsPerSlice = 16;
 
-// The pages of one split, handed out to its offices, and what they did,
-// reported to the events one at a time.
+// The pages of one split, shared by the offices of its team, and what they
+// did, reported to the events one at a time. The team hands out the pages
+// and ends the split on "Стоп" or the first failure.
 class PageSharing
 {
 public:
     // The percentage is of the pages asked for.
-    PageSharing(Outcome &out, const SplitEvents &events, const QString &path, int asked)
+    PageSharing(Outcome &out, const SplitEvents &events, OfficeTeam &team, int asked)
         : m_out(out)
         , m_events(events)
-        , m_path(path)
+        , m_team(team)
         , m_asked(asked)
         , m_step(100.0 / asked)
     {
@@ -174,7 +189,7 @@ public:
             m_partCount = parts;
             m_places.resize(size_t(parts));
         }
-        if (m_over || parts != m_partCount || m_nextPart >= parts || stopIfAsked())
+        if (m_team.stopping() || parts != m_partCount || m_nextPart >= parts || !m_team.goOn())
             return std::nullopt;
         const int first = m_nextPart;
         m_nextPart = std::min(parts, first + PartsPerSlice);
@@ -192,12 +207,11 @@ public:
     std::optional<std::vector<WordApp::Document::PartPlace>> allPlaced(int parts)
     {
         std::unique_lock lock(m_mutex);
-        while (!m_over && parts == m_partCount && m_placedParts < m_partCount) {
-            // "Стоп" is looked at while the other offices place their parts.
+        // "Стоп", and a failure of another office, are looked at while the
+        // other offices place their parts.
+        while (m_team.goOn() && parts == m_partCount && m_placedParts < m_partCount)
             m_allPlaced.wait_for(lock, std::chrono::milliseconds(50));
-            stopIfAsked();
-        }
-        if (m_over || parts != m_partCount)
+        if (m_team.stopping() || parts != m_partCount)
             return std::nullopt;
         return m_places;
     }
@@ -209,17 +223,18 @@ public:
     bool counting()
     {
         std::lock_guard lock(m_mutex);
-        return !m_counted && !m_over;
+        return !m_counted && !m_team.stopping();
     }
     // The first office to find the questions lets the offices begin: the
     // pages they start on, the pages left out as blank, and the number of
     // pages each question runs over. A document without a question is
     // refused.
-    void counted(const std::vector<int> &pages, const std::vector<int> &blank, const std::vector<int> &lengths)
+    Result<> counted(const std::vector<int> &pages, const std::vector<int> &blank, const std::vector<int> &lengths,
+                     const QString &path)
     {
         std::lock_guard lock(m_mutex);
         if (m_counted)
-            return;
+            return {};
         m_counted = true;
         m_out.pages = static_cast<int>(pages.size());
         m_out.blankPages = blank;
@@ -230,7 +245,9 @@ public:
             if (lengths[i] > 1)
                 m_out.longQuestions.push_back(static_cast<int>(i) + 1);
         if (pages.empty())
-            failLocked(emptyDocument(m_path));
+            return Failure{emptyDocument(path)};
+        m_team.handOut(static_cast<int>(m_questionPages.size()));
+        return {};
     }
     // The page of the document that question n starts on.
     int pageOf(int n)
@@ -242,21 +259,6 @@ public:
     {
         std::lock_guard lock(m_mutex);
         return static_cast<int>(m_questionPages.size());
-    }
-
-    // The next page for an office that has counted them to write; nothing
-    // once they are all taken, "Стоп" was pressed or an office has failed.
-    std::optional<int> take()
-    {
-        std::lock_guard lock(m_mutex);
-        if (m_over || m_next > static_cast<int>(m_questionPages.size()) || stopIfAsked())
-            return std::nullopt;
-        return m_next++;
-    }
-    bool over()
-    {
-        std::lock_guard lock(m_mutex);
-        return m_over;
     }
 
     void written()
@@ -277,49 +279,17 @@ public:
         m_events.written(i, file, preview);
     }
 
-    // The first failure is the one the examiner is told; the other offices
-    // stop after the page in hand.
-    void fail(const QString &error)
-    {
-        std::lock_guard lock(m_mutex);
-        failLocked(error);
-    }
-
 private:
-    void failLocked(const QString &error)
-    {
-        m_over = true;
-        m_allPlaced.notify_all();
-        if (m_out.kind != Outcome::Failed) {
-            m_out.kind = Outcome::Failed;
-            m_out.error = error;
-        }
-    }
-
-    // Under the lock.
-    bool stopIfAsked()
-    {
-        // A failure already told stays the one the examiner is told.
-        if (m_over || !m_events.stopRequested())
-            return m_over;
-        m_out.kind = Outcome::Stopped;
-        m_over = true;
-        m_allPlaced.notify_all();
-        return true;
-    }
-
     std::mutex m_mutex;
     std::condition_variable m_allPlaced;
     Outcome &m_out;
     const SplitEvents &m_events;
-    const QString m_path;
+    OfficeTeam &m_team;
     const int m_asked;
     bool m_counted = false;
     std::vector<int> m_questionPages; // the page each question starts on
     const double m_step;
-    int m_next = 1;
     int m_percent = 0;
-    bool m_over = false;
     int m_partCount = -1; // not yet counted
     int m_nextPart = 0;
     int m_placedParts = 0;
@@ -329,7 +299,7 @@ private:
 
 // The questions of the document: the pages they start on up to the count
 // asked for, passing over the pages on which only empty paragraphs start.
-void findQuestions(WordApp::Document &document, PageSharing &share, int asked)
+Result<> findQuestions(WordApp::Document &document, PageSharing &share, int asked, const QString &path)
 {
     std::vector<int> pages;
     std::vector<int> blank;
@@ -343,13 +313,14 @@ void findQuestions(WordApp::Document &document, PageSharing &share, int asked)
         pages.push_back(page);
         lengths.push_back(document.pageLength(page));
     }
-    share.counted(pages, blank, lengths);
+    return share.counted(pages, blank, lengths, path);
 }
 
-// One office's share of the split.
-void writePages(WordApp &wordApp, const QString &path, int asked, const QString &previewFolder, PageSharing &share)
+// The document opened in one office of the split, its pages found.
+Result<> findPages(WordApp &wordApp, const QString &path, int asked, PageSharing &share)
 {
     openDocument(wordApp, path);
+    Result<> found;
     onFile(QStringLiteral("Не удается разбить на страницы документ"), path, [&] {
         WordApp::Document &document = wordApp.activeDocument();
         const int parts = document.partCount();
@@ -357,14 +328,20 @@ void writePages(WordApp &wordApp, const QString &path, int asked, const QString 
             share.placed(slice->first, document.placeParts(slice->first, slice->second));
         if (const auto places = share.allPlaced(parts))
             document.usePartPlaces(*places, share.pageCopies());
-        else if (share.over())
-            return;
         if (share.counting())
-            findQuestions(document, share, asked);
+            found = findQuestions(document, share, asked, path);
     });
+    return found;
+}
+
+// One office's share of the split: the pages it takes, each written as a
+// question document, and its preview when one is wanted.
+void writePages(WordApp &wordApp, const QString &path, const QString &previewFolder, PageSharing &share,
+                OfficeTeam &team)
+{
     const QDir folder = QFileInfo(path).absoluteDir();
-    while (const std::optional<int> next = share.take()) {
-        const int i = *next;
+    while (const std::optional<int> next = team.next()) {
+        const int i = *next + 1;
         const QString file = folder.filePath(QuestionFiles::questionName(i));
         onFile(QStringLiteral("Не удается сохранить документ"), file,
                [&] { wordApp.activeDocument().savePage(share.pageOf(i), file); });
@@ -385,21 +362,24 @@ void writePages(WordApp &wordApp, const QString &path, int asked, const QString 
     }
 }
 
-// One office's share of the pages: the office is started and ended on the
-// calling thread, as an office belongs to the thread that made it.
-void writePagesInOwnOffice(const QString &path, int asked, const QString &previewFolder, PageSharing &share)
+// One member of the split's team: its office started, the document opened
+// and its pages found, then pages written until none is left.
+Result<> splitShare(OfficeTeam::Member &member, const QString &path, int asked, const QString &previewFolder,
+                    PageSharing &share)
 {
     try {
-        if (share.over())
-            return;
-        const auto wordApp = startOffice();
-        writePages(*wordApp, path, asked, previewFolder, share);
-        wordApp->quit();
+        if (member.team().stopping())
+            return {};
+        WordApp &wordApp = startOffice(member);
+        if (const Result<> found = findPages(wordApp, path, asked, share); !found || member.team().stopping())
+            return found;
+        writePages(wordApp, path, previewFolder, share, member.team());
+        return {};
     } catch (const OfficeError &e) {
-        share.fail(e.text());
+        return failureOf(e);
     } catch (const std::exception &e) {
-        share.fail(QStringLiteral("Не удается разбить на страницы документ ") + QDir::toNativeSeparators(path)
-                   + QStringLiteral("\r\n") + QString::fromLocal8Bit(e.what()));
+        return Failure{QStringLiteral("Не удается разбить на страницы документ ") + QDir::toNativeSeparators(path)
+                       + QStringLiteral("\r\n") + QString::fromLocal8Bit(e.what())};
     }
 }
 
@@ -413,22 +393,22 @@ Outcome split(const QString &path, int count, const QString &previewFolder, cons
         out.error = emptyDocument(path);
         return out;
     }
-    PageSharing share(out, events, path, count);
-    // The other offices start with this one, and each takes pages as soon
+    // The other offices start with the first, and each takes pages as soon
     // as it has the document open: starting and opening take as long as a
     // dozen pages.
-    const int offices = std::clamp(count / PagesPerOffice, 1, std::min(MaxSplitOffices, Office::parallelOffices()));
-    std::vector<std::unique_ptr<QThread>> helpers;
-    for (int k = 1; k < offices; ++k) {
-        helpers.emplace_back(QThread::create(writePagesInOwnOffice, path, count, previewFolder, std::ref(share)));
-        helpers.back()->start();
-    }
-    writePagesInOwnOffice(path, count, previewFolder, share);
-    // Every office has ended before the split returns, whatever happened.
-    for (const auto &helper : helpers)
-        helper->wait();
-    if (out.kind == Outcome::Done)
+    OfficeTeam team(OfficeTeam::sizeFor(count, PagesPerOffice, MaxSplitOffices, OfficeTeam::Processors::SpareOnly),
+                    events.stopRequested);
+    PageSharing share(out, events, team, count);
+    const Result<> done = team.run(
+        [&](OfficeTeam::Member &member) { return splitShare(member, path, count, previewFolder, share); });
+    if (!done) {
+        out.kind = Outcome::Failed;
+        out.error = done.reason();
+    } else if (team.stopped()) {
+        out.kind = Outcome::Stopped;
+    } else {
         checkWritten(out, QFileInfo(path).absoluteDir(), share.questionCount());
+    }
     return out;
 }
 

@@ -1,4 +1,6 @@
 #pragma once
+#include "platform/core/result.h"
+
 #include <QScrollArea>
 #include <memory>
 
@@ -72,9 +74,6 @@ public:
     // The bytes of the drawn pieces the view keeps at the moment.
     qint64 imageBytes() const;
 
-    // What the view shows while a document is being prepared.
-    static QString preparingText();
-
 signals:
     // The document of createLinkLater() is shown (or could not be: error
     // says why, and the view is empty).
@@ -95,10 +94,8 @@ private:
     QPoint sheetOrigin() const;
     QRect pageRect(int page) const; // on the sheet
     void updateScrollBars();
-    // The pages of pdf (kept in scratch), their first piece drawn at ratio;
-    // throws OfficeError.
-    static std::unique_ptr<Pages> openPages(const QString &pdf, std::unique_ptr<QTemporaryDir> scratch, bool aside,
-                                            qreal ratio);
+    // createLink() of path, the view's pages and path set when it is shown.
+    Result<> link(const QString &path);
     // The steps of createLinkLater(): path opened on the pages' thread (pdf,
     // when given, being the office's PDF of it, kept in scratch); path
     // exported by the office into folder; the request ended.
@@ -123,12 +120,9 @@ private:
 };
 
 // The preview of question document n of a question folder (relative to the
-// work folder): its path into workPath, then the lookup for n + ".doc" or
-// n + ".DOC". Missing leaves the view as it was, for the window's own answer;
-// Failed leaves it empty, with the reason in error.
-enum class QuestionPreview { Shown, Missing, Failed, Preparing };
-QuestionPreview previewQuestion(DocumentView &view, QString &workPath, const QString &folder, int n,
-                                QString *error = nullptr);
-// The same, the document shown through createLinkLater(): Preparing when it
-// was found, and linkEnded() then tells whether it could be shown.
+// work folder) through createLinkLater(): its path into workPath, then the
+// lookup for n + ".doc" or n + ".DOC". Missing leaves the view as it was, for
+// the window's own answer; Preparing when it was found, and linkEnded() then
+// tells whether it could be shown.
+enum class QuestionPreview { Missing, Preparing };
 QuestionPreview previewQuestionLater(DocumentView &view, QString &workPath, const QString &folder, int n);

@@ -1,4 +1,6 @@
 #pragma once
+#include "platform/core/result.h"
+
 #include <QString>
 #include <atomic>
 #include <memory>
@@ -20,6 +22,10 @@ public:
 private:
     QString m_text;
 };
+
+// The failure an exception tells of, as the user is told it: an office's in
+// its own sentence, any other in what it says.
+Failure failureOf(const std::exception &e);
 
 // One running LibreOffice, headless, with a private profile of its own that
 // lives as long as the office. No office outlives its object, nor the

@@ -2,6 +2,7 @@
 // The UNO side of the office layer: included by the layer's own .cpp files
 // only, so that nothing outside platform/office needs the office's headers.
 #include "platform/office/office.h"
+#include "platform/office/processorshare.h"
 
 #include <com/sun/star/beans/PropertyValue.hpp>
 #include <com/sun/star/frame/XDesktop2.hpp>
@@ -23,9 +24,6 @@
 #include <optional>
 #include <thread>
 #include <utility>
-
-#include <pthread.h>
-#include <sched.h>
 
 namespace css = com::sun::star;
 using css::uno::Reference;
@@ -64,49 +62,16 @@ css::uno::Sequence<css::beans::PropertyValue> props(std::initializer_list<std::p
 
 } // namespace uno
 
-// Every call into the office is a round trip between two processes: our
-// thread sends it and sleeps, the office's threads wake, work and answer, and
-// ours wakes again. Each wake on another processor costs a virtual machine
-// more than the call itself: an office, the bridge's threads and the thread
-// in a call, kept on one processor, answer two to three times as quickly.
-// Each office takes the processor with the fewest offices of this program,
-// the starting thread's own one first; the office starts on all of them and
-// is bound once it runs.
-class ProcessorShare
-{
-public:
-    // Chooses the office's processor; none where there is just one.
-    void take();
-    void release();
-    // The processors the office starts on; null when none was taken.
-    const cpu_set_t *all() const;
-    // Binds the running office's threads to the processor taken.
-    void bindOffice(qint64 pid) const;
-
-    // The calling thread on the office's processor while this lives.
-    class Bound
-    {
-    public:
-        explicit Bound(const ProcessorShare &share);
-        ~Bound();
-        Bound(const Bound &) = delete;
-        Bound &operator=(const Bound &) = delete;
-
-    private:
-        cpu_set_t m_before;
-        bool m_bound = false;
-    };
-
-private:
-    int m_cpu = -1;
-};
-
-// An office is driven by the one thread that started it: a worker beside a
-// window (an office job, one of several offices at work at once, the
-// classroom program's page preparation), or the window thread for the
-// views' shared office. Each call binds that thread to the office's
-// processor while it lasts. Another thread only interrupts the office,
-// through the atomics below, and the watchdog's thread kills it.
+// An office is driven by the one thread that started it, always a thread
+// beside the windows in the programs: an office job's (previews keep their
+// office in the job's thread), one of several offices at work at once
+// (OfficeTeam), the classroom program's page preparation. The one office a
+// window's own thread may start is Office::shared(), for a view asked to show
+// a document that is not a PDF at once (createLink()); the windows show only
+// prepared PDFs that way, so none of them waits on an office. Each call binds
+// the driving thread to the office's processor while it lasts. Another thread
+// only interrupts the office, through the atomics below, and the watchdog's
+// thread kills it.
 struct Office::Impl
 {
     ~Impl();

@@ -24,19 +24,25 @@ WordApp &WordBuild::wordApp()
     return *m_wordApp;
 }
 
+bool WordBuild::fail(const Failure &failure)
+{
+    m_failed = true;
+    m_error = failure.reason;
+    return false;
+}
+
 WordBuild::Outcome WordBuild::execute(const Steps &steps)
 {
     m_error.clear();
+    m_failed = false;
     bool completed = false;
     bool failed = false;
     try {
         completed = steps(*this);
-    } catch (const OfficeError &e) {
-        failed = true;
-        m_error = e.text();
+        failed = m_failed;
     } catch (const std::exception &e) {
         failed = true;
-        m_error = QString::fromLocal8Bit(e.what());
+        m_error = failureOf(e).reason;
     } catch (...) {
         failed = true;
         m_error = QStringLiteral("Неизвестная ошибка");

@@ -49,8 +49,13 @@ public:
 
     using Steps = std::function<bool(WordBuild &)>;
 
+    // From the steps: the build fails for a reason of their own (not the
+    // office's), which error() then tells. The steps return what it returns.
+    bool fail(const Failure &failure);
+
     // Runs the builder's steps; they return false when the user or a check
-    // stopped the build. The office ends before any message is shown.
+    // stopped the build, and throw OfficeError when the office failed. The
+    // office ends before any message is shown.
     Outcome run(const Steps &steps);
     QString error() const { return m_error; }
 
@@ -76,5 +81,6 @@ private:
     OfficeJob *m_job = nullptr;
     std::unique_ptr<WordApp> m_wordApp;
     bool m_armed = false;
+    bool m_failed = false; // through fail()
     QString m_error;
 };

@@ -345,7 +345,8 @@ void AnswerKeyEditorWindow::createQuestion(int n)
     build->start(
         *m_office,
         [folder, n](WordBuild &b) {
-            writeEmptyQuestion(b.wordApp(), b.workPath(), folder, n);
+            if (const Result<> written = writeEmptyQuestion(b.wordApp(), b.workPath(), folder, n); !written)
+                return b.fail(written.failure());
             return true;
         },
         [this, build, folder, n](WordBuild::Outcome outcome) {

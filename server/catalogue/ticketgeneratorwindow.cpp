@@ -161,11 +161,14 @@ void TicketGeneratorWindow::generate()
     build->start(
         *m_office,
         [this, office, plan = *plan](WordBuild &b) {
-            copyQuestionsToScratch(plan);
-            writeTickets(
+            if (const Result<> copied = copyQuestionsToScratch(plan); !copied)
+                return b.fail(copied.failure());
+            const Result<> written = writeTickets(
                 [&b]() -> WordApp & { return b.wordApp(); }, b.workPath(), plan,
                 [this, office] { office->post([this] { progressBar->setValue(progressBar->value() + 1); }); },
                 [office](std::function<void()> stop) { office->setInterrupt(std::move(stop)); });
+            if (!written)
+                return b.fail(written.failure());
             office->post([this] { progressBar->setValue(progressBar->maximum()); });
             return true;
         },

@@ -89,17 +89,18 @@ std::optional<QString> questionFileInAnyCase(const QString &folder, int n)
     return std::nullopt;
 }
 
-void writeEmptyQuestion(WordApp &wordApp, QString &workPath, const QString &folder, int n)
+Result<> writeEmptyQuestion(WordApp &wordApp, QString &workPath, const QString &folder, int n)
 {
     if (!WorkFolder::inside(folder.trimmed()))
-        throw OfficeError(QStringLiteral("Недопустимый путь к папке"));
+        return Failure{QStringLiteral("Недопустимый путь к папке")};
     wordApp.documents().add();
     WordSteps::pageSetup(wordApp);
     // Looked for again right before the save: on a file system that ignores
     // letter case "7.doc" would land on "7.DOC", and an examiner's question
     // must never be replaced by an empty page.
     if (const auto existing = questionFileInAnyCase(folder, n))
-        throw OfficeError(QStringLiteral("Файл ") + *existing + QStringLiteral(" уже существует"));
+        return Failure{QStringLiteral("Файл ") + *existing + QStringLiteral(" уже существует")};
     WordSteps::saveAndClose(wordApp, workPath, WordSteps::questionPath(folder, n));
     wordApp.quit();
+    return {};
 }

@@ -1,4 +1,5 @@
 #pragma once
+#include "platform/core/result.h"
 #include "server/core/questionkeys.h"
 
 #include <QString>
@@ -9,7 +10,7 @@ class WordApp;
 
 // The documents the answer-key editor writes: the table of a folder's answer
 // keys and an empty question document. The writers drive the build's Word
-// and throw OfficeError when the office or a file fails; they show nothing.
+// and throw OfficeError when the office fails; they show nothing.
 
 // The questions the key table holds: 1 to 300, sixty to a column pair.
 namespace KeyTable {
@@ -40,6 +41,6 @@ std::optional<QString> questionFileInAnyCase(const QString &folder, int n);
 
 // Saves a new, empty question document n + ".doc" in the folder (page set-up
 // and compatibility as every question document), closes it and quits Word.
-// A file of that name in any letter case is never written over: the build
-// fails instead.
-void writeEmptyQuestion(WordApp &wordApp, QString &workPath, const QString &folder, int n);
+// A file of that name in any letter case is never written over: that, and a
+// folder outside the work folder, is a failure.
+Result<> writeEmptyQuestion(WordApp &wordApp, QString &workPath, const QString &folder, int n);

@@ -1,18 +1,12 @@
 #include "server/core/tickets.h"
 
 #include "platform/core/workfolder.h"
+#include "platform/office/officeteam.h"
 #include "platform/office/wordapp.h"
 #include "platform/office/wordsteps.h"
 
 #include <QDir>
 #include <QFile>
-#include <QThread>
-
-#include <algorithm>
-#include <exception>
-#include <memory>
-#include <mutex>
-#include <vector>
 
 namespace {
 
@@ -120,7 +114,7 @@ QList<QStringList> ticketKeyTableRows(const TicketPlan &plan)
     return rows;
 }
 
-void copyQuestionsToScratch(const TicketPlan &plan)
+Result<> copyQuestionsToScratch(const TicketPlan &plan)
 {
     for (int q = 1; q <= plan.pool; ++q) {
         const QString from = WordSteps::questionPath(plan.folder, q);
@@ -128,8 +122,9 @@ void copyQuestionsToScratch(const TicketPlan &plan)
         // A copy left by an earlier run that failed is replaced.
         QFile::remove(to);
         if (!QFile::copy(from, to))
-            throw OfficeError(QStringLiteral("Не могу скопировать файл ") + from);
+            return Failure{QStringLiteral("Не могу скопировать файл ") + from};
     }
+    return {};
 }
 
 void clearScratchDocuments()
@@ -160,130 +155,95 @@ void writeTicketRange(WordApp &wordApp, QString &workPath, const TicketPlan &pla
     }
 }
 
+// The key table in a new document of wordApp, left open.
+void writeKeyTable(WordApp &wordApp, const TicketPlan &plan, const std::function<void()> &step)
+{
+    const QList<QStringList> rows = ticketKeyTableRows(plan);
+    wordApp.documents().add();
+    WordApp::Selection &s = wordApp.selection();
+    wordApp.activeDocument().tablesAdd(1, plan.tickets() + 1);
+    s.typeText(rows[0][0]);
+    s.setAlignment(Word::AlignParagraphCenter);
+    for (int t = 1; t <= plan.tickets(); ++t) {
+        s.moveRight(Word::Character, 1);
+        s.typeText(rows[0][t]);
+        s.setAlignment(Word::AlignParagraphCenter);
+        step();
+    }
+    leaveTable(s);
+    for (int i = 1; i < rows.size(); ++i) {
+        s.insertRows(1);
+        s.typeText(rows[i][0]);
+        for (int t = 1; t <= plan.tickets(); ++t) {
+            s.moveRight(Word::Character, 1);
+            s.typeText(rows[i][t]);
+        }
+        leaveTable(s);
+        step();
+    }
+}
+
+// The first ticket of each office's share. The key table costs about a
+// ticket: the build's office (k = 0) takes as many tickets as any other, or
+// one fewer.
+int shareStart(const TicketPlan &plan, int offices, int k)
+{
+    const int own = plan.tickets() / offices;
+    return k == 0 ? 1 : 1 + own + (plan.tickets() - own) * (k - 1) / (offices - 1);
+}
+
 } // namespace
 
-void writeTickets(const std::function<WordApp &()> &office, QString &workPath, const TicketPlan &plan,
-                  const std::function<void()> &step, const std::function<void(std::function<void()>)> &setInterrupt)
+Result<> writeTickets(const std::function<WordApp &()> &office, QString &workPath, const TicketPlan &plan,
+                      const std::function<void()> &step, const std::function<void(std::function<void()>)> &setInterrupt)
 {
     // Reading the questions into the tickets is the office's work on one
     // processor: more offices of their own take shares of the tickets at the
     // same time, which makes a run of twenty tickets two to three times as
     // quick. They all start together with the build's own office, which
     // writes the first share and the key table.
-    const int offices = std::clamp(plan.tickets() / TicketsPerOffice, 1, MaxTicketOffices);
-    // The key table costs about a ticket: the build's office takes as many
-    // tickets as any other, or one fewer.
-    const int own = plan.tickets() / offices;
-    const auto shareStart = [&](int k) {
-        return k == 0 ? 1 : 1 + own + (plan.tickets() - own) * (k - 1) / (offices - 1);
-    };
-    std::mutex mutex;
-    std::vector<WordApp *> running(size_t(offices), nullptr);
-    bool abandoned = false;
-    // Registers an office of the run (nullptr when it is done with), and
-    // stops it at once when the run was abandoned meanwhile.
-    const auto enlist = [&](int k, WordApp *app) {
-        std::lock_guard lock(mutex);
-        running[size_t(k)] = app;
-        if (app && abandoned)
-            app->interrupt();
-    };
-    const auto stopAll = [&] {
-        std::lock_guard lock(mutex);
-        abandoned = true;
-        for (WordApp *app : running)
-            if (app)
-                app->interrupt();
-    };
+    OfficeTeam team(OfficeTeam::sizeFor(plan.tickets(), TicketsPerOffice, MaxTicketOffices, OfficeTeam::Processors::Any));
+    const int offices = team.size();
+    const auto stopAll = [&team] { team.stop(); };
     if (setInterrupt && offices > 1)
         setInterrupt(stopAll);
-    std::vector<std::exception_ptr> failed(static_cast<size_t>(offices));
-    std::vector<std::unique_ptr<QThread>> helpers;
-    for (int k = 1; k < offices; ++k) {
-        helpers.emplace_back(QThread::create([&, k] {
-            try {
-                WordApp app;
-                enlist(k, &app);
-                QString path;
-                try {
-                    writeTicketRange(app, path, plan, shareStart(k), shareStart(k + 1) - 1, step);
-                } catch (...) {
-                    enlist(k, nullptr);
-                    throw;
-                }
-                enlist(k, nullptr);
-                app.quit();
-            } catch (...) {
-                failed[size_t(k)] = std::current_exception();
-            }
-        }));
-        helpers.back()->start();
-    }
-    WordApp *wordApp = nullptr;
-    // Once the others are done with, a stop concerns the build's office
-    // alone: stopAll() ends with this function.
-    const auto joinHelpers = [&] {
-        for (auto &helper : helpers)
-            helper->wait();
-        if (setInterrupt && offices > 1)
-            setInterrupt([app = wordApp] {
-                if (app)
-                    app->interrupt();
-            });
-    };
     const QString keyPath = ticketKeyTablePath(plan.folder);
     QString keyPart;
-    try {
+    WordApp *wordApp = nullptr;
+    const Result<> written = team.run([&](OfficeTeam::Member &member) -> Result<> {
+        const int k = member.index();
+        if (k > 0) {
+            QString path;
+            writeTicketRange(member.office(), path, plan, shareStart(plan, offices, k),
+                             shareStart(plan, offices, k + 1) - 1, step);
+            return {};
+        }
         wordApp = &office();
-        enlist(0, wordApp);
+        member.lend(wordApp);
         // Starting the office told the build how to stop that one alone.
         if (setInterrupt && offices > 1)
             setInterrupt(stopAll);
-        writeTicketRange(*wordApp, workPath, plan, 1, shareStart(1) - 1, step);
-
-        // The key table is built while the other offices finish.
-        const QList<QStringList> rows = ticketKeyTableRows(plan);
-        wordApp->documents().add();
-        WordApp::Selection &s = wordApp->selection();
-        wordApp->activeDocument().tablesAdd(1, plan.tickets() + 1);
-        s.typeText(rows[0][0]);
-        s.setAlignment(Word::AlignParagraphCenter);
-        for (int t = 1; t <= plan.tickets(); ++t) {
-            s.moveRight(Word::Character, 1);
-            s.typeText(rows[0][t]);
-            s.setAlignment(Word::AlignParagraphCenter);
-            step();
-        }
-        leaveTable(s);
-        for (int i = 1; i < rows.size(); ++i) {
-            s.insertRows(1);
-            s.typeText(rows[i][0]);
-            for (int t = 1; t <= plan.tickets(); ++t) {
-                s.moveRight(Word::Character, 1);
-                s.typeText(rows[i][t]);
-            }
-            leaveTable(s);
-            step();
-        }
-        // Saved aside, and this office ended, while the others finish: the
-        // key table takes its name once every ticket is saved.
+        writeTicketRange(*wordApp, workPath, plan, 1, shareStart(plan, offices, 1) - 1, step);
+        // The key table is built while the other offices finish, saved
+        // aside, and this office ended: the key table takes its name once
+        // every ticket is saved.
+        writeKeyTable(*wordApp, plan, step);
         keyPart = WordSteps::saveAside(*wordApp, workPath, keyPath);
-        enlist(0, nullptr);
+        member.lend(nullptr);
         wordApp->quit();
-    } catch (...) {
-        // The other offices are of no use once the run has failed.
-        stopAll();
-        joinHelpers();
+        return {};
+    });
+    // The others are done with: a stop concerns the build's office alone.
+    if (setInterrupt && offices > 1)
+        setInterrupt([wordApp] {
+            if (wordApp)
+                wordApp->interrupt();
+        });
+    if (!written) {
         if (!keyPart.isEmpty())
             QFile::remove(keyPart);
-        throw;
-    }
-    joinHelpers();
-    for (const std::exception_ptr &e : failed) {
-        if (e) {
-            QFile::remove(keyPart);
-            std::rethrow_exception(e);
-        }
+        return written;
     }
     WordSteps::putInPlace(keyPart, keyPath);
+    return {};
 }

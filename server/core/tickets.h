@@ -1,4 +1,5 @@
 #pragma once
+#include "platform/core/result.h"
 #include "server/core/questionkeys.h"
 #include "platform/core/recordset.h"
 #include "platform/core/valuetext.h"
@@ -69,9 +70,9 @@ QString ticketKeyTablePath(const QString &folder);
 QList<QStringList> ticketKeyTableRows(const TicketPlan &plan);
 
 // Copies the folder's question documents 1..pool into the scratch folder
-// "Temp", where the tickets take them from. Throws OfficeError naming the
-// file that could not be copied.
-void copyQuestionsToScratch(const TicketPlan &plan);
+// "Temp", where the tickets take them from. Fails naming the file that could
+// not be copied.
+Result<> copyQuestionsToScratch(const TicketPlan &plan);
 // Deletes every "*.doc" of the scratch folder.
 void clearScratchDocuments();
 
@@ -82,9 +83,10 @@ void clearScratchDocuments();
 // own (MaxTicketOffices in all) writes a share of them at the same time,
 // started together with the build's one. The key table gets its name only
 // once every ticket is saved. setInterrupt, when given, is told how to stop
-// all of them at once while they work. Throws OfficeError; tickets already
-// saved stay.
+// all of them at once while they work. The first failure of any office stops
+// the others; tickets already saved stay.
 constexpr int TicketsPerOffice = 6;
 constexpr int MaxTicketOffices = 3;
-void writeTickets(const std::function<WordApp &()> &office, QString &workPath, const TicketPlan &plan,
-                  const std::function<void()> &step, const std::function<void(std::function<void()>)> &setInterrupt = {});
+Result<> writeTickets(const std::function<WordApp &()> &office, QString &workPath, const TicketPlan &plan,
+                      const std::function<void()> &step,
+                      const std::function<void(std::function<void()>)> &setInterrupt = {});

@@ -1,5 +1,6 @@
 #include "server/results/gradesheetdocument.h"
 
+#include "platform/core/result.h"
 #include "platform/office/wordapp.h"
 #include "platform/office/wordbuild.h"
 #include "platform/office/wordsteps.h"
@@ -195,6 +196,45 @@ void writeSignatures(WordApp &wordApp, const SheetHeader &header)
     }
 }
 
+namespace {
+
+// The rows of the sheet, read and the derived grades stored where the
+// database lives; false when the build is to stop (no conversion table, or
+// the examiner said no).
+Result<bool> gatherRows(const Job &job, QList<GradeSheet::Row> &rows)
+{
+    QString error;
+    std::optional<QList<ModularRule>> rules;
+    if (job.moduleCount) {
+        const auto table = ModularTables::tableForModuleCount(job.db, *job.moduleCount, &error);
+        if (!table) {
+            if (!error.isEmpty())
+                return Failure{error};
+            job.noConversionTable();
+            return false;
+        }
+        rules = table->rules;
+    }
+    QStringList missingRatings;
+    auto listed = GradeSheet::listedRows(job.db, job.results, rules, &missingRatings, &error);
+    if (!listed)
+        return Failure{error};
+    const auto noShows = GradeSheet::noShowRows(job.db, job.groupId, job.results, &error);
+    if (!noShows)
+        return Failure{error};
+    rows = *listed + *noShows;
+    // The rows are all known before anything is stored: a sheet that
+    // cannot be built stores nothing.
+    if (rows.size() > GradeSheet::MaxRows)
+        return Failure{QStringLiteral("В ведомости больше %1 строк").arg(GradeSheet::MaxRows)};
+    QSqlDatabase db = job.db;
+    if (job.writeBack && !GradeSheet::writeBack(db, rows, job.today, job.now, &error))
+        return Failure{error};
+    return missingRatings.isEmpty() || job.goOnWithoutRatings(missingRatings);
+}
+
+} // namespace
+
 bool run(WordBuild &build, const Job &job)
 {
     const bool modular = job.moduleCount.has_value();
@@ -203,7 +243,7 @@ bool run(WordBuild &build, const Job &job)
     build.armFailure();
     const QString path = GradeSheet::sheetPath(job.groupName, job.examName);
     if (path.isEmpty())
-        throw OfficeError(QStringLiteral("Название группы или экзамена не годится для имени файла"));
+        return build.fail({QStringLiteral("Название группы или экзамена не годится для имени файла")});
 
     WordApp &wordApp = build.wordApp();
     wordApp.documents().add();
@@ -215,40 +255,11 @@ bool run(WordBuild &build, const Job &job)
     // both belong to the window's thread, while the office may work in
     // another.
     QList<GradeSheet::Row> rows;
-    bool goOn = true;
-    job.onWindowThread([&] {
-        QString error;
-        std::optional<QList<ModularRule>> rules;
-        if (modular) {
-            const auto table = ModularTables::tableForModuleCount(job.db, *job.moduleCount, &error);
-            if (!table) {
-                if (!error.isEmpty())
-                    throw OfficeError(error);
-                job.noConversionTable();
-                goOn = false;
-                return;
-            }
-            rules = table->rules;
-        }
-        QStringList missingRatings;
-        auto listed = GradeSheet::listedRows(job.db, job.results, rules, &missingRatings, &error);
-        if (!listed)
-            throw OfficeError(error);
-        const auto noShows = GradeSheet::noShowRows(job.db, job.groupId, job.results, &error);
-        if (!noShows)
-            throw OfficeError(error);
-        rows = *listed + *noShows;
-        // The rows are all known before anything is stored: a sheet that
-        // cannot be built stores nothing.
-        if (rows.size() > GradeSheet::MaxRows)
-            throw OfficeError(QStringLiteral("В ведомости больше %1 строк").arg(GradeSheet::MaxRows));
-        QSqlDatabase db = job.db;
-        if (job.writeBack && !GradeSheet::writeBack(db, rows, job.today, job.now, &error))
-            throw OfficeError(error);
-        if (!missingRatings.isEmpty() && !job.goOnWithoutRatings(missingRatings))
-            goOn = false;
-    });
-    if (!goOn)
+    std::optional<Result<bool>> gathered;
+    job.onWindowThread([&] { gathered = gatherRows(job, rows); });
+    if (!*gathered)
+        return build.fail(gathered->failure());
+    if (!gathered->value())
         return false;
     job.progress(50);
 

@@ -55,8 +55,8 @@ struct Job
 // gathered, the derived grades stored, the rows, totals and signatures
 // written, and the sheet saved under GradeSheet::sheetPath(), replacing an
 // earlier sheet only once the new one is whole. False when the build was
-// stopped (no conversion table, or the examiner said no); throws on any
-// failure, with nothing saved.
+// stopped (no conversion table, or the examiner said no), and when it failed
+// (the build then tells why), with nothing saved.
 bool run(WordBuild &build, const Job &job);
 
 // The document's pieces, each typed at the selection of the active document.

@@ -325,7 +325,7 @@ void GradeSheetWindow::printSheet()
             wordApp.documents().open(b.workPath());
             // Without a printer the office would print nothing and say nothing.
             if (wordApp.activeDocument().printerName().isEmpty())
-                throw OfficeError(QStringLiteral("Не найден принтер"));
+                return b.fail({QStringLiteral("Не найден принтер")});
             wordApp.activeDocument().printOut();
             wordApp.activeDocument().close();
             wordApp.quit();

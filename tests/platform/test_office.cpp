@@ -15,6 +15,7 @@
 #include <QFile>
 #include <QImage>
 #include <QScrollBar>
+#include <QSignalSpy>
 #include <gtest/gtest.h>
 
 #include <csignal>
@@ -442,10 +443,11 @@ TEST_P(QuestionLookup, AcceptsOnlyDotDocAndDotDOC)
     ASSERT_TRUE(view.createLink(before));
 
     QString workPath;
-    QString error;
-    EXPECT_EQ(previewQuestion(view, workPath, QStringLiteral(" Физика "), c.n, &error), c.expected)
-        << error.toStdString();
-    if (c.expected == QuestionPreview::Shown) {
+    QSignalSpy ended(&view, &DocumentView::linkEnded);
+    EXPECT_EQ(previewQuestionLater(view, workPath, QStringLiteral(" Физика "), c.n), c.expected);
+    if (c.expected == QuestionPreview::Preparing) {
+        ASSERT_TRUE(ended.wait(120000)) << "the preview never ended";
+        EXPECT_TRUE(ended.first().at(0).toBool()) << ended.first().at(1).toString().toStdString();
         EXPECT_EQ(workPath, folder.path(QStringLiteral("Физика/") + QString::fromUtf8(c.linked)));
         EXPECT_EQ(view.linkedPath(), workPath);
         EXPECT_EQ(view.pageCount(), 1);
@@ -456,8 +458,8 @@ TEST_P(QuestionLookup, AcceptsOnlyDotDocAndDotDOC)
 }
 
 INSTANTIATE_TEST_SUITE_P(Files, QuestionLookup,
-                         ::testing::Values(Lookup {"1.doc", 1, QuestionPreview::Shown, "1.doc"},
-                                           Lookup {"7.DOC", 7, QuestionPreview::Shown, "7.DOC"},
+                         ::testing::Values(Lookup {"1.doc", 1, QuestionPreview::Preparing, "1.doc"},
+                                           Lookup {"7.DOC", 7, QuestionPreview::Preparing, "7.DOC"},
                                            Lookup {"7.Doc", 7, QuestionPreview::Missing, ""},
                                            Lookup {"", 7, QuestionPreview::Missing, ""}));
 

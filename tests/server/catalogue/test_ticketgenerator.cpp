@@ -161,18 +161,19 @@ TEST_F(TicketGeneratorTest, ARunFailingInAnotherOfficeLeavesNoKeyTableAndNoOffic
     plan.keys = seeded.keys;
     for (int t = 1; t <= 12; ++t)
         plan.questions << (t < 12 ? QList<int>{1, 2, 3, 4, 5} : QList<int>{1, 2, 3, 4, 6});
-    copyQuestionsToScratch(plan);
+    ASSERT_TRUE(copyQuestionsToScratch(plan).ok());
     ASSERT_TRUE(QFile::remove(folder.path(QStringLiteral("Temp/6.doc"))));
 
     std::unique_ptr<WordApp> wordApp;
     QString workPath;
-    EXPECT_THROW(writeTickets(
-                     [&]() -> WordApp & {
-                         wordApp = std::make_unique<WordApp>();
-                         return *wordApp;
-                     },
-                     workPath, plan, [] {}),
-                 OfficeError);
+    const Result<> written = writeTickets(
+        [&]() -> WordApp & {
+            wordApp = std::make_unique<WordApp>();
+            return *wordApp;
+        },
+        workPath, plan, [] {});
+    ASSERT_FALSE(written.ok());
+    EXPECT_TRUE(written.reason().contains(QStringLiteral("Temp/6.doc"))) << written.reason().toStdString();
     wordApp.reset();
     EXPECT_FALSE(QFile::exists(ticketKeyTablePath(plan.folder))) << "the key table of tickets that failed";
     EXPECT_TRUE(QFile::exists(ticketPath(1, plan.folder))) << "tickets already saved stay";

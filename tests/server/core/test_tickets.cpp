@@ -1,5 +1,6 @@
 #include "server/core/tickets.h"
 #include "platform/office/office.h"
+#include "platform/office/wordsteps.h"
 #include "tests/support/scratchfolder.h"
 
 #include <QSet>
@@ -124,7 +125,7 @@ TEST(TicketFiles, QuestionsAreCopiedToTheScratchFolderAndClearedAfter)
     TicketPlan plan;
     plan.folder = QStringLiteral("Физика");
     plan.pool = 2;
-    copyQuestionsToScratch(plan);
+    ASSERT_TRUE(copyQuestionsToScratch(plan).ok());
     EXPECT_EQ(folder.read(QStringLiteral("Temp/1.doc")), "one");
     EXPECT_EQ(folder.read(QStringLiteral("Temp/2.doc")), "two");
     clearScratchDocuments();
@@ -133,5 +134,7 @@ TEST(TicketFiles, QuestionsAreCopiedToTheScratchFolderAndClearedAfter)
     EXPECT_TRUE(folder.exists(QStringLiteral("Temp/keep.txt")));
 
     plan.pool = 3;
-    EXPECT_THROW(copyQuestionsToScratch(plan), OfficeError) << "question 3 is missing";
+    const Result<> missing = copyQuestionsToScratch(plan);
+    ASSERT_FALSE(missing.ok()) << "question 3 is missing";
+    EXPECT_EQ(missing.reason(), QStringLiteral("Не могу скопировать файл ") + WordSteps::questionPath(plan.folder, 3));
 }

@@ -1,0 +1,438 @@
+#include "platform/office/wordstate.h"
+#include "platform/office/wordpages.h"
+
+#include <com/sun/star/beans/XMultiPropertySet.hpp>
+#include <com/sun/star/container/XEnumeration.hpp>
+#include <com/sun/star/container/XEnumerationAccess.hpp>
+#include <com/sun/star/container/XNameAccess.hpp>
+#include <com/sun/star/container/XNamed.hpp>
+#include <com/sun/star/document/XUndoManager.hpp>
+#include <com/sun/star/document/XUndoManagerSupplier.hpp>
+#include <com/sun/star/drawing/XDrawPageSupplier.hpp>
+#include <com/sun/star/frame/XComponentLoader.hpp>
+#include <com/sun/star/frame/XLoadable.hpp>
+#include <com/sun/star/frame/XModel.hpp>
+#include <com/sun/star/frame/XStorable.hpp>
+#include <com/sun/star/lang/XMultiServiceFactory.hpp>
+#include <com/sun/star/style/BreakType.hpp>
+#include <com/sun/star/style/XStyleFamiliesSupplier.hpp>
+#include <com/sun/star/text/ControlCharacter.hpp>
+#include <com/sun/star/text/XBookmarksSupplier.hpp>
+#include <com/sun/star/text/XTextContent.hpp>
+#include <com/sun/star/text/XTextDocument.hpp>
+#include <com/sun/star/text/XTextTablesSupplier.hpp>
+
+#include <QFile>
+#include <QTemporaryDir>
+
+#include <algorithm>
+#include <condition_variable>
+#include <mutex>
+
+// Copying pages: a page of the document written as a document of its own,
+// cut from a marked copy of the whole.
+
+using namespace WordState;
+
+// Guarded by its mutex: the offices splitting one document each work on a
+// thread of their own.
+struct WordApp::PageCopies
+{
+    struct Copy
+    {
+        int first = 0;
+        int last = 0;
+        QString path; // empty while an office makes it
+    };
+    std::mutex mutex;
+    std::condition_variable made;
+    std::vector<Copy> copies;
+    QTemporaryDir scratch;
+
+    // The copy of pages first..last, made by make() at the path given
+    // unless another office has made it or is making it; should that one
+    // fail, the next to ask makes it.
+    QString obtain(int first, int last, const std::function<void(const QString &path)> &make)
+    {
+        std::unique_lock lock(mutex);
+        for (;;) {
+            const auto found = std::find_if(copies.begin(), copies.end(),
+                                            [&](const Copy &c) { return c.first == first && c.last == last; });
+            if (found == copies.end())
+                break;
+            if (!found->path.isEmpty())
+                return found->path;
+            made.wait(lock);
+        }
+        copies.push_back({first, last, QString()});
+        lock.unlock();
+        const QString path = scratch.filePath(QStringLiteral("pages-%1-%2.fodt").arg(first).arg(last));
+        const auto settle = [&](const QString &result) {
+            std::lock_guard again(mutex);
+            const auto mine = std::find_if(copies.begin(), copies.end(),
+                                           [&](const Copy &c) { return c.first == first && c.last == last; });
+            if (result.isEmpty())
+                copies.erase(mine);
+            else
+                mine->path = result;
+            made.notify_all();
+        };
+        try {
+            make(path);
+        } catch (...) {
+            settle(QString());
+            throw;
+        }
+        settle(path);
+        return path;
+    }
+};
+
+std::shared_ptr<WordApp::PageCopies> WordApp::newPageCopies()
+{
+    auto copies = std::make_shared<PageCopies>();
+    if (!copies->scratch.isValid())
+        throw OfficeError(QStringLiteral("Нет места для временных файлов"));
+    return copies;
+}
+
+namespace {
+
+OUString pageMark(size_t page)
+{
+    return uno::str(QStringLiteral("_PageStart%1").arg(page));
+}
+
+void storeOwn(const Reference<css::lang::XComponent> &doc, const QString &path)
+{
+    Reference<css::frame::XStorable>(doc, UNO_QUERY_THROW)
+        ->storeToURL(uno::fileUrl(path), uno::props({{"FilterName", Any(OUString("OpenDocument Text Flat XML"))}}));
+}
+
+// A document closed whatever happens.
+struct ClosedAtEnd
+{
+    Reference<css::lang::XComponent> doc;
+    ~ClosedAtEnd()
+    {
+        try {
+            closeDocument(doc);
+        } catch (const css::uno::Exception &) {
+            // A dead office has nothing left to close.
+        }
+    }
+};
+
+// A copy read without a view: nobody looks at it, and without pages to lay
+// out it is read and cut at once.
+Reference<css::lang::XComponent> loadWithoutView(Office::Impl &office, const QString &path)
+{
+    Reference<css::lang::XComponent> doc(
+        office.remote->getServiceManager()->createInstanceWithContext("com.sun.star.text.TextDocument", office.remote),
+        UNO_QUERY_THROW);
+    Reference<css::frame::XLoadable>(doc, UNO_QUERY_THROW)
+        ->load(uno::props({{"URL", Any(uno::fileUrl(path))}, {"FilterName", Any(OUString("OpenDocument Text Flat XML"))}}));
+    return doc;
+}
+
+// The copy savePage() cuts pages from: the document with an empty paragraph
+// before each page but the first, marked, where the page is cut off from the
+// one before. What the page holds is then never at the edge of a cut, which
+// would take a table's place in the body, or the pictures and frames
+// anchored in a paragraph, along with it. Written in the office's own
+// format, which keeps all the office read.
+Reference<css::uno::XInterface> settingsOf(const Reference<css::lang::XComponent> &doc)
+{
+    return Reference<css::lang::XMultiServiceFactory>(doc, UNO_QUERY_THROW)
+        ->createInstance("com.sun.star.text.DocumentSettings");
+}
+
+// The settings of how a document is laid out that the Word format keeps, in
+// the order XMultiPropertySet asks for.
+css::uno::Sequence<OUString> layoutSettingNames()
+{
+    static const char *const names[] = {"AddExternalLeading", "AddParaSpacingToTableCells", "AddParaTableSpacing",
+                                        "AddParaTableSpacingAtStart",
+                                        "PrinterIndependentLayout", "UseFormerLineSpacing", "UseFormerObjectPositioning",
+                                        "UseFormerTextWrapping"};
+    css::uno::Sequence<OUString> list(static_cast<sal_Int32>(std::size(names)));
+    for (size_t i = 0; i < std::size(names); ++i)
+        list.getArray()[i] = OUString::createFromAscii(names[i]);
+    return list;
+}
+
+void markCopy(Doc &doc, const PageMap &map, const QString &path)
+{
+    // Its pages are found: the document need not be laid out again for
+    // each paragraph split, nor its changes recorded to be undone.
+    Reference<css::frame::XModel>(doc.component, UNO_QUERY_THROW)->lockControllers();
+    Reference<css::document::XUndoManagerSupplier>(doc.component, UNO_QUERY_THROW)->getUndoManager()->lock();
+    Reference<css::lang::XMultiServiceFactory> factory(doc.component, UNO_QUERY_THROW);
+    for (size_t page = 2; page <= map.pages.size(); ++page) {
+        const PagePart &first = map.pages[page - 1].parts.front();
+        Reference<css::text::XTextCursor> seam;
+        if (!first.table) {
+            // The paragraph split at its start: the empty one comes first.
+            seam = doc.body->createTextCursorByRange(
+                Reference<css::text::XTextRange>(first.content, UNO_QUERY_THROW)->getStart());
+            doc.body->insertControlCharacter(uno::up<css::text::XTextRange>(seam),
+                                             css::text::ControlCharacter::PARAGRAPH_BREAK, false);
+            seam->goLeft(1, false);
+        } else {
+            // No place in the body comes before a table but the end of the
+            // paragraph before it, which a Word document always has.
+            const PagePart &before = map.pages[page - 2].parts.back();
+            if (before.table)
+                throw OfficeError(QStringLiteral("Таблица на странице %1 стоит сразу за таблицей предыдущей страницы")
+                                      .arg(page));
+            seam = doc.body->createTextCursorByRange(
+                Reference<css::text::XTextRange>(before.content, UNO_QUERY_THROW)->getEnd());
+            doc.body->insertControlCharacter(uno::up<css::text::XTextRange>(seam),
+                                             css::text::ControlCharacter::PARAGRAPH_BREAK, false);
+        }
+        Reference<css::text::XTextContent> mark(factory->createInstance("com.sun.star.text.Bookmark"), UNO_QUERY_THROW);
+        Reference<css::container::XNamed>(mark, UNO_QUERY_THROW)->setName(pageMark(page));
+        doc.body->insertTextContent(uno::up<css::text::XTextRange>(seam), mark, false);
+    }
+    storeOwn(doc.component, path);
+}
+
+// The text from the start of the body to a position, or from a position to
+// the end, taken out with the tables, pictures and frames in it.
+void cutBefore(const Reference<css::text::XText> &body, const Reference<css::text::XTextRange> &at)
+{
+    // A cursor at the start of a body that starts with a table stands in
+    // its first cell, and cannot reach the body: the tables there go first.
+    Reference<css::container::XEnumeration> parts
+        = Reference<css::container::XEnumerationAccess>(body, UNO_QUERY_THROW)->createEnumeration();
+    for (Reference<css::text::XTextTable> table(parts->nextElement(), UNO_QUERY); table.is();
+         table.set(parts->nextElement(), UNO_QUERY))
+        table->dispose();
+    Reference<css::text::XTextCursor> cut = body->createTextCursor();
+    cut->gotoRange(at, true);
+    cut->setString(OUString());
+}
+
+Reference<css::text::XTextCursor> cutFrom(const Reference<css::text::XText> &body,
+                                          const Reference<css::text::XTextRange> &at)
+{
+    Reference<css::text::XTextCursor> cut = body->createTextCursorByRange(at);
+    cut->gotoEnd(true);
+    cut->setString(OUString());
+    return cut;
+}
+
+// A copy of pages first..last cut from a marked copy: what comes before the
+// first page's mark and from the mark after the last page on goes, and the
+// marks of the pages kept stay.
+Reference<css::text::XTextCursor> cutToPages(const Reference<css::lang::XComponent> &doc, size_t first, size_t last,
+                                             size_t pages)
+{
+    Reference<css::text::XText> body = Reference<css::text::XTextDocument>(doc, UNO_QUERY_THROW)->getText();
+    Reference<css::container::XNameAccess> marks(
+        Reference<css::text::XBookmarksSupplier>(doc, UNO_QUERY_THROW)->getBookmarks(), UNO_QUERY_THROW);
+    // A mark at the edge of a copy may have gone with the cut that made it:
+    // that side is cut already, and the empty paragraph left of it is there.
+    const auto mark = [&](size_t page) {
+        return Reference<css::text::XTextContent>(marks->getByName(pageMark(page)), UNO_QUERY_THROW)->getAnchor();
+    };
+    Reference<css::text::XTextCursor> end;
+    if (last < pages)
+        end = marks->hasByName(pageMark(last + 1)) ? cutFrom(body, mark(last + 1))
+                                                   : body->createTextCursorByRange(body->getEnd());
+    if (first > 1 && marks->hasByName(pageMark(first)))
+        cutBefore(body, mark(first));
+    return end;
+}
+
+// Pages to cut one page from at once: a copy of more is first halved, and
+// the half with the page kept for the pages after it. Cutting a page from
+// the whole document each time would read the whole document for every
+// page.
+constexpr int PagesCutAtOnce = 32;
+
+// The smallest copy there is of a run of pages with the page: the marked
+// copy halved, and the half with the page halved again, down to
+// PagesCutAtOnce pages. The halves are the same whichever office asks, so
+// that each is made once.
+QString copyWith(Office::Impl &office, Doc &doc, PageMap &map, int page)
+{
+    const int pages = static_cast<int>(map.pages.size());
+    QString from = map.copies->obtain(1, pages, [&](const QString &path) { markCopy(doc, map, path); });
+    for (int first = 1, last = pages; last - first + 1 > PagesCutAtOnce;) {
+        const int middle = (first + last) / 2;
+        if (page <= middle)
+            last = middle;
+        else
+            first = middle + 1;
+        from = map.copies->obtain(first, last, [&](const QString &path) {
+            Reference<css::lang::XComponent> half = loadWithoutView(office, from);
+            ClosedAtEnd closer {half};
+            cutToPages(half, size_t(first), size_t(last), map.pages.size());
+            storeOwn(half, path);
+        });
+    }
+    return from;
+}
+
+// Sets properties on an object in one call; the names in the order
+// XMultiPropertySet asks for.
+void setAll(const Reference<css::uno::XInterface> &object, std::initializer_list<std::pair<const char *, Any>> values)
+{
+    css::uno::Sequence<OUString> names(static_cast<sal_Int32>(values.size()));
+    css::uno::Sequence<Any> anys(static_cast<sal_Int32>(values.size()));
+    sal_Int32 i = 0;
+    for (const auto &[name, value] : values) {
+        names.getArray()[i] = OUString::createFromAscii(name);
+        anys.getArray()[i++] = value;
+    }
+    // A table sets its properties one at a time.
+    if (Reference<css::beans::XMultiPropertySet> all(object, UNO_QUERY); all.is()) {
+        all->setPropertyValues(names, anys);
+        return;
+    }
+    Reference<css::beans::XPropertySet> one(object, UNO_QUERY_THROW);
+    for (sal_Int32 k = 0; k < names.getLength(); ++k)
+        one->setPropertyValue(names[k], anys[k]);
+}
+
+// The empty paragraph a cut leaves before or after a page: hidden, with no
+// break and no room of its own, and starting the page style given (none when
+// empty).
+void hideSeam(const Reference<css::uno::XInterface> &paragraph, const OUString &pageStyle)
+{
+    // The page style first: setting it brings a page break.
+    setAll(paragraph, {{"PageDescName", Any(pageStyle)}});
+    setAll(paragraph, {{"BreakType", Any(css::style::BreakType_NONE)},
+                       {"CharHeight", Any(1.0f)},
+                       {"CharHidden", Any(true)},
+                       {"ParaBottomMargin", Any(sal_Int32(0))},
+                       {"ParaTopMargin", Any(sal_Int32(0))}});
+}
+
+bool none(const Reference<css::uno::XInterface> &objects)
+{
+    return !Reference<css::container::XElementAccess>(objects, UNO_QUERY_THROW)->hasElements();
+}
+
+// Frames, pictures, objects or drawings: what the Word format places as the
+// page is laid out. Each of them stands on the document's draw page.
+bool hasFrames(const Reference<css::lang::XComponent> &doc)
+{
+    // Marked outdated for drawings of many pages; a text document has one,
+    // and only this gives it.
+#pragma GCC diagnostic push
+#pragma GCC diagnostic ignored "-Wdeprecated-declarations"
+    return !none(Reference<css::drawing::XDrawPageSupplier>(doc, UNO_QUERY_THROW)->getDrawPage());
+#pragma GCC diagnostic pop
+}
+
+// A page that in the source came after the first of its page style showed
+// that style's own header and footer, not those of a different first page;
+// in its file it is the first page of the style.
+void showAsLaterPage(const Reference<css::lang::XComponent> &doc, const OUString &pageStyle)
+{
+    Reference<css::container::XNameAccess> styles(
+        Reference<css::style::XStyleFamiliesSupplier>(doc, UNO_QUERY_THROW)->getStyleFamilies()->getByName("PageStyles"),
+        UNO_QUERY_THROW);
+    if (pageStyle.isEmpty() || !styles->hasByName(pageStyle))
+        return;
+    Reference<css::beans::XPropertySet> style(styles->getByName(pageStyle), UNO_QUERY_THROW);
+    bool shared = true;
+    style->getPropertyValue("FirstIsShared") >>= shared;
+    if (!shared)
+        style->setPropertyValue("FirstIsShared", Any(true));
+}
+
+// A document with nothing to see: no text, no table, no picture or frame.
+bool isEmpty(const Reference<css::lang::XComponent> &doc, const Reference<css::text::XText> &body)
+{
+    return body->getString().trim().isEmpty()
+        && none(Reference<css::text::XTextTablesSupplier>(doc, UNO_QUERY_THROW)->getTextTables()) && !hasFrames(doc);
+}
+
+} // namespace
+
+void WordApp::Document::savePage(int page, const QString &path)
+{
+    writeWhole(path, [&](const QString &part) {
+        d->call([&] {
+            Doc &doc = d->doc();
+            d->flush(doc);
+            PageMap &map = pageMap(doc);
+            const PageMap::Page &on = pageOf(map, page);
+            if (!map.layoutSettings.hasElements())
+                map.layoutSettings = Reference<css::beans::XMultiPropertySet>(settingsOf(doc.component), UNO_QUERY_THROW)
+                                         ->getPropertyValues(layoutSettingNames());
+            Office::Impl &office = d->office.impl();
+            const QString from = copyWith(office, doc, map, page);
+            // The page is cut in a copy read without a view, and written
+            // from one with a view: the Word format places frames as the
+            // page is laid out, and a document without a view has none.
+            // Read whole, a page is laid out at once.
+            Reference<css::lang::XComponent> cut = loadWithoutView(office, from);
+            ClosedAtEnd closer {cut};
+            Reference<css::text::XText> body = Reference<css::text::XTextDocument>(cut, UNO_QUERY_THROW)->getText();
+            const size_t n = size_t(page);
+            Reference<css::text::XTextCursor> end = cutToPages(cut, n, n, map.pages.size());
+            if (end.is()) {
+                // What is left of the cut is the empty paragraph before the
+                // next page. After a paragraph it goes; after a table, where
+                // the body cannot end, it stays hidden.
+                if (on.parts.back().table) {
+                    hideSeam(end, OUString());
+                } else {
+                    end->goLeft(1, true);
+                    end->setString(OUString());
+                }
+            }
+            // The marks go: none of them is the document's own.
+            Reference<css::container::XNameAccess> marks(
+                Reference<css::text::XBookmarksSupplier>(cut, UNO_QUERY_THROW)->getBookmarks(), UNO_QUERY_THROW);
+            for (size_t k : {n, n + 1})
+                if (marks->hasByName(pageMark(k)))
+                    Reference<css::lang::XComponent>(marks->getByName(pageMark(k)), UNO_QUERY_THROW)->dispose();
+            // The page's first part loses its manual page break. Before it
+            // the empty paragraph left of the cut stays, hidden, and starts
+            // the page's own style, with its header and footer: taking it
+            // out would take the pictures anchored at the start of the page
+            // along. Before a table it goes: the table keeps the page style
+            // it has, and starting on another one would put it on a page of
+            // its own.
+            Reference<css::container::XEnumeration> parts
+                = Reference<css::container::XEnumerationAccess>(body, UNO_QUERY_THROW)->createEnumeration();
+            Reference<css::uno::XInterface> first(parts->nextElement(), UNO_QUERY_THROW);
+            if (n > 1) {
+                Reference<css::uno::XInterface> seam = first;
+                first.set(parts->nextElement(), UNO_QUERY_THROW);
+                if (Reference<css::text::XTextTable>(first, UNO_QUERY).is()) {
+                    Reference<css::lang::XComponent>(seam, UNO_QUERY_THROW)->dispose();
+                } else {
+                    hideSeam(seam, on.style);
+                    setAll(first, {{"PageDescName", Any(OUString())}});
+                }
+            }
+            setAll(first, {{"BreakType", Any(css::style::BreakType_NONE)}});
+            if (n > 1 && map.pages[n - 2].style == on.style)
+                showAsLaterPage(cut, on.style);
+            // A document read without a view knows no printer: the settings
+            // that depend on one are given again, as the document has them.
+            Reference<css::beans::XMultiPropertySet>(settingsOf(cut), UNO_QUERY_THROW)
+                ->setPropertyValues(layoutSettingNames(), map.layoutSettings);
+            if (isEmpty(cut, body))
+                throw OfficeError(QStringLiteral("Страница %1 оказалась пустой").arg(page));
+            if (!hasFrames(cut)) {
+                storeAsWord97(cut, part);
+                return;
+            }
+            const QString pageCopy = map.copies->scratch.filePath(QStringLiteral("page-%1.fodt").arg(page));
+            storeOwn(cut, pageCopy);
+            Reference<css::lang::XComponent> laidOut
+                = Reference<css::frame::XComponentLoader>(office.desktop, UNO_QUERY_THROW)
+                      ->loadComponentFromURL(uno::fileUrl(pageCopy), "_blank", 0, uno::props({{"Hidden", Any(true)}}));
+            ClosedAtEnd laidOutCloser {laidOut};
+            storeAsWord97(laidOut, part);
+            QFile::remove(pageCopy);
+        });
+    });
+}

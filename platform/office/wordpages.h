@@ -1,0 +1,48 @@
+#pragma once
+// The pages of a document as the split finds and copies them: for
+// wordpagemap.cpp and wordpagecopy.cpp alone.
+#include "platform/office/wordstate.h"
+
+#include <com/sun/star/text/XTextContent.hpp>
+
+namespace WordState {
+
+// A paragraph or table of a document's body.
+struct PagePart
+{
+    Reference<css::text::XTextContent> content;
+    bool table = false;
+};
+
+// A document's pages as they hold its body: every paragraph and table in the
+// order of the text, on the page where it starts (with the pictures and
+// frames anchored in it), and the page style each page starts with. A page
+// that only continues a paragraph or table of the page before, or that the
+// layout leaves blank between an odd and an even page, holds nothing of its
+// own and is not one of them.
+struct PageMap
+{
+    struct Page
+    {
+        std::vector<PagePart> parts;
+        OUString style;
+        int laidOut = 0; // the page of the laid-out document it is
+    };
+    std::vector<Page> pages;
+    int laidOutPages = 0; // of the laid-out document
+    // The document as savePage() cuts pages from: a copy with a mark where
+    // each page starts, made on the first page saved, and the copies of runs
+    // of its pages cut from it since; shared with the other offices that
+    // have the same pages.
+    std::shared_ptr<WordApp::PageCopies> copies;
+    css::uno::Sequence<Any> layoutSettings; // the document's, as layoutSettingNames() lists them
+};
+
+// The paragraphs and tables of a document's body, in the order of the text.
+std::vector<PagePart> &partsOf(Doc &doc);
+// The document's pages, found on first use.
+PageMap &pageMap(Doc &doc);
+// Page n of the map; throws OfficeError when there is none.
+const PageMap::Page &pageOf(PageMap &map, int page);
+
+} // namespace WordState
