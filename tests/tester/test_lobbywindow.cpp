@@ -623,9 +623,12 @@ TEST(PagePreparationTest, AnOfficeStoppedOnOneDocumentCostsThatDocumentAloneWith
         int documentLimitMs;
         bool laterPages; // the documents after the stopped one have pages
     };
+    // The limits leave a busy computer's office time enough for the first
+    // two documents, its start included: were either cut short, the office
+    // stopped would be another than the third's.
     const QList<Case> cases = {
-        {"the document's own", 120000, 10000, true},
-        {"the whole test's", 30000, 120000, false},
+        {"the document's own", 120000, 30000, true},
+        {"the whole test's", 45000, 120000, false},
     };
     for (const Case &c : cases) {
         ScratchFolder folder{false};

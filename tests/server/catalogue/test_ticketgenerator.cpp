@@ -14,6 +14,7 @@
 #include "tests/support/scratchfolder.h"
 #include "platform/gui/hintline.h"
 
+#include <QDeadlineTimer>
 #include <QDir>
 #include <QLineEdit>
 #include <QPointer>
@@ -22,6 +23,7 @@
 #include <QRegularExpression>
 #include <QSet>
 #include <QTest>
+#include <QThread>
 #include <gtest/gtest.h>
 
 namespace {
@@ -166,12 +168,20 @@ TEST_F(TicketGeneratorTest, ARunFailingInAnotherOfficeLeavesNoKeyTableAndNoOffic
 
     std::unique_ptr<WordApp> wordApp;
     QString workPath;
+    // The failure stops every office at once: the second office is held
+    // back until the first has saved a ticket, which must then stay.
+    QThread *const caller = QThread::currentThread();
+    const auto holdBackTheOthers = [&] {
+        QDeadlineTimer firstSaved(120000);
+        while (QThread::currentThread() != caller && !QFile::exists(ticketPath(1, plan.folder)) && !firstSaved.hasExpired())
+            QThread::msleep(20);
+    };
     const Result<> written = writeTickets(
         [&]() -> WordApp & {
             wordApp = std::make_unique<WordApp>();
             return *wordApp;
         },
-        workPath, plan, [] {});
+        workPath, plan, holdBackTheOthers);
     ASSERT_FALSE(written.ok());
     EXPECT_TRUE(written.reason().contains(QStringLiteral("Temp/6.doc"))) << written.reason().toStdString();
     wordApp.reset();
