@@ -32,7 +32,7 @@ class WordApp
 public:
     // The copies of a document's pages that savePage() cuts pages from,
     // shared by the offices splitting one document: each copy is made once,
-    // by the first office that needs it, and the others wait for it.
+    // by the first office that needs it.
     struct PageCopies;
     static std::shared_ptr<PageCopies> newPageCopies();
 
@@ -194,7 +194,9 @@ public:
         // font and settings, and the page's style with its size, margins,
         // header and footer. Its manual page break is gone, and nothing the
         // next page starts with is left to add a page of its own. Throws
-        // OfficeError when there is no page n.
+        // OfficeError when there is no page n. The first page saved cuts the
+        // open document down to a section of its pages to copy them from:
+        // after it, the document is only for saving pages.
         void savePage(int page, const QString &path);
         // Page n holds nothing to see: only empty paragraphs start on it,
         // with no table, picture or frame.

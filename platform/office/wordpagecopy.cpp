@@ -34,43 +34,217 @@
 
 using namespace WordState;
 
-// Guarded by its mutex: the offices splitting one document each work on a
-// thread of their own.
+// Pages to cut one page from at once: a copy of more is first cut into
+// parts of about that many pages (PartsAtOnce at most), and the part with the
+// page kept for the pages after it. Cutting a page from the whole document
+// each time would read the whole document for every page.
+constexpr int PagesCutAtOnce = 12;
+constexpr int PartsAtOnce = 8;
+
+// The copies of runs of the document's pages that pages are cut from, the
+// same whichever office asks, so that each is made once. The document is
+// first shared out in sections, one to each office that has it open: each
+// marks its own document and cuts it down to its section, so that nobody
+// writes and reads the whole document again. Sections are then cut into
+// parts down to PagesCutAtOnce pages. Guarded by its mutex: the offices
+// splitting one document each work on a thread of their own.
 struct WordApp::PageCopies
 {
+    struct Run
+    {
+        int first;
+        int last;
+    };
     struct Copy
     {
-        int first = 0;
-        int last = 0;
+        Run run;
         QString path; // empty while an office makes it
     };
     std::mutex mutex;
     std::condition_variable made;
-    std::vector<Copy> copies;
+    std::vector<Copy> copies; // made, or being made
+    int holders = 0; // offices that have the whole document open
+    std::vector<Run> sections; // fixed when the first is made
     QTemporaryDir scratch;
 
-    // The copy of pages first..last, made by make() at the path given
-    // unless another office has made it or is making it; should that one
-    // fail, the next to ask makes it.
-    QString obtain(int first, int last, const std::function<void(const QString &path)> &make)
+    // Makes a copy at a path.
+    using Make = std::function<void(const QString &path)>;
+    // One office's work on the copies.
+    struct Worker
+    {
+        bool &holding; // the office's document still holds every page
+        bool &warm; // the office has read and written a document without a view
+        // Makes a section of the document from the office's own copy of it.
+        std::function<void(Run section, const QString &path)> makeSection;
+        // Makes a part of a copy.
+        std::function<void(const QString &from, Run part, const QString &path)> cutPart;
+        std::function<void()> warmUp;
+        std::function<bool()> stopped;
+    };
+
+    // An office with the whole document open, its pages found, that takes
+    // a section of it.
+    void hold()
+    {
+        std::lock_guard lock(mutex);
+        ++holders;
+    }
+
+    // The smallest copy of the document's pages with the page. An office
+    // still holding the whole document makes a section from it; one that
+    // would wait for a copy another office is making makes one that is still
+    // to be made meanwhile, so that no office waits while there is a copy to
+    // make: the copies for the pages after this one are ready when they are
+    // taken. Ends with an OfficeError when the office is stopped meanwhile.
+    QString smallestWith(int page, int pages, Worker &worker)
     {
         std::unique_lock lock(mutex);
+        if (sections.empty())
+            sections = parts({1, pages}, std::max(1, holders), 1);
         for (;;) {
-            const auto found = std::find_if(copies.begin(), copies.end(),
-                                            [&](const Copy &c) { return c.first == first && c.last == last; });
-            if (found == copies.end())
-                break;
-            if (!found->path.isEmpty())
-                return found->path;
-            made.wait(lock);
+            const Step step = nextFor(page);
+            if (step.ready) {
+                // Past the middle of its part, the part after it is begun
+                // while the other offices write the pages left of this one.
+                if (page > (step.run.first + step.run.last) / 2 && step.run.last < pages) {
+                    const Step ahead = nextFor(step.run.last + 1);
+                    if (ahead.toMake && !isSection(*ahead.toMake))
+                        makeLocked(lock, *ahead.toMake,
+                                   [&](const QString &path) { worker.cutPart(ahead.from, *ahead.toMake, path); });
+                }
+                return step.from;
+            }
+            if (worker.holding) {
+                if (const std::optional<Run> section = sectionToMake(page)) {
+                    worker.holding = false;
+                    makeLocked(lock, *section, [&](const QString &path) { worker.makeSection(*section, path); });
+                    continue;
+                }
+            }
+            std::optional<std::pair<Run, QString>> next;
+            if (step.toMake && !isSection(*step.toMake))
+                next = std::make_pair(*step.toMake, step.from);
+            else
+                next = anyToMake();
+            if (next) {
+                makeLocked(lock, next->first, [&](const QString &path) { worker.cutPart(next->second, next->first, path); });
+                continue;
+            }
+            // Waiting, an office gets ready for its first page: what it
+            // reads and writes the first time costs it several pages.
+            if (!worker.warm) {
+                worker.warm = true;
+                lock.unlock();
+                worker.warmUp();
+                lock.lock();
+                continue;
+            }
+            made.wait_for(lock, std::chrono::milliseconds(50));
+            if (worker.stopped())
+                throw OfficeError(QStringLiteral("LibreOffice уже завершён"));
         }
-        copies.push_back({first, last, QString()});
+    }
+
+private:
+    struct Step
+    {
+        bool ready = false;
+        QString from; // the smallest copy made on the way to the page
+        std::optional<Run> toMake; // the next copy on the way, when nobody makes it
+        Run run {0, 0}; // the copy the page is cut from, when ready
+    };
+
+    static bool same(Run a, Run b) { return a.first == b.first && a.last == b.last; }
+    const Copy *find(Run run) const
+    {
+        const auto found = std::find_if(copies.begin(), copies.end(), [&](const Copy &c) { return same(c.run, run); });
+        return found == copies.end() ? nullptr : &*found;
+    }
+    bool isSection(Run run) const
+    {
+        return std::any_of(sections.begin(), sections.end(), [&](Run s) { return same(s, run); });
+    }
+    static bool cut(Run run) { return run.last - run.first + 1 > PagesCutAtOnce; }
+    // A run in count parts of nearly the same number of pages, each at
+    // least least pages long.
+    static std::vector<Run> parts(Run run, int count, int least)
+    {
+        const int size = run.last - run.first + 1;
+        count = std::clamp(size / least, 1, count);
+        std::vector<Run> out;
+        for (int k = 0; k < count; ++k)
+            out.push_back({run.first + size * k / count, run.first + size * (k + 1) / count - 1});
+        return out;
+    }
+    static std::vector<Run> parts(Run run)
+    {
+        const int size = run.last - run.first + 1;
+        return parts(run, std::min(PartsAtOnce, (size + PagesCutAtOnce - 1) / PagesCutAtOnce), 1);
+    }
+    static Run with(const std::vector<Run> &runs, int page)
+    {
+        for (const Run r : runs)
+            if (page <= r.last)
+                return r;
+        return runs.back();
+    }
+
+    // From the page's section down the parts with the page: the last copy
+    // made, and the next one when nobody is making it yet.
+    Step nextFor(int page) const
+    {
+        Step step;
+        Run run = with(sections, page);
+        for (;;) {
+            const Copy *copy = find(run);
+            if (!copy)
+                return {false, step.from, run};
+            if (copy->path.isEmpty())
+                return {false, step.from, std::nullopt};
+            step.from = copy->path;
+            if (!cut(run))
+                return {true, step.from, std::nullopt, run};
+            run = with(parts(run), page);
+        }
+    }
+
+    // The section nobody makes yet: the page's own first, then the
+    // earliest.
+    std::optional<Run> sectionToMake(int page) const
+    {
+        if (const Run own = with(sections, page); !find(own))
+            return own;
+        for (const Run s : sections)
+            if (!find(s))
+                return s;
+        return std::nullopt;
+    }
+
+    // A part nobody makes yet of a copy that is made, the one with the
+    // earliest pages first: pages are taken in order.
+    std::optional<std::pair<Run, QString>> anyToMake() const
+    {
+        std::optional<std::pair<Run, QString>> best;
+        for (const Copy &c : copies) {
+            if (c.path.isEmpty() || !cut(c.run))
+                continue;
+            for (const Run part : parts(c.run))
+                if (!find(part) && (!best || part.first < best->first.first))
+                    best = std::make_pair(part, c.path);
+        }
+        return best;
+    }
+
+    // Makes one copy, the lock released meanwhile; should it fail, the next
+    // office to need it makes it.
+    void makeLocked(std::unique_lock<std::mutex> &lock, Run run, const Make &make)
+    {
+        copies.push_back({run, QString()});
         lock.unlock();
-        const QString path = scratch.filePath(QStringLiteral("pages-%1-%2.fodt").arg(first).arg(last));
+        const QString path = scratch.filePath(QStringLiteral("pages-%1-%2.fodt").arg(run.first).arg(run.last));
         const auto settle = [&](const QString &result) {
-            std::lock_guard again(mutex);
-            const auto mine = std::find_if(copies.begin(), copies.end(),
-                                           [&](const Copy &c) { return c.first == first && c.last == last; });
+            lock.lock();
+            const auto mine = std::find_if(copies.begin(), copies.end(), [&](const Copy &c) { return same(c.run, run); });
             if (result.isEmpty())
                 copies.erase(mine);
             else
@@ -84,7 +258,6 @@ struct WordApp::PageCopies
             throw;
         }
         settle(path);
-        return path;
     }
 };
 
@@ -94,6 +267,11 @@ std::shared_ptr<WordApp::PageCopies> WordApp::newPageCopies()
     if (!copies->scratch.isValid())
         throw OfficeError(QStringLiteral("Нет места для временных файлов"));
     return copies;
+}
+
+void WordState::holdWhole(WordApp::PageCopies &copies)
+{
+    copies.hold();
 }
 
 namespace {
@@ -161,42 +339,6 @@ css::uno::Sequence<OUString> layoutSettingNames()
     return list;
 }
 
-void markCopy(Doc &doc, const PageMap &map, const QString &path)
-{
-    // Its pages are found: the document need not be laid out again for
-    // each paragraph split, nor its changes recorded to be undone.
-    Reference<css::frame::XModel>(doc.component, UNO_QUERY_THROW)->lockControllers();
-    Reference<css::document::XUndoManagerSupplier>(doc.component, UNO_QUERY_THROW)->getUndoManager()->lock();
-    Reference<css::lang::XMultiServiceFactory> factory(doc.component, UNO_QUERY_THROW);
-    for (size_t page = 2; page <= map.pages.size(); ++page) {
-        const PagePart &first = map.pages[page - 1].parts.front();
-        Reference<css::text::XTextCursor> seam;
-        if (!first.table) {
-            // The paragraph split at its start: the empty one comes first.
-            seam = doc.body->createTextCursorByRange(
-                Reference<css::text::XTextRange>(first.content, UNO_QUERY_THROW)->getStart());
-            doc.body->insertControlCharacter(uno::up<css::text::XTextRange>(seam),
-                                             css::text::ControlCharacter::PARAGRAPH_BREAK, false);
-            seam->goLeft(1, false);
-        } else {
-            // No place in the body comes before a table but the end of the
-            // paragraph before it, which a Word document always has.
-            const PagePart &before = map.pages[page - 2].parts.back();
-            if (before.table)
-                throw OfficeError(QStringLiteral("Таблица на странице %1 стоит сразу за таблицей предыдущей страницы")
-                                      .arg(page));
-            seam = doc.body->createTextCursorByRange(
-                Reference<css::text::XTextRange>(before.content, UNO_QUERY_THROW)->getEnd());
-            doc.body->insertControlCharacter(uno::up<css::text::XTextRange>(seam),
-                                             css::text::ControlCharacter::PARAGRAPH_BREAK, false);
-        }
-        Reference<css::text::XTextContent> mark(factory->createInstance("com.sun.star.text.Bookmark"), UNO_QUERY_THROW);
-        Reference<css::container::XNamed>(mark, UNO_QUERY_THROW)->setName(pageMark(page));
-        doc.body->insertTextContent(uno::up<css::text::XTextRange>(seam), mark, false);
-    }
-    storeOwn(doc.component, path);
-}
-
 // The text from the start of the body to a position, or from a position to
 // the end, taken out with the tables, pictures and frames in it.
 void cutBefore(const Reference<css::text::XText> &body, const Reference<css::text::XTextRange> &at)
@@ -245,34 +387,82 @@ Reference<css::text::XTextCursor> cutToPages(const Reference<css::lang::XCompone
     return end;
 }
 
-// Pages to cut one page from at once: a copy of more is first halved, and
-// the half with the page kept for the pages after it. Cutting a page from
-// the whole document each time would read the whole document for every
-// page.
-constexpr int PagesCutAtOnce = 32;
+void markSection(Doc &doc, const PageMap &map, WordApp::PageCopies::Run section, const QString &path)
+{
+    // A table right after a table of the page before leaves no place to
+    // cut between them; found before any page is written.
+    for (size_t page = 2; page <= map.pages.size(); ++page)
+        if (map.pages[page - 1].parts.front().table && map.pages[page - 2].parts.back().table)
+            throw OfficeError(QStringLiteral("Таблица на странице %1 стоит сразу за таблицей предыдущей страницы")
+                                  .arg(page));
+    // Its pages are found: the document need not be laid out again for
+    // each paragraph split, nor its changes recorded to be undone.
+    Reference<css::frame::XModel>(doc.component, UNO_QUERY_THROW)->lockControllers();
+    Reference<css::document::XUndoManagerSupplier>(doc.component, UNO_QUERY_THROW)->getUndoManager()->lock();
+    Reference<css::lang::XMultiServiceFactory> factory(doc.component, UNO_QUERY_THROW);
+    const size_t last = std::min(map.pages.size(), size_t(section.last) + 1);
+    for (size_t page = std::max(2, section.first); page <= last; ++page) {
+        const PagePart &first = map.pages[page - 1].parts.front();
+        Reference<css::text::XTextCursor> seam;
+        if (!first.table) {
+            // The paragraph split at its start: the empty one comes first.
+            seam = doc.body->createTextCursorByRange(
+                Reference<css::text::XTextRange>(first.content, UNO_QUERY_THROW)->getStart());
+            doc.body->insertControlCharacter(uno::up<css::text::XTextRange>(seam),
+                                             css::text::ControlCharacter::PARAGRAPH_BREAK, false);
+            seam->goLeft(1, false);
+        } else {
+            // No place in the body comes before a table but the end of the
+            // paragraph before it, which a Word document always has.
+            seam = doc.body->createTextCursorByRange(
+                Reference<css::text::XTextRange>(map.pages[page - 2].parts.back().content, UNO_QUERY_THROW)->getEnd());
+            doc.body->insertControlCharacter(uno::up<css::text::XTextRange>(seam),
+                                             css::text::ControlCharacter::PARAGRAPH_BREAK, false);
+        }
+        Reference<css::text::XTextContent> mark(factory->createInstance("com.sun.star.text.Bookmark"), UNO_QUERY_THROW);
+        Reference<css::container::XNamed>(mark, UNO_QUERY_THROW)->setName(pageMark(page));
+        doc.body->insertTextContent(uno::up<css::text::XTextRange>(seam), mark, false);
+    }
+    cutToPages(doc.component, size_t(section.first), size_t(section.last), map.pages.size());
+    storeOwn(doc.component, path);
+}
 
-// The smallest copy there is of a run of pages with the page: the marked
-// copy halved, and the half with the page halved again, down to
-// PagesCutAtOnce pages. The halves are the same whichever office asks, so
-// that each is made once.
+// A page's first write in an office loads what reading and writing
+// documents without a view takes: done while the office would only wait.
+void warmUp(Office::Impl &office, const QTemporaryDir &scratch)
+{
+    const QString blank = scratch.filePath(QStringLiteral("blank-%1.fodt").arg(office.pid.load()));
+    {
+        Reference<css::lang::XComponent> doc(office.remote->getServiceManager()->createInstanceWithContext(
+                                                 "com.sun.star.text.TextDocument", office.remote),
+                                             UNO_QUERY_THROW);
+        ClosedAtEnd closer {doc};
+        Reference<css::frame::XLoadable>(doc, UNO_QUERY_THROW)->initNew();
+        storeOwn(doc, blank);
+    }
+    Reference<css::lang::XComponent> doc = loadWithoutView(office, blank);
+    ClosedAtEnd closer {doc};
+    settingsOf(doc);
+    storeAsWord97(doc, blank + QStringLiteral(".doc"));
+    QFile::remove(blank);
+    QFile::remove(blank + QStringLiteral(".doc"));
+}
+
+// The smallest copy there is of a run of pages with the page.
 QString copyWith(Office::Impl &office, Doc &doc, PageMap &map, int page)
 {
-    const int pages = static_cast<int>(map.pages.size());
-    QString from = map.copies->obtain(1, pages, [&](const QString &path) { markCopy(doc, map, path); });
-    for (int first = 1, last = pages; last - first + 1 > PagesCutAtOnce;) {
-        const int middle = (first + last) / 2;
-        if (page <= middle)
-            last = middle;
-        else
-            first = middle + 1;
-        from = map.copies->obtain(first, last, [&](const QString &path) {
-            Reference<css::lang::XComponent> half = loadWithoutView(office, from);
-            ClosedAtEnd closer {half};
-            cutToPages(half, size_t(first), size_t(last), map.pages.size());
-            storeOwn(half, path);
-        });
-    }
-    return from;
+    WordApp::PageCopies::Worker worker {
+        map.holding, map.warm,
+        [&](WordApp::PageCopies::Run section, const QString &path) { markSection(doc, map, section, path); },
+        [&](const QString &from, WordApp::PageCopies::Run part, const QString &path) {
+            Reference<css::lang::XComponent> copy = loadWithoutView(office, from);
+            ClosedAtEnd closer {copy};
+            cutToPages(copy, size_t(part.first), size_t(part.last), map.pages.size());
+            storeOwn(copy, path);
+        },
+        [&] { warmUp(office, map.copies->scratch); },
+        [&] { return office.interrupted || office.timedOut; }};
+    return map.copies->smallestWith(page, static_cast<int>(map.pages.size()), worker);
 }
 
 // Sets properties on an object in one call; the names in the order

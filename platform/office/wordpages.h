@@ -30,14 +30,20 @@ struct PageMap
     };
     std::vector<Page> pages;
     int laidOutPages = 0; // of the laid-out document
-    // The document as savePage() cuts pages from: a copy with a mark where
-    // each page starts, made on the first page saved, and the copies of runs
-    // of its pages cut from it since; shared with the other offices that
-    // have the same pages.
+    // The copies of runs of the document's pages, with a mark where each
+    // page starts, that savePage() cuts pages from; shared with the other
+    // offices that have the same pages.
     std::shared_ptr<WordApp::PageCopies> copies;
+    // Whether the document still holds every page: an office gives it up
+    // when it cuts its own document down to the section it copies.
+    bool holding = true;
+    bool warm = false; // the office has read and written a copy
     css::uno::Sequence<Any> layoutSettings; // the document's, as layoutSettingNames() lists them
 };
 
+// Counts an office that has the whole document open, its pages found, among
+// those that make the copies of its pages.
+void holdWhole(WordApp::PageCopies &copies);
 // The paragraphs and tables of a document's body, in the order of the text.
 std::vector<PagePart> &partsOf(Doc &doc);
 // The document's pages, found on first use.
