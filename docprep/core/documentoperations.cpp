@@ -157,7 +157,7 @@ namespace {
 // yet taken, so that what a stop leaves is "1.doc" .. "<n>.doc" without gaps,
 // and an office slow to start simply takes fewer pages.
 constexpr int PagesPerOffice = 10;
-constexpr int MaxSplitOffices = 5;
+constexpr int MaxSplitOffices = 4;
 // Parts of the document one office places on their pages at a time.
 constexpr int PartsPerSlice = 16;
 

@@ -78,6 +78,8 @@ struct WordApp::PageCopies
         std::function<void(Run section, const QString &path)> makeSection;
         // Makes a part of a copy.
         std::function<void(const QString &from, Run part, const QString &path)> cutPart;
+        // Makes a part of the section the office's own document was cut to.
+        std::function<void(Run part, const QString &path)> cutOwn;
         std::function<void()> warmUp;
         std::function<bool()> stopped;
     };
@@ -118,6 +120,14 @@ struct WordApp::PageCopies
                 if (const std::optional<Run> section = sectionToMake(page)) {
                     worker.holding = false;
                     makeLocked(lock, *section, [&](const QString &path) { worker.makeSection(*section, path); });
+                    // The office's own document is now the section: its
+                    // first part is cut from it there, without reading the
+                    // section back.
+                    if (const Copy *made = find(*section); made && !made->path.isEmpty() && cut(*section)) {
+                        const Run first = parts(*section).front();
+                        if (!find(first))
+                            makeLocked(lock, first, [&](const QString &path) { worker.cutOwn(first, path); });
+                    }
                     continue;
                 }
             }
@@ -459,6 +469,10 @@ QString copyWith(Office::Impl &office, Doc &doc, PageMap &map, int page)
             ClosedAtEnd closer {copy};
             cutToPages(copy, size_t(part.first), size_t(part.last), map.pages.size());
             storeOwn(copy, path);
+        },
+        [&](WordApp::PageCopies::Run part, const QString &path) {
+            cutToPages(doc.component, size_t(part.first), size_t(part.last), map.pages.size());
+            storeOwn(doc.component, path);
         },
         [&] { warmUp(office, map.copies->scratch); },
         [&] { return office.interrupted || office.timedOut; }};
