@@ -551,8 +551,9 @@ INSTANTIATE_TEST_SUITE_P(
                       Sample {.name = "AllTogether", .pages = 3, .tableBeforeBreak = true, .frameOnTop = true,
                               .letterLandscape = true},
                       // Enough pages for several offices to take them at once,
-                      // where the computer has the processors for them.
-                      Sample {.name = "ManyPagesSharedAmongOffices", .pages = 30, .tableBeforeBreak = true,
+                      // where the computer has the processors for them, and
+                      // for each to cut the pages it copies into parts.
+                      Sample {.name = "ManyPagesSharedAmongOffices", .pages = 50, .tableBeforeBreak = true,
                               .frameOnTop = true},
                       Sample {.name = "OneCellBoxAroundEachQuestion", .pages = 3, .boxed = true},
                       Sample {.name = "HiddenNoteEndingEachPage", .pages = 3, .hiddenNoteLast = true},
