@@ -181,14 +181,21 @@ public:
     // starts on asks the office about each: the offices that have the
     // document open take slices of the parts to place until none is left,
     // then each takes all the places found. An office that counts other
-    // parts than the first one did places none and finds its pages itself.
-    std::optional<std::pair<int, int>> takeParts(int parts)
+    // parts than the first one did places none and finds its pages itself;
+    // the others each take a share of copying the pages too.
+    void joinPlacing(int parts)
     {
         std::lock_guard lock(m_mutex);
         if (m_partCount < 0) {
             m_partCount = parts;
             m_places.resize(size_t(parts));
         }
+        if (parts == m_partCount && !m_team.stopping())
+            WordApp::expectHolder(*m_copies);
+    }
+    std::optional<std::pair<int, int>> takeParts(int parts)
+    {
+        std::lock_guard lock(m_mutex);
         if (m_team.stopping() || parts != m_partCount || m_nextPart >= parts || !m_team.goOn())
             return std::nullopt;
         const int first = m_nextPart;
@@ -324,6 +331,7 @@ Result<> findPages(WordApp &wordApp, const QString &path, int asked, PageSharing
     onFile(QStringLiteral("Не удается разбить на страницы документ"), path, [&] {
         WordApp::Document &document = wordApp.activeDocument();
         const int parts = document.partCount();
+        share.joinPlacing(parts);
         while (const auto slice = share.takeParts(parts))
             share.placed(slice->first, document.placeParts(slice->first, slice->second));
         if (const auto places = share.allPlaced(parts))

@@ -35,6 +35,9 @@ public:
     // by the first office that needs it.
     struct PageCopies;
     static std::shared_ptr<PageCopies> newPageCopies();
+    // An office with the document open that will take the places the
+    // offices find together, and so share in making the copies.
+    static void expectHolder(PageCopies &copies);
 
     struct Impl;
 

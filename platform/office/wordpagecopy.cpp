@@ -64,6 +64,7 @@ struct WordApp::PageCopies
     std::condition_variable made;
     std::vector<Copy> copies; // made, or being made
     int holders = 0; // offices that have the whole document open
+    int expected = 0; // offices that will have it, their pages found
     std::vector<Run> sections; // fixed when the first is made
     QTemporaryDir scratch;
 
@@ -91,6 +92,13 @@ struct WordApp::PageCopies
         std::lock_guard lock(mutex);
         ++holders;
     }
+    // An office that opened the document and is finding its pages with the
+    // others: it will take a section too.
+    void expect()
+    {
+        std::lock_guard lock(mutex);
+        ++expected;
+    }
 
     // The smallest copy of the document's pages with the page. An office
     // still holding the whole document makes a section from it; one that
@@ -102,13 +110,16 @@ struct WordApp::PageCopies
     {
         std::unique_lock lock(mutex);
         if (sections.empty())
-            sections = parts({1, pages}, std::max(1, holders), 1);
+            sections = parts({1, pages}, std::max({1, holders, expected}), 1);
         for (;;) {
             const Step step = nextFor(page);
             if (step.ready) {
-                // Past the middle of its part, the part after it is begun
-                // while the other offices write the pages left of this one.
-                if (page > (step.run.first + step.run.last) / 2 && step.run.last < pages) {
+                // An office that has written a page has nothing to get
+                // ready for.
+                worker.warm = true;
+                // The part after this one is begun as soon as this one is
+                // taken, while the other offices write the pages left of it.
+                if (step.run.last < pages) {
                     const Step ahead = nextFor(step.run.last + 1);
                     if (ahead.toMake && !isSection(*ahead.toMake))
                         makeLocked(lock, *ahead.toMake,
@@ -270,6 +281,11 @@ private:
         settle(path);
     }
 };
+
+void WordApp::expectHolder(PageCopies &copies)
+{
+    copies.expect();
+}
 
 std::shared_ptr<WordApp::PageCopies> WordApp::newPageCopies()
 {
