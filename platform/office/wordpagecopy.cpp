@@ -26,6 +26,7 @@
 #include <QTemporaryDir>
 
 #include <algorithm>
+#include <set>
 #include <condition_variable>
 #include <mutex>
 
@@ -550,8 +551,12 @@ bool hasFrames(const Reference<css::lang::XComponent> &doc)
 // A page that in the source came after the first of its page style showed
 // that style's own header and footer, not those of a different first page;
 // in its file it is the first page of the style.
-void showAsLaterPage(const Reference<css::lang::XComponent> &doc, const OUString &pageStyle)
+// Styles found to share it already are remembered: every copy has them so.
+void showAsLaterPage(const Reference<css::lang::XComponent> &doc, const OUString &pageStyle,
+                     std::set<OUString> &sharedAlready)
 {
+    if (sharedAlready.count(pageStyle))
+        return;
     Reference<css::container::XNameAccess> styles(
         Reference<css::style::XStyleFamiliesSupplier>(doc, UNO_QUERY_THROW)->getStyleFamilies()->getByName("PageStyles"),
         UNO_QUERY_THROW);
@@ -560,7 +565,9 @@ void showAsLaterPage(const Reference<css::lang::XComponent> &doc, const OUString
     Reference<css::beans::XPropertySet> style(styles->getByName(pageStyle), UNO_QUERY_THROW);
     bool shared = true;
     style->getPropertyValue("FirstIsShared") >>= shared;
-    if (!shared)
+    if (shared)
+        sharedAlready.insert(pageStyle);
+    else
         style->setPropertyValue("FirstIsShared", Any(true));
 }
 
@@ -634,7 +641,7 @@ void WordApp::Document::savePage(int page, const QString &path)
             }
             setAll(first, {{"BreakType", Any(css::style::BreakType_NONE)}});
             if (n > 1 && map.pages[n - 2].style == on.style)
-                showAsLaterPage(cut, on.style);
+                showAsLaterPage(cut, on.style, map.firstShared);
             // A document read without a view knows no printer: the settings
             // that depend on one are given again, as the document has them.
             Reference<css::beans::XMultiPropertySet>(settingsOf(cut), UNO_QUERY_THROW)

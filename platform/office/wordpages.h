@@ -5,6 +5,8 @@
 
 #include <com/sun/star/text/XTextContent.hpp>
 
+#include <set>
+
 namespace WordState {
 
 // A paragraph or table of a document's body.
@@ -37,6 +39,8 @@ struct PageMap
     // Whether the document still holds every page: an office gives it up
     // when it cuts its own document down to the section it copies.
     bool holding = true;
+    // Page styles whose first page shares the header and footer of the rest.
+    std::set<OUString> firstShared;
     bool warm = false; // the office has read and written a copy
     css::uno::Sequence<Any> layoutSettings; // the document's, as layoutSettingNames() lists them
 };
