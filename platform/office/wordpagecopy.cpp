@@ -26,12 +26,12 @@
 #include <QTemporaryDir>
 
 #include <algorithm>
-#include <set>
 #include <condition_variable>
 #include <mutex>
+#include <set>
 
 // Copying pages: a page of the document written as a document of its own,
-// cut from a marked copy of the whole.
+// cut from a marked copy of the run of pages it is in.
 
 using namespace WordState;
 
@@ -64,8 +64,7 @@ struct WordApp::PageCopies
     std::mutex mutex;
     std::condition_variable made;
     std::vector<Copy> copies; // made, or being made
-    int holders = 0; // offices that have the whole document open
-    int expected = 0; // offices that will have it, their pages found
+    int expected = 0; // offices that will have the whole document open, its pages found
     std::vector<Run> sections; // fixed when the first is made
     QTemporaryDir scratch;
 
@@ -86,13 +85,6 @@ struct WordApp::PageCopies
         std::function<bool()> stopped;
     };
 
-    // An office with the whole document open, its pages found, that takes
-    // a section of it.
-    void hold()
-    {
-        std::lock_guard lock(mutex);
-        ++holders;
-    }
     // An office that opened the document and is finding its pages with the
     // others: it will take a section too.
     void expect()
@@ -111,7 +103,7 @@ struct WordApp::PageCopies
     {
         std::unique_lock lock(mutex);
         if (sections.empty())
-            sections = parts({1, pages}, std::max({1, holders, expected}), 1);
+            sections = parts({1, pages}, expected);
         for (;;) {
             const Step step = nextFor(page);
             if (step.ready) {
@@ -123,8 +115,7 @@ struct WordApp::PageCopies
                 if (step.run.last < pages) {
                     const Step ahead = nextFor(step.run.last + 1);
                     if (ahead.toMake && !isSection(*ahead.toMake))
-                        makeLocked(lock, *ahead.toMake,
-                                   [&](const QString &path) { worker.cutPart(ahead.from, *ahead.toMake, path); });
+                        cutLocked(lock, worker, ahead.from, *ahead.toMake);
                 }
                 return step.from;
             }
@@ -135,7 +126,7 @@ struct WordApp::PageCopies
                     // The office's own document is now the section: its
                     // first part is cut from it there, without reading the
                     // section back.
-                    if (const Copy *made = find(*section); made && !made->path.isEmpty() && cut(*section)) {
+                    if (const Copy *made = find(*section); made && !made->path.isEmpty() && cutFurther(*section)) {
                         const Run first = parts(*section).front();
                         if (!find(first))
                             makeLocked(lock, first, [&](const QString &path) { worker.cutOwn(first, path); });
@@ -149,7 +140,7 @@ struct WordApp::PageCopies
             else
                 next = anyToMake();
             if (next) {
-                makeLocked(lock, next->first, [&](const QString &path) { worker.cutPart(next->second, next->first, path); });
+                cutLocked(lock, worker, next->second, next->first);
                 continue;
             }
             // Waiting, an office gets ready for its first page: what it
@@ -186,13 +177,13 @@ private:
     {
         return std::any_of(sections.begin(), sections.end(), [&](Run s) { return same(s, run); });
     }
-    static bool cut(Run run) { return run.last - run.first + 1 > PagesCutAtOnce; }
-    // A run in count parts of nearly the same number of pages, each at
-    // least least pages long.
-    static std::vector<Run> parts(Run run, int count, int least)
+    static bool cutFurther(Run run) { return run.last - run.first + 1 > PagesCutAtOnce; }
+    // A run in count parts (at least one, at most a page each) of nearly the
+    // same number of pages.
+    static std::vector<Run> parts(Run run, int count)
     {
         const int size = run.last - run.first + 1;
-        count = std::clamp(size / least, 1, count);
+        count = std::clamp(count, 1, size);
         std::vector<Run> out;
         for (int k = 0; k < count; ++k)
             out.push_back({run.first + size * k / count, run.first + size * (k + 1) / count - 1});
@@ -201,7 +192,7 @@ private:
     static std::vector<Run> parts(Run run)
     {
         const int size = run.last - run.first + 1;
-        return parts(run, std::min(PartsAtOnce, (size + PagesCutAtOnce - 1) / PagesCutAtOnce), 1);
+        return parts(run, std::min(PartsAtOnce, (size + PagesCutAtOnce - 1) / PagesCutAtOnce));
     }
     static Run with(const std::vector<Run> &runs, int page)
     {
@@ -224,7 +215,7 @@ private:
             if (copy->path.isEmpty())
                 return {false, step.from, std::nullopt};
             step.from = copy->path;
-            if (!cut(run))
+            if (!cutFurther(run))
                 return {true, step.from, std::nullopt, run};
             run = with(parts(run), page);
         }
@@ -248,13 +239,19 @@ private:
     {
         std::optional<std::pair<Run, QString>> best;
         for (const Copy &c : copies) {
-            if (c.path.isEmpty() || !cut(c.run))
+            if (c.path.isEmpty() || !cutFurther(c.run))
                 continue;
             for (const Run part : parts(c.run))
                 if (!find(part) && (!best || part.first < best->first.first))
                     best = std::make_pair(part, c.path);
         }
         return best;
+    }
+
+    // Makes part of a copy made, as makeLocked() does.
+    void cutLocked(std::unique_lock<std::mutex> &lock, Worker &worker, const QString &from, Run part)
+    {
+        makeLocked(lock, part, [&](const QString &path) { worker.cutPart(from, part, path); });
     }
 
     // Makes one copy, the lock released meanwhile; should it fail, the next
@@ -296,11 +293,6 @@ std::shared_ptr<WordApp::PageCopies> WordApp::newPageCopies()
     return copies;
 }
 
-void WordState::holdWhole(WordApp::PageCopies &copies)
-{
-    copies.hold();
-}
-
 namespace {
 
 OUString pageMark(size_t page)
@@ -328,24 +320,25 @@ struct ClosedAtEnd
     }
 };
 
+// A text document of the office's own, without a view, not yet read or
+// begun.
+Reference<css::lang::XComponent> newTextDocument(Office::Impl &office)
+{
+    return Reference<css::lang::XComponent>(
+        office.remote->getServiceManager()->createInstanceWithContext("com.sun.star.text.TextDocument", office.remote),
+        UNO_QUERY_THROW);
+}
+
 // A copy read without a view: nobody looks at it, and without pages to lay
 // out it is read and cut at once.
 Reference<css::lang::XComponent> loadWithoutView(Office::Impl &office, const QString &path)
 {
-    Reference<css::lang::XComponent> doc(
-        office.remote->getServiceManager()->createInstanceWithContext("com.sun.star.text.TextDocument", office.remote),
-        UNO_QUERY_THROW);
+    Reference<css::lang::XComponent> doc = newTextDocument(office);
     Reference<css::frame::XLoadable>(doc, UNO_QUERY_THROW)
         ->load(uno::props({{"URL", Any(uno::fileUrl(path))}, {"FilterName", Any(OUString("OpenDocument Text Flat XML"))}}));
     return doc;
 }
 
-// The copy savePage() cuts pages from: the document with an empty paragraph
-// before each page but the first, marked, where the page is cut off from the
-// one before. What the page holds is then never at the edge of a cut, which
-// would take a table's place in the body, or the pictures and frames
-// anchored in a paragraph, along with it. Written in the office's own
-// format, which keeps all the office read.
 Reference<css::uno::XInterface> settingsOf(const Reference<css::lang::XComponent> &doc)
 {
     return Reference<css::lang::XMultiServiceFactory>(doc, UNO_QUERY_THROW)
@@ -414,6 +407,21 @@ Reference<css::text::XTextCursor> cutToPages(const Reference<css::lang::XCompone
     return end;
 }
 
+// Pages first..last of a marked copy, written at path in the office's own
+// format, which keeps all the office read.
+void storeRun(const Reference<css::lang::XComponent> &doc, WordApp::PageCopies::Run run, size_t pages,
+              const QString &path)
+{
+    cutToPages(doc, size_t(run.first), size_t(run.last), pages);
+    storeOwn(doc, path);
+}
+
+// A section of the copies savePage() cuts pages from, made from the office's
+// own open document: the document with an empty paragraph before each of the
+// section's pages (but the document's first), marked, where the page is cut
+// off from the one before, and cut down to the section. What a page holds is
+// then never at the edge of a cut, which would take a table's place in the
+// body, or the pictures and frames anchored in a paragraph, along with it.
 void markSection(Doc &doc, const PageMap &map, WordApp::PageCopies::Run section, const QString &path)
 {
     // A table right after a table of the page before leaves no place to
@@ -450,8 +458,7 @@ void markSection(Doc &doc, const PageMap &map, WordApp::PageCopies::Run section,
         Reference<css::container::XNamed>(mark, UNO_QUERY_THROW)->setName(pageMark(page));
         doc.body->insertTextContent(uno::up<css::text::XTextRange>(seam), mark, false);
     }
-    cutToPages(doc.component, size_t(section.first), size_t(section.last), map.pages.size());
-    storeOwn(doc.component, path);
+    storeRun(doc.component, section, map.pages.size(), path);
 }
 
 // A page's first write in an office loads what reading and writing
@@ -460,9 +467,7 @@ void warmUp(Office::Impl &office, const QTemporaryDir &scratch)
 {
     const QString blank = scratch.filePath(QStringLiteral("blank-%1.fodt").arg(office.pid.load()));
     {
-        Reference<css::lang::XComponent> doc(office.remote->getServiceManager()->createInstanceWithContext(
-                                                 "com.sun.star.text.TextDocument", office.remote),
-                                             UNO_QUERY_THROW);
+        Reference<css::lang::XComponent> doc = newTextDocument(office);
         ClosedAtEnd closer {doc};
         Reference<css::frame::XLoadable>(doc, UNO_QUERY_THROW)->initNew();
         storeOwn(doc, blank);
@@ -484,13 +489,9 @@ QString copyWith(Office::Impl &office, Doc &doc, PageMap &map, int page)
         [&](const QString &from, WordApp::PageCopies::Run part, const QString &path) {
             Reference<css::lang::XComponent> copy = loadWithoutView(office, from);
             ClosedAtEnd closer {copy};
-            cutToPages(copy, size_t(part.first), size_t(part.last), map.pages.size());
-            storeOwn(copy, path);
+            storeRun(copy, part, map.pages.size(), path);
         },
-        [&](WordApp::PageCopies::Run part, const QString &path) {
-            cutToPages(doc.component, size_t(part.first), size_t(part.last), map.pages.size());
-            storeOwn(doc.component, path);
-        },
+        [&](WordApp::PageCopies::Run part, const QString &path) { storeRun(doc.component, part, map.pages.size(), path); },
         [&] { warmUp(office, map.copies->scratch); },
         [&] { return office.interrupted || office.timedOut; }};
     return map.copies->smallestWith(page, static_cast<int>(map.pages.size()), worker);

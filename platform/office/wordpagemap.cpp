@@ -173,7 +173,6 @@ void usePlaces(Doc &doc, const std::vector<WordApp::Document::PartPlace> &places
     view.pages->jumpToLastPage();
     map->laidOutPages = std::max<int>(view.pages->getPage(), lastPage);
     map->copies = copies ? std::move(copies) : WordApp::newPageCopies();
-    holdWhole(*map->copies);
     doc.pageMap = map;
 }
 

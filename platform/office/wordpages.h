@@ -45,9 +45,6 @@ struct PageMap
     css::uno::Sequence<Any> layoutSettings; // the document's, as layoutSettingNames() lists them
 };
 
-// Counts an office that has the whole document open, its pages found, among
-// those that make the copies of its pages.
-void holdWhole(WordApp::PageCopies &copies);
 // The paragraphs and tables of a document's body, in the order of the text.
 std::vector<PagePart> &partsOf(Doc &doc);
 // The document's pages, found on first use.
