@@ -6,6 +6,7 @@
 
 #include <com/sun/star/beans/PropertyValue.hpp>
 #include <com/sun/star/frame/XDesktop2.hpp>
+#include <com/sun/star/lang/XMultiComponentFactory.hpp>
 #include <com/sun/star/lang/DisposedException.hpp>
 #include <com/sun/star/uno/Exception.hpp>
 #include <com/sun/star/uno/Reference.hxx>
@@ -99,6 +100,8 @@ struct Office::Impl
     std::unique_ptr<QProcess> process;
     Reference<css::uno::XComponentContext> local;
     Reference<css::uno::XComponentContext> remote;
+    // Asked of the office once: documents made without a view come from it.
+    Reference<css::lang::XMultiComponentFactory> services;
     Reference<css::frame::XDesktop2> desktop;
     int limitMs = 60000;
     bool ended = false;

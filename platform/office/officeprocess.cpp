@@ -176,6 +176,7 @@ void Office::Impl::connect()
                              : QStringLiteral("LibreOffice завершился при запуске (код %1)").arg(process->exitCode()));
             }
         }
+        services = remote->getServiceManager();
         desktop = css::frame::Desktop::create(remote);
     } catch (const css::uno::Exception &e) {
         disarm();
@@ -231,6 +232,7 @@ void Office::Impl::end() noexcept
         disarm();
     }
     desktop.clear();
+    services.clear();
     remote.clear();
     if (process && process->state() != QProcess::NotRunning) {
         if (!process->waitForFinished(endLimitMs)) {

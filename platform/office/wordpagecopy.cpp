@@ -2,6 +2,7 @@
 #include "platform/office/wordpages.h"
 
 #include <com/sun/star/beans/XMultiPropertySet.hpp>
+#include <com/sun/star/container/NoSuchElementException.hpp>
 #include <com/sun/star/container/XEnumeration.hpp>
 #include <com/sun/star/container/XEnumerationAccess.hpp>
 #include <com/sun/star/container/XNameAccess.hpp>
@@ -78,7 +79,7 @@ struct WordApp::PageCopies
         // Makes a section of the document from the office's own copy of it.
         std::function<void(Run section, const QString &path)> makeSection;
         // Makes a part of a copy.
-        std::function<void(const QString &from, Run part, const QString &path)> cutPart;
+        std::function<void(const Copy &from, Run part, const QString &path)> cutPart;
         // Makes a part of the section the office's own document was cut to.
         std::function<void(Run part, const QString &path)> cutOwn;
         std::function<void()> warmUp;
@@ -99,7 +100,7 @@ struct WordApp::PageCopies
     // to be made meanwhile, so that no office waits while there is a copy to
     // make: the copies for the pages after this one are ready when they are
     // taken. Ends with an OfficeError when the office is stopped meanwhile.
-    QString smallestWith(int page, int pages, Worker &worker)
+    Copy smallestWith(int page, int pages, Worker &worker)
     {
         std::unique_lock lock(mutex);
         if (sections.empty())
@@ -134,7 +135,7 @@ struct WordApp::PageCopies
                     continue;
                 }
             }
-            std::optional<std::pair<Run, QString>> next;
+            std::optional<std::pair<Run, Copy>> next;
             if (step.toMake && !isSection(*step.toMake))
                 next = std::make_pair(*step.toMake, step.from);
             else
@@ -162,7 +163,7 @@ private:
     struct Step
     {
         bool ready = false;
-        QString from; // the smallest copy made on the way to the page
+        Copy from {{0, 0}, {}}; // the smallest copy made on the way to the page
         std::optional<Run> toMake; // the next copy on the way, when nobody makes it
         Run run {0, 0}; // the copy the page is cut from, when ready
     };
@@ -214,7 +215,7 @@ private:
                 return {false, step.from, run};
             if (copy->path.isEmpty())
                 return {false, step.from, std::nullopt};
-            step.from = copy->path;
+            step.from = *copy;
             if (!cutFurther(run))
                 return {true, step.from, std::nullopt, run};
             run = with(parts(run), page);
@@ -235,21 +236,21 @@ private:
 
     // A part nobody makes yet of a copy that is made, the one with the
     // earliest pages first: pages are taken in order.
-    std::optional<std::pair<Run, QString>> anyToMake() const
+    std::optional<std::pair<Run, Copy>> anyToMake() const
     {
-        std::optional<std::pair<Run, QString>> best;
+        std::optional<std::pair<Run, Copy>> best;
         for (const Copy &c : copies) {
             if (c.path.isEmpty() || !cutFurther(c.run))
                 continue;
             for (const Run part : parts(c.run))
                 if (!find(part) && (!best || part.first < best->first.first))
-                    best = std::make_pair(part, c.path);
+                    best = std::make_pair(part, c);
         }
         return best;
     }
 
     // Makes part of a copy made, as makeLocked() does.
-    void cutLocked(std::unique_lock<std::mutex> &lock, Worker &worker, const QString &from, Run part)
+    void cutLocked(std::unique_lock<std::mutex> &lock, Worker &worker, const Copy &from, Run part)
     {
         makeLocked(lock, part, [&](const QString &path) { worker.cutPart(from, part, path); });
     }
@@ -306,37 +307,46 @@ void storeOwn(const Reference<css::lang::XComponent> &doc, const QString &path)
         ->storeToURL(uno::fileUrl(path), uno::props({{"FilterName", Any(OUString("OpenDocument Text Flat XML"))}}));
 }
 
-// A document closed whatever happens.
+// A document closed whatever happens. One without a view has no window to
+// close first: it is let go at once.
 struct ClosedAtEnd
 {
     Reference<css::lang::XComponent> doc;
+    bool withView = false;
     ~ClosedAtEnd()
     {
         try {
-            closeDocument(doc);
+            if (withView)
+                closeDocument(doc);
+            else
+                doc->dispose();
         } catch (const css::uno::Exception &) {
             // A dead office has nothing left to close.
         }
     }
 };
 
+// Every call to the office, and every reference to one of its objects we
+// let go of, is a message to it and back: a page written costs a few dozen,
+// and they take as much of its time as the office's own work. What a
+// page's copy is asked for is therefore asked once, and no object is asked
+// for another interface where the one it came with will do.
+
 // A text document of the office's own, without a view, not yet read or
 // begun.
-Reference<css::lang::XComponent> newTextDocument(Office::Impl &office)
+Reference<css::frame::XLoadable> newTextDocument(Office::Impl &office)
 {
-    return Reference<css::lang::XComponent>(
-        office.remote->getServiceManager()->createInstanceWithContext("com.sun.star.text.TextDocument", office.remote),
-        UNO_QUERY_THROW);
+    return Reference<css::frame::XLoadable>(
+        office.services->createInstanceWithContext("com.sun.star.text.TextDocument", office.remote), UNO_QUERY_THROW);
 }
 
 // A copy read without a view: nobody looks at it, and without pages to lay
 // out it is read and cut at once.
-Reference<css::lang::XComponent> loadWithoutView(Office::Impl &office, const QString &path)
+Reference<css::text::XTextDocument> loadWithoutView(Office::Impl &office, const QString &path)
 {
-    Reference<css::lang::XComponent> doc = newTextDocument(office);
-    Reference<css::frame::XLoadable>(doc, UNO_QUERY_THROW)
-        ->load(uno::props({{"URL", Any(uno::fileUrl(path))}, {"FilterName", Any(OUString("OpenDocument Text Flat XML"))}}));
-    return doc;
+    Reference<css::frame::XLoadable> doc = newTextDocument(office);
+    doc->load(uno::props({{"URL", Any(uno::fileUrl(path))}, {"FilterName", Any(OUString("OpenDocument Text Flat XML"))}}));
+    return Reference<css::text::XTextDocument>(doc, UNO_QUERY_THROW);
 }
 
 Reference<css::uno::XInterface> settingsOf(const Reference<css::lang::XComponent> &doc)
@@ -359,17 +369,54 @@ css::uno::Sequence<OUString> layoutSettingNames()
     return list;
 }
 
+// A copy of pages being cut, with its body and its page marks.
+struct PagesCopy
+{
+    Reference<css::lang::XComponent> doc;
+    Reference<css::text::XText> body;
+    Reference<css::container::XNameAccess> marks;
+    // Its body may start with a table: it starts where the document does,
+    // and the document with a table. Any later page's copy starts with the
+    // empty paragraph left before that page.
+    bool tableFirst;
+};
+
+PagesCopy pagesCopy(const Reference<css::lang::XComponent> &doc, const Reference<css::text::XText> &body,
+                    bool tableFirst)
+{
+    return {doc, body, Reference<css::text::XBookmarksSupplier>(doc, UNO_QUERY_THROW)->getBookmarks(), tableFirst};
+}
+
+// Whether a copy of the pages from first on may start with a table.
+bool tableFirst(const PageMap &map, int first)
+{
+    return first == 1 && map.pages.front().parts.front().table;
+}
+
+// A page's mark, or none where a cut has taken it.
+Reference<css::text::XTextContent> markOf(const PagesCopy &copy, size_t page)
+{
+    try {
+        return Reference<css::text::XTextContent>(copy.marks->getByName(pageMark(page)), UNO_QUERY_THROW);
+    } catch (const css::container::NoSuchElementException &) {
+        return {};
+    }
+}
+
 // The text from the start of the body to a position, or from a position to
 // the end, taken out with the tables, pictures and frames in it.
-void cutBefore(const Reference<css::text::XText> &body, const Reference<css::text::XTextRange> &at)
+void cutBefore(const PagesCopy &copy, const Reference<css::text::XTextRange> &at)
 {
+    const Reference<css::text::XText> &body = copy.body;
     // A cursor at the start of a body that starts with a table stands in
     // its first cell, and cannot reach the body: the tables there go first.
-    Reference<css::container::XEnumeration> parts
-        = Reference<css::container::XEnumerationAccess>(body, UNO_QUERY_THROW)->createEnumeration();
-    for (Reference<css::text::XTextTable> table(parts->nextElement(), UNO_QUERY); table.is();
-         table.set(parts->nextElement(), UNO_QUERY))
-        table->dispose();
+    if (copy.tableFirst) {
+        Reference<css::container::XEnumeration> parts
+            = Reference<css::container::XEnumerationAccess>(body, UNO_QUERY_THROW)->createEnumeration();
+        for (Reference<css::text::XTextTable> table(parts->nextElement(), UNO_QUERY); table.is();
+             table.set(parts->nextElement(), UNO_QUERY))
+            table->dispose();
+    }
     Reference<css::text::XTextCursor> cut = body->createTextCursor();
     cut->gotoRange(at, true);
     cut->setString(OUString());
@@ -387,33 +434,28 @@ Reference<css::text::XTextCursor> cutFrom(const Reference<css::text::XText> &bod
 // A copy of pages first..last cut from a marked copy: what comes before the
 // first page's mark and from the mark after the last page on goes, and the
 // marks of the pages kept stay.
-Reference<css::text::XTextCursor> cutToPages(const Reference<css::lang::XComponent> &doc, size_t first, size_t last,
-                                             size_t pages)
+Reference<css::text::XTextCursor> cutToPages(const PagesCopy &copy, size_t first, size_t last, size_t pages)
 {
-    Reference<css::text::XText> body = Reference<css::text::XTextDocument>(doc, UNO_QUERY_THROW)->getText();
-    Reference<css::container::XNameAccess> marks(
-        Reference<css::text::XBookmarksSupplier>(doc, UNO_QUERY_THROW)->getBookmarks(), UNO_QUERY_THROW);
     // A mark at the edge of a copy may have gone with the cut that made it:
     // that side is cut already, and the empty paragraph left of it is there.
-    const auto mark = [&](size_t page) {
-        return Reference<css::text::XTextContent>(marks->getByName(pageMark(page)), UNO_QUERY_THROW)->getAnchor();
-    };
     Reference<css::text::XTextCursor> end;
-    if (last < pages)
-        end = marks->hasByName(pageMark(last + 1)) ? cutFrom(body, mark(last + 1))
-                                                   : body->createTextCursorByRange(body->getEnd());
-    if (first > 1 && marks->hasByName(pageMark(first)))
-        cutBefore(body, mark(first));
+    if (last < pages) {
+        const Reference<css::text::XTextContent> next = markOf(copy, last + 1);
+        end = next.is() ? cutFrom(copy.body, next->getAnchor())
+                        : copy.body->createTextCursorByRange(copy.body->getEnd());
+    }
+    if (first > 1)
+        if (const Reference<css::text::XTextContent> mark = markOf(copy, first); mark.is())
+            cutBefore(copy, mark->getAnchor());
     return end;
 }
 
 // Pages first..last of a marked copy, written at path in the office's own
 // format, which keeps all the office read.
-void storeRun(const Reference<css::lang::XComponent> &doc, WordApp::PageCopies::Run run, size_t pages,
-              const QString &path)
+void storeRun(const PagesCopy &copy, WordApp::PageCopies::Run run, size_t pages, const QString &path)
 {
-    cutToPages(doc, size_t(run.first), size_t(run.last), pages);
-    storeOwn(doc, path);
+    cutToPages(copy, size_t(run.first), size_t(run.last), pages);
+    storeOwn(copy.doc, path);
 }
 
 // A section of the copies savePage() cuts pages from, made from the office's
@@ -458,7 +500,7 @@ void markSection(Doc &doc, const PageMap &map, WordApp::PageCopies::Run section,
         Reference<css::container::XNamed>(mark, UNO_QUERY_THROW)->setName(pageMark(page));
         doc.body->insertTextContent(uno::up<css::text::XTextRange>(seam), mark, false);
     }
-    storeRun(doc.component, section, map.pages.size(), path);
+    storeRun(pagesCopy(doc.component, doc.body, tableFirst(map, 1)), section, map.pages.size(), path);
 }
 
 // A page's first write in an office loads what reading and writing
@@ -467,12 +509,13 @@ void warmUp(Office::Impl &office, const QTemporaryDir &scratch)
 {
     const QString blank = scratch.filePath(QStringLiteral("blank-%1.fodt").arg(office.pid.load()));
     {
-        Reference<css::lang::XComponent> doc = newTextDocument(office);
-        ClosedAtEnd closer {doc};
-        Reference<css::frame::XLoadable>(doc, UNO_QUERY_THROW)->initNew();
-        storeOwn(doc, blank);
+        Reference<css::frame::XLoadable> doc = newTextDocument(office);
+        doc->initNew();
+        const Reference<css::lang::XComponent> made(doc, UNO_QUERY_THROW);
+        ClosedAtEnd closer {made};
+        storeOwn(made, blank);
     }
-    Reference<css::lang::XComponent> doc = loadWithoutView(office, blank);
+    const Reference<css::lang::XComponent> doc = uno::up<css::lang::XComponent>(loadWithoutView(office, blank));
     ClosedAtEnd closer {doc};
     settingsOf(doc);
     storeAsWord97(doc, blank + QStringLiteral(".doc"));
@@ -481,17 +524,19 @@ void warmUp(Office::Impl &office, const QTemporaryDir &scratch)
 }
 
 // The smallest copy there is of a run of pages with the page.
-QString copyWith(Office::Impl &office, Doc &doc, PageMap &map, int page)
+WordApp::PageCopies::Copy copyWith(Office::Impl &office, Doc &doc, PageMap &map, int page)
 {
     WordApp::PageCopies::Worker worker {
         map.holding, map.warm,
         [&](WordApp::PageCopies::Run section, const QString &path) { markSection(doc, map, section, path); },
-        [&](const QString &from, WordApp::PageCopies::Run part, const QString &path) {
-            Reference<css::lang::XComponent> copy = loadWithoutView(office, from);
-            ClosedAtEnd closer {copy};
-            storeRun(copy, part, map.pages.size(), path);
+        [&](const WordApp::PageCopies::Copy &from, WordApp::PageCopies::Run part, const QString &path) {
+            const Reference<css::text::XTextDocument> copy = loadWithoutView(office, from.path);
+            ClosedAtEnd closer {uno::up<css::lang::XComponent>(copy)};
+            storeRun(pagesCopy(closer.doc, copy->getText(), tableFirst(map, from.run.first)), part, map.pages.size(), path);
         },
-        [&](WordApp::PageCopies::Run part, const QString &path) { storeRun(doc.component, part, map.pages.size(), path); },
+        [&](WordApp::PageCopies::Run part, const QString &path) {
+            storeRun(pagesCopy(doc.component, doc.body, tableFirst(map, part.first)), part, map.pages.size(), path);
+        },
         [&] { warmUp(office, map.copies->scratch); },
         [&] { return office.interrupted || office.timedOut; }};
     return map.copies->smallestWith(page, static_cast<int>(map.pages.size()), worker);
@@ -532,9 +577,10 @@ void hideSeam(const Reference<css::uno::XInterface> &paragraph, const OUString &
                        {"ParaTopMargin", Any(sal_Int32(0))}});
 }
 
-bool none(const Reference<css::uno::XInterface> &objects)
+// Whether a container of the office's (an XElementAccess) holds nothing.
+template<class Container> bool none(const Reference<Container> &objects)
 {
-    return !Reference<css::container::XElementAccess>(objects, UNO_QUERY_THROW)->hasElements();
+    return !objects->hasElements();
 }
 
 // Frames, pictures, objects or drawings: what the Word format places as the
@@ -572,11 +618,12 @@ void showAsLaterPage(const Reference<css::lang::XComponent> &doc, const OUString
         style->setPropertyValue("FirstIsShared", Any(true));
 }
 
-// A document with nothing to see: no text, no table, no picture or frame.
+// A document without a picture or frame that has nothing else to see
+// either: no text, no table.
 bool isEmpty(const Reference<css::lang::XComponent> &doc, const Reference<css::text::XText> &body)
 {
     return body->getString().trim().isEmpty()
-        && none(Reference<css::text::XTextTablesSupplier>(doc, UNO_QUERY_THROW)->getTextTables()) && !hasFrames(doc);
+        && none(Reference<css::text::XTextTablesSupplier>(doc, UNO_QUERY_THROW)->getTextTables());
 }
 
 } // namespace
@@ -593,16 +640,18 @@ void WordApp::Document::savePage(int page, const QString &path)
                 map.layoutSettings = Reference<css::beans::XMultiPropertySet>(settingsOf(doc.component), UNO_QUERY_THROW)
                                          ->getPropertyValues(layoutSettingNames());
             Office::Impl &office = d->office.impl();
-            const QString from = copyWith(office, doc, map, page);
+            const WordApp::PageCopies::Copy from = copyWith(office, doc, map, page);
             // The page is cut in a copy read without a view, and written
             // from one with a view: the Word format places frames as the
             // page is laid out, and a document without a view has none.
             // Read whole, a page is laid out at once.
-            Reference<css::lang::XComponent> cut = loadWithoutView(office, from);
-            ClosedAtEnd closer {cut};
-            Reference<css::text::XText> body = Reference<css::text::XTextDocument>(cut, UNO_QUERY_THROW)->getText();
+            const Reference<css::text::XTextDocument> read = loadWithoutView(office, from.path);
+            ClosedAtEnd closer {uno::up<css::lang::XComponent>(read)};
+            const Reference<css::lang::XComponent> &cut = closer.doc;
+            const PagesCopy copy = pagesCopy(cut, read->getText(), tableFirst(map, from.run.first));
+            const Reference<css::text::XText> &body = copy.body;
             const size_t n = size_t(page);
-            Reference<css::text::XTextCursor> end = cutToPages(cut, n, n, map.pages.size());
+            Reference<css::text::XTextCursor> end = cutToPages(copy, n, n, map.pages.size());
             if (end.is()) {
                 // What is left of the cut is the empty paragraph before the
                 // next page. After a paragraph it goes; after a table, where
@@ -615,11 +664,9 @@ void WordApp::Document::savePage(int page, const QString &path)
                 }
             }
             // The marks go: none of them is the document's own.
-            Reference<css::container::XNameAccess> marks(
-                Reference<css::text::XBookmarksSupplier>(cut, UNO_QUERY_THROW)->getBookmarks(), UNO_QUERY_THROW);
             for (size_t k : {n, n + 1})
-                if (marks->hasByName(pageMark(k)))
-                    Reference<css::lang::XComponent>(marks->getByName(pageMark(k)), UNO_QUERY_THROW)->dispose();
+                if (const Reference<css::text::XTextContent> mark = markOf(copy, k); mark.is())
+                    mark->dispose();
             // The page's first part loses its manual page break. Before it
             // the empty paragraph left of the cut stays, hidden, and starts
             // the page's own style, with its header and footer: taking it
@@ -629,12 +676,12 @@ void WordApp::Document::savePage(int page, const QString &path)
             // its own.
             Reference<css::container::XEnumeration> parts
                 = Reference<css::container::XEnumerationAccess>(body, UNO_QUERY_THROW)->createEnumeration();
-            Reference<css::uno::XInterface> first(parts->nextElement(), UNO_QUERY_THROW);
+            Reference<css::text::XTextContent> first(parts->nextElement(), UNO_QUERY_THROW);
             if (n > 1) {
-                Reference<css::uno::XInterface> seam = first;
+                const Reference<css::text::XTextContent> seam = first;
                 first.set(parts->nextElement(), UNO_QUERY_THROW);
-                if (Reference<css::text::XTextTable>(first, UNO_QUERY).is()) {
-                    Reference<css::lang::XComponent>(seam, UNO_QUERY_THROW)->dispose();
+                if (on.parts.front().table) {
+                    seam->dispose();
                 } else {
                     hideSeam(seam, on.style);
                     setAll(first, {{"PageDescName", Any(OUString())}});
@@ -647,9 +694,10 @@ void WordApp::Document::savePage(int page, const QString &path)
             // that depend on one are given again, as the document has them.
             Reference<css::beans::XMultiPropertySet>(settingsOf(cut), UNO_QUERY_THROW)
                 ->setPropertyValues(layoutSettingNames(), map.layoutSettings);
-            if (isEmpty(cut, body))
+            const bool frames = hasFrames(cut);
+            if (!frames && isEmpty(cut, body))
                 throw OfficeError(QStringLiteral("Страница %1 оказалась пустой").arg(page));
-            if (!hasFrames(cut)) {
+            if (!frames) {
                 storeAsWord97(cut, part);
                 return;
             }
@@ -658,7 +706,7 @@ void WordApp::Document::savePage(int page, const QString &path)
             Reference<css::lang::XComponent> laidOut
                 = Reference<css::frame::XComponentLoader>(office.desktop, UNO_QUERY_THROW)
                       ->loadComponentFromURL(uno::fileUrl(pageCopy), "_blank", 0, uno::props({{"Hidden", Any(true)}}));
-            ClosedAtEnd laidOutCloser {laidOut};
+            ClosedAtEnd laidOutCloser {laidOut, true};
             storeAsWord97(laidOut, part);
             QFile::remove(pageCopy);
         });
