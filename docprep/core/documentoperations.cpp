@@ -153,17 +153,23 @@ namespace {
 // for every PagesPerOffice pages another office of its own, with the document
 // open, takes pages at the same time (MaxSplitOffices in all, and no more
 // than the computer has processors to spare), which makes a split of a
-// hundred pages three times as quick. Each office takes the next page not
-// yet taken, so that what a stop leaves is "1.doc" .. "<n>.doc" without gaps,
-// and an office slow to start simply takes fewer pages.
+// hundred pages three times as quick. The pages are copied a run at a time,
+// each run from a copy of its own that the office reads once for all its
+// pages. Each office takes the next run not yet taken, and an office slow to
+// start simply takes fewer runs. On "Стоп" the offices still write the
+// questions before the last one begun, so that what a stop leaves is
+// "1.doc" .. "<n>.doc" without gaps.
 constexpr int PagesPerOffice = 10;
 constexpr int MaxSplitOffices = 4;
 // Parts of the document one office places on their pages at a time.
 constexpr int PartsPerSlice = 16;
+// Questions left in a run for a second office to help with it: reading the
+// run's copy costs it about as much as writing two.
+constexpr int MinQuestionsToShare = 4;
 
 // The pages of one split, shared by the offices of its team, and what they
-// did, reported to the events one at a time. The team hands out the pages
-// and ends the split on "Стоп" or the first failure.
+// did, reported to the events one at a time. The team hands out the runs
+// of pages and ends the split on "Стоп" or the first failure.
 class PageSharing
 {
 public:
@@ -237,7 +243,7 @@ public:
     // pages each question runs over. A document without a question is
     // refused.
     Result<> counted(const std::vector<int> &pages, const std::vector<int> &blank, const std::vector<int> &lengths,
-                     const QString &path)
+                     int documentPages, const QString &path)
     {
         std::lock_guard lock(m_mutex);
         if (m_counted)
@@ -253,8 +259,49 @@ public:
                 m_out.longQuestions.push_back(static_cast<int>(i) + 1);
         if (pages.empty())
             return Failure{emptyDocument(path)};
-        m_team.handOut(static_cast<int>(m_questionPages.size()));
+        // The questions that start in each run of pages copied together.
+        size_t next = 0;
+        for (const auto &[first, last] : WordApp::pageRuns(*m_copies, documentPages)) {
+            const size_t from = next;
+            while (next < m_questionPages.size() && m_questionPages[next] <= last)
+                ++next;
+            if (next > from)
+                m_questionRuns.push_back({static_cast<int>(from) + 1, static_cast<int>(next)});
+        }
+        m_team.handOut(static_cast<int>(m_questionRuns.size()));
         return {};
+    }
+    // The run of questions an office takes: the next one nobody has taken;
+    // once all are taken, the one with the most questions left, whose
+    // office it then helps (an office that would only wait meanwhile reads
+    // that run's copy too, and the two end together).
+    std::optional<int> takeRun()
+    {
+        if (const std::optional<int> next = m_team.next())
+            return next;
+        std::lock_guard lock(m_mutex);
+        std::optional<int> most;
+        int mostLeft = MinQuestionsToShare - 1;
+        for (size_t k = 0; k < m_questionRuns.size(); ++k) {
+            const int left = m_questionRuns[k].last - m_questionRuns[k].next + 1;
+            if (m_questionRuns[k].taken && left > mostLeft && writable(m_questionRuns[k].next)) {
+                most = static_cast<int>(k);
+                mostLeft = left;
+            }
+        }
+        return most;
+    }
+    // The next question of a run to write, if any. After "Стоп" only those
+    // before the last question begun are written, so that no gap is left.
+    std::optional<int> nextQuestion(int run)
+    {
+        std::lock_guard lock(m_mutex);
+        QuestionRun &questions = m_questionRuns[size_t(run)];
+        questions.taken = true;
+        if (questions.next > questions.last || !writable(questions.next))
+            return std::nullopt;
+        m_begun = std::max(m_begun, questions.next);
+        return questions.next++;
     }
     // The page of the document that question n starts on.
     int pageOf(int n)
@@ -287,6 +334,9 @@ public:
     }
 
 private:
+    // Under the mutex.
+    bool writable(int question) { return m_team.goOn() || (m_team.stopped() && question < m_begun); }
+
     std::mutex m_mutex;
     std::condition_variable m_allPlaced;
     Outcome &m_out;
@@ -295,6 +345,15 @@ private:
     const int m_asked;
     bool m_counted = false;
     std::vector<int> m_questionPages; // the page each question starts on
+    struct QuestionRun
+    {
+        int first;
+        int last;
+        int next = first; // the next to write
+        bool taken = false;
+    };
+    std::vector<QuestionRun> m_questionRuns; // the questions of each run of pages, in order
+    int m_begun = 0; // the last question begun
     const double m_step;
     int m_percent = 0;
     int m_partCount = -1; // not yet counted
@@ -320,7 +379,7 @@ Result<> findQuestions(WordApp::Document &document, PageSharing &share, int aske
         pages.push_back(page);
         lengths.push_back(document.pageLength(page));
     }
-    return share.counted(pages, blank, lengths, path);
+    return share.counted(pages, blank, lengths, count, path);
 }
 
 // The document opened in one office of the split, its pages found.
@@ -342,31 +401,36 @@ Result<> findPages(WordApp &wordApp, const QString &path, int asked, PageSharing
     return found;
 }
 
-// One office's share of the split: the pages it takes, each written as a
-// question document, and its preview when one is wanted.
-void writePages(WordApp &wordApp, const QString &path, const QString &previewFolder, PageSharing &share,
-                OfficeTeam &team)
+// Question i written as its file, with its preview when one is wanted.
+void writeQuestion(WordApp &wordApp, const QDir &folder, int i, const QString &previewFolder, PageSharing &share)
+{
+    const QString file = folder.filePath(QuestionFiles::questionName(i));
+    onFile(QStringLiteral("Не удается сохранить документ"), file,
+           [&] { wordApp.activeDocument().savePage(share.pageOf(i), file); });
+    share.written();
+    QString preview;
+    if (share.previewWanted()) {
+        preview = QDir(previewFolder).filePath(QString::number(i) + QStringLiteral(".pdf"));
+        try {
+            wordApp.exportPdf(file, preview);
+        } catch (const OfficeError &) {
+            // The file is written; only its preview is missing.
+            preview.clear();
+            if (!wordApp.isRunning())
+                throw;
+        }
+    }
+    share.shown(i, file, preview);
+}
+
+// One office's share of the split: the runs of pages it takes, each page
+// written as a question document in turn.
+void writePages(WordApp &wordApp, const QString &path, const QString &previewFolder, PageSharing &share)
 {
     const QDir folder = QFileInfo(path).absoluteDir();
-    while (const std::optional<int> next = team.next()) {
-        const int i = *next + 1;
-        const QString file = folder.filePath(QuestionFiles::questionName(i));
-        onFile(QStringLiteral("Не удается сохранить документ"), file,
-               [&] { wordApp.activeDocument().savePage(share.pageOf(i), file); });
-        share.written();
-        QString preview;
-        if (share.previewWanted()) {
-            preview = QDir(previewFolder).filePath(QString::number(i) + QStringLiteral(".pdf"));
-            try {
-                wordApp.exportPdf(file, preview);
-            } catch (const OfficeError &) {
-                // The file is written; only its preview is missing.
-                preview.clear();
-                if (!wordApp.isRunning())
-                    throw;
-            }
-        }
-        share.shown(i, file, preview);
+    while (const std::optional<int> run = share.takeRun()) {
+        while (const std::optional<int> i = share.nextQuestion(*run))
+            writeQuestion(wordApp, folder, *i, previewFolder, share);
     }
 }
 
@@ -381,7 +445,7 @@ Result<> splitShare(OfficeTeam::Member &member, const QString &path, int asked, 
         WordApp &wordApp = startOffice(member);
         if (const Result<> found = findPages(wordApp, path, asked, share); !found || member.team().stopping())
             return found;
-        writePages(wordApp, path, previewFolder, share, member.team());
+        writePages(wordApp, path, previewFolder, share);
         return {};
     } catch (const OfficeError &e) {
         return failureOf(e);

@@ -4,6 +4,7 @@
 #include <QString>
 
 #include <memory>
+#include <utility>
 #include <vector>
 
 // The numbers of Word's object model that the document builders pass.
@@ -38,6 +39,10 @@ public:
     // An office with the document open that will take the places the
     // offices find together, and so share in making the copies.
     static void expectHolder(PageCopies &copies);
+    // The runs of a document's pages (first, last; of so many pages in all)
+    // that savePage() cuts from one copy each: an office that saves the
+    // pages of one run in turn reads that copy once for all of them.
+    static std::vector<std::pair<int, int>> pageRuns(PageCopies &copies, int pages);
 
     struct Impl;
 

@@ -103,21 +103,13 @@ struct WordApp::PageCopies
     Copy smallestWith(int page, int pages, Worker &worker)
     {
         std::unique_lock lock(mutex);
-        if (sections.empty())
-            sections = parts({1, pages}, expected);
+        fixSections(pages);
         for (;;) {
             const Step step = nextFor(page);
             if (step.ready) {
                 // An office that has written a page has nothing to get
                 // ready for.
                 worker.warm = true;
-                // The part after this one is begun as soon as this one is
-                // taken, while the other offices write the pages left of it.
-                if (step.run.last < pages) {
-                    const Step ahead = nextFor(step.run.last + 1);
-                    if (ahead.toMake && !isSection(*ahead.toMake))
-                        cutLocked(lock, worker, ahead.from, *ahead.toMake);
-                }
                 return step.from;
             }
             if (worker.holding) {
@@ -159,7 +151,36 @@ struct WordApp::PageCopies
         }
     }
 
+    // The runs of pages each cut from a copy of its own, in the order of the
+    // pages: the sections, each in the parts it is cut into.
+    std::vector<Run> runs(int pages)
+    {
+        std::lock_guard lock(mutex);
+        fixSections(pages);
+        std::vector<Run> out;
+        for (const Run section : sections)
+            addSmallest(section, out);
+        return out;
+    }
+
 private:
+    // The sections go to the offices expected to hold the document when
+    // they are first asked for.
+    void fixSections(int pages)
+    {
+        if (sections.empty())
+            sections = parts({1, pages}, expected);
+    }
+    static void addSmallest(Run run, std::vector<Run> &out)
+    {
+        if (!cutFurther(run)) {
+            out.push_back(run);
+            return;
+        }
+        for (const Run part : parts(run))
+            addSmallest(part, out);
+    }
+
     struct Step
     {
         bool ready = false;
@@ -284,6 +305,14 @@ private:
 void WordApp::expectHolder(PageCopies &copies)
 {
     copies.expect();
+}
+
+std::vector<std::pair<int, int>> WordApp::pageRuns(PageCopies &copies, int pages)
+{
+    std::vector<std::pair<int, int>> out;
+    for (const PageCopies::Run run : copies.runs(pages))
+        out.emplace_back(run.first, run.last);
+    return out;
 }
 
 std::shared_ptr<WordApp::PageCopies> WordApp::newPageCopies()
@@ -595,28 +624,40 @@ bool hasFrames(const Reference<css::lang::XComponent> &doc)
 #pragma GCC diagnostic pop
 }
 
-// A page that in the source came after the first of its page style showed
-// that style's own header and footer, not those of a different first page;
-// in its file it is the first page of the style.
-// Styles found to share it already are remembered: every copy has them so.
-void showAsLaterPage(const Reference<css::lang::XComponent> &doc, const OUString &pageStyle,
-                     std::set<OUString> &sharedAlready)
+// A page style of a document; none when it has no such style.
+Reference<css::beans::XPropertySet> pageStyleOf(const Reference<css::lang::XComponent> &doc, const OUString &name)
 {
-    if (sharedAlready.count(pageStyle))
-        return;
     Reference<css::container::XNameAccess> styles(
         Reference<css::style::XStyleFamiliesSupplier>(doc, UNO_QUERY_THROW)->getStyleFamilies()->getByName("PageStyles"),
         UNO_QUERY_THROW);
-    if (pageStyle.isEmpty() || !styles->hasByName(pageStyle))
-        return;
-    Reference<css::beans::XPropertySet> style(styles->getByName(pageStyle), UNO_QUERY_THROW);
+    if (name.isEmpty() || !styles->hasByName(name))
+        return {};
+    return Reference<css::beans::XPropertySet>(styles->getByName(name), UNO_QUERY_THROW);
+}
+
+// A page that in the source came after the first of its page style showed
+// that style's own header and footer, not those of a different first page;
+// in its file it is the first page of the style. Whether the style was
+// changed for it; styles found to share it already are remembered, as every
+// copy has them so.
+bool showAsLaterPage(const Reference<css::lang::XComponent> &doc, const OUString &pageStyle,
+                     std::set<OUString> &sharedAlready)
+{
+    if (sharedAlready.count(pageStyle))
+        return false;
+    const Reference<css::beans::XPropertySet> style = pageStyleOf(doc, pageStyle);
+    if (!style.is())
+        return false;
     bool shared = true;
     style->getPropertyValue("FirstIsShared") >>= shared;
-    if (shared)
+    if (shared) {
         sharedAlready.insert(pageStyle);
-    else
-        style->setPropertyValue("FirstIsShared", Any(true));
+        return false;
+    }
+    style->setPropertyValue("FirstIsShared", Any(true));
+    return true;
 }
+
 
 // A document without a picture or frame that has nothing else to see
 // either: no text, no table.
@@ -628,6 +669,139 @@ bool isEmpty(const Reference<css::lang::XComponent> &doc, const Reference<css::t
 
 } // namespace
 
+namespace WordState {
+
+// The copy of a run of pages an office has open, with a view, to cut the
+// pages of the run from in turn: each page's cut is undone once the page is
+// written, so that the copy is read once for all of them. Only a document
+// with a view records what is done to it to be undone; its layout is held
+// still meanwhile, as nothing is drawn or laid out again for the cuts.
+struct OpenCopy
+{
+    WordApp::PageCopies::Run run;
+    PagesCopy copy;
+    Reference<css::document::XUndoManager> undo;
+    sal_Int32 textLength = 0; // of the whole run, to see each cut undone
+    // Page styles whose first page this copy has made share the header and
+    // footer of the rest. The office undoes no change of a style, and
+    // forgets what it could undo when a style changes: these are changed
+    // apart from the cuts, and stay so for the later pages of the style.
+    std::set<OUString> shared;
+
+    ~OpenCopy()
+    {
+        try {
+            closeDocument(copy.doc);
+        } catch (const css::uno::Exception &) {
+            // A dead office has nothing left to close.
+        }
+    }
+};
+
+} // namespace WordState
+
+namespace {
+
+// Whether page n came after the first of its page style in the source.
+bool laterPage(const PageMap &map, size_t n)
+{
+    return n > 1 && map.pages[n - 2].style == map.pages[n - 1].style;
+}
+
+// The office's open copy of the run of pages with the page, read when the
+// page is in another run than the one it had open, or is the first of a
+// page style the copy has changed.
+OpenCopy &openCopyWith(Office::Impl &office, Doc &doc, PageMap &map, int page)
+{
+    if (map.open && page >= map.open->run.first && page <= map.open->run.last
+        && (laterPage(map, size_t(page)) || !map.open->shared.count(map.pages[size_t(page) - 1].style)))
+        return *map.open;
+    map.open.reset();
+    const WordApp::PageCopies::Copy from = copyWith(office, doc, map, page);
+    const Reference<css::lang::XComponent> read
+        = Reference<css::frame::XComponentLoader>(office.desktop, UNO_QUERY_THROW)
+              ->loadComponentFromURL(uno::fileUrl(from.path), "_blank", 0,
+                                     uno::props({{"Hidden", Any(true)},
+                                                 {"FilterName", Any(OUString("OpenDocument Text Flat XML"))}}));
+    if (!read.is())
+        throw OfficeError(QStringLiteral("LibreOffice не может открыть файл: ") + from.path);
+    auto open = std::make_shared<OpenCopy>();
+    open->copy.doc = read; // closed with it, should it go no further
+    open->run = from.run;
+    open->copy = pagesCopy(read, Reference<css::text::XTextDocument>(read, UNO_QUERY_THROW)->getText(),
+                           tableFirst(map, from.run.first));
+    Reference<css::frame::XModel>(read, UNO_QUERY_THROW)->lockControllers();
+    // The copy was written by an office that may have read it without a
+    // view and so without a printer: the settings that depend on one are
+    // given again, as the document has them.
+    Reference<css::beans::XMultiPropertySet>(settingsOf(read), UNO_QUERY_THROW)
+        ->setPropertyValues(layoutSettingNames(), map.layoutSettings);
+    open->undo = Reference<css::document::XUndoManagerSupplier>(read, UNO_QUERY_THROW)->getUndoManager();
+    open->undo->reset();
+    open->textLength = open->copy.body->getString().getLength();
+    map.open = open;
+    return *open;
+}
+
+// Page n cut from the open copy of its run and written at path; whether the
+// copy is whole again afterwards.
+bool writePage(PageMap &map, OpenCopy &open, size_t n, const QString &path)
+{
+    const PageMap::Page &on = pageOf(map, static_cast<int>(n));
+    const PagesCopy &copy = open.copy;
+    const Reference<css::lang::XComponent> &cut = copy.doc;
+    const Reference<css::text::XText> &body = copy.body;
+    if (laterPage(map, n) && showAsLaterPage(cut, on.style, map.firstShared))
+        open.shared.insert(on.style);
+    open.undo->enterUndoContext("page");
+    Reference<css::text::XTextCursor> end = cutToPages(copy, n, n, map.pages.size());
+    if (end.is()) {
+        // What is left of the cut is the empty paragraph before the next
+        // page. After a paragraph it goes; after a table, where the body
+        // cannot end, it stays hidden.
+        if (on.parts.back().table) {
+            hideSeam(end, OUString());
+        } else {
+            end->goLeft(1, true);
+            end->setString(OUString());
+        }
+    }
+    // The marks go: none of them is the document's own.
+    for (size_t k : {n, n + 1})
+        if (const Reference<css::text::XTextContent> mark = markOf(copy, k); mark.is())
+            mark->dispose();
+    // The page's first part loses its manual page break. Before it the empty
+    // paragraph left of the cut stays, hidden, and starts the page's own
+    // style, with its header and footer: taking it out would take the
+    // pictures anchored at the start of the page along. Before a table it
+    // goes: the table keeps the page style it has, and starting on another
+    // one would put it on a page of its own.
+    Reference<css::container::XEnumeration> parts
+        = Reference<css::container::XEnumerationAccess>(body, UNO_QUERY_THROW)->createEnumeration();
+    Reference<css::text::XTextContent> first(parts->nextElement(), UNO_QUERY_THROW);
+    if (n > 1) {
+        const Reference<css::text::XTextContent> seam = first;
+        first.set(parts->nextElement(), UNO_QUERY_THROW);
+        if (on.parts.front().table) {
+            seam->dispose();
+        } else {
+            hideSeam(seam, on.style);
+            setAll(first, {{"PageDescName", Any(OUString())}});
+        }
+    }
+    setAll(first, {{"BreakType", Any(css::style::BreakType_NONE)}});
+    open.undo->leaveUndoContext();
+    if (!hasFrames(cut) && isEmpty(cut, body))
+        throw OfficeError(QStringLiteral("Страница %1 оказалась пустой").arg(n));
+    // Written from a copy with a view, frames stand where the page had them:
+    // the Word format places them as the page is laid out.
+    storeAsWord97(cut, path);
+    open.undo->undo();
+    return body->getString().getLength() == open.textLength;
+}
+
+} // namespace
+
 void WordApp::Document::savePage(int page, const QString &path)
 {
     writeWhole(path, [&](const QString &part) {
@@ -635,80 +809,23 @@ void WordApp::Document::savePage(int page, const QString &path)
             Doc &doc = d->doc();
             d->flush(doc);
             PageMap &map = pageMap(doc);
-            const PageMap::Page &on = pageOf(map, page);
+            pageOf(map, page);
             if (!map.layoutSettings.hasElements())
                 map.layoutSettings = Reference<css::beans::XMultiPropertySet>(settingsOf(doc.component), UNO_QUERY_THROW)
                                          ->getPropertyValues(layoutSettingNames());
             Office::Impl &office = d->office.impl();
-            const WordApp::PageCopies::Copy from = copyWith(office, doc, map, page);
-            // The page is cut in a copy read without a view, and written
-            // from one with a view: the Word format places frames as the
-            // page is laid out, and a document without a view has none.
-            // Read whole, a page is laid out at once.
-            const Reference<css::text::XTextDocument> read = loadWithoutView(office, from.path);
-            ClosedAtEnd closer {uno::up<css::lang::XComponent>(read)};
-            const Reference<css::lang::XComponent> &cut = closer.doc;
-            const PagesCopy copy = pagesCopy(cut, read->getText(), tableFirst(map, from.run.first));
-            const Reference<css::text::XText> &body = copy.body;
-            const size_t n = size_t(page);
-            Reference<css::text::XTextCursor> end = cutToPages(copy, n, n, map.pages.size());
-            if (end.is()) {
-                // What is left of the cut is the empty paragraph before the
-                // next page. After a paragraph it goes; after a table, where
-                // the body cannot end, it stays hidden.
-                if (on.parts.back().table) {
-                    hideSeam(end, OUString());
-                } else {
-                    end->goLeft(1, true);
-                    end->setString(OUString());
-                }
+            OpenCopy &open = openCopyWith(office, doc, map, page);
+            bool whole = false;
+            try {
+                whole = writePage(map, open, size_t(page), part);
+            } catch (...) {
+                map.open.reset();
+                throw;
             }
-            // The marks go: none of them is the document's own.
-            for (size_t k : {n, n + 1})
-                if (const Reference<css::text::XTextContent> mark = markOf(copy, k); mark.is())
-                    mark->dispose();
-            // The page's first part loses its manual page break. Before it
-            // the empty paragraph left of the cut stays, hidden, and starts
-            // the page's own style, with its header and footer: taking it
-            // out would take the pictures anchored at the start of the page
-            // along. Before a table it goes: the table keeps the page style
-            // it has, and starting on another one would put it on a page of
-            // its own.
-            Reference<css::container::XEnumeration> parts
-                = Reference<css::container::XEnumerationAccess>(body, UNO_QUERY_THROW)->createEnumeration();
-            Reference<css::text::XTextContent> first(parts->nextElement(), UNO_QUERY_THROW);
-            if (n > 1) {
-                const Reference<css::text::XTextContent> seam = first;
-                first.set(parts->nextElement(), UNO_QUERY_THROW);
-                if (on.parts.front().table) {
-                    seam->dispose();
-                } else {
-                    hideSeam(seam, on.style);
-                    setAll(first, {{"PageDescName", Any(OUString())}});
-                }
-            }
-            setAll(first, {{"BreakType", Any(css::style::BreakType_NONE)}});
-            if (n > 1 && map.pages[n - 2].style == on.style)
-                showAsLaterPage(cut, on.style, map.firstShared);
-            // A document read without a view knows no printer: the settings
-            // that depend on one are given again, as the document has them.
-            Reference<css::beans::XMultiPropertySet>(settingsOf(cut), UNO_QUERY_THROW)
-                ->setPropertyValues(layoutSettingNames(), map.layoutSettings);
-            const bool frames = hasFrames(cut);
-            if (!frames && isEmpty(cut, body))
-                throw OfficeError(QStringLiteral("Страница %1 оказалась пустой").arg(page));
-            if (!frames) {
-                storeAsWord97(cut, part);
-                return;
-            }
-            const QString pageCopy = map.copies->scratch.filePath(QStringLiteral("page-%1.fodt").arg(page));
-            storeOwn(cut, pageCopy);
-            Reference<css::lang::XComponent> laidOut
-                = Reference<css::frame::XComponentLoader>(office.desktop, UNO_QUERY_THROW)
-                      ->loadComponentFromURL(uno::fileUrl(pageCopy), "_blank", 0, uno::props({{"Hidden", Any(true)}}));
-            ClosedAtEnd laidOutCloser {laidOut, true};
-            storeAsWord97(laidOut, part);
-            QFile::remove(pageCopy);
+            // A copy left cut would give the next page this one's text: the
+            // next page reads its copy again.
+            if (!whole)
+                map.open.reset();
         });
     });
 }

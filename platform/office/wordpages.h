@@ -9,6 +9,8 @@
 
 namespace WordState {
 
+struct OpenCopy;
+
 // A paragraph or table of a document's body.
 struct PagePart
 {
@@ -42,6 +44,7 @@ struct PageMap
     // Page styles whose first page shares the header and footer of the rest.
     std::set<OUString> firstShared;
     bool warm = false; // the office has read and written a copy
+    std::shared_ptr<OpenCopy> open; // the copy of the run of pages the office cuts pages from now
     css::uno::Sequence<Any> layoutSettings; // the document's, as layoutSettingNames() lists them
 };
 

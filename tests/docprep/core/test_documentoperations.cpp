@@ -10,6 +10,8 @@
 #include <QRegularExpression>
 #include <gtest/gtest.h>
 
+#include <atomic>
+
 #include <com/sun/star/awt/Size.hpp>
 #include <com/sun/star/beans/XPropertySet.hpp>
 #include <com/sun/star/frame/XComponentLoader.hpp>
@@ -587,6 +589,27 @@ TEST_F(Operations, AnEmptyFileIsRefused)
     EXPECT_TRUE(out.error.contains(QStringLiteral("нет ни одного вопроса"))) << out.error.toStdString();
     EXPECT_TRUE(out.error.contains(source)) << out.error.toStdString();
     EXPECT_FALSE(QFile::exists(path(QStringLiteral("1.doc"))));
+}
+
+// Offices that write runs of pages at once still leave, on "Стоп", the
+// questions from the first on without a gap, and nothing after them.
+TEST_F(Operations, StopDuringASharedSplitLeavesTheFirstQuestionsWithoutAGap)
+{
+    const QString source = path(QStringLiteral("Вопросы.doc"));
+    makeSample(Reader::get(), source, Sample {.name = "", .pages = 40, .tableBeforeBreak = true});
+    std::atomic<int> files {0};
+    DocumentOperations::SplitEvents stopping;
+    stopping.stopRequested = [&] { return files >= 6; };
+    stopping.progress = [](int) {};
+    stopping.previewWanted = never;
+    stopping.written = [&](int, const QString &, const QString &) { ++files; };
+    const Outcome out = DocumentOperations::split(source, 40, folder.root(), stopping);
+    ASSERT_EQ(out.kind, Outcome::Stopped) << out.error.toStdString();
+    EXPECT_GE(out.written, 6);
+    EXPECT_LT(out.written, 40);
+    for (int i = 1; i <= 40; ++i)
+        EXPECT_EQ(QFile::exists(path(QStringLiteral("%1.doc").arg(i))), i <= out.written) << i;
+    EXPECT_TRUE(operationOffices().isEmpty());
 }
 
 } // namespace
