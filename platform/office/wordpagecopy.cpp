@@ -512,16 +512,14 @@ void markSection(Doc &doc, const PageMap &map, WordApp::PageCopies::Run section,
         Reference<css::text::XTextCursor> seam;
         if (!first.table) {
             // The paragraph split at its start: the empty one comes first.
-            seam = doc.body->createTextCursorByRange(
-                Reference<css::text::XTextRange>(first.content, UNO_QUERY_THROW)->getStart());
+            seam = doc.body->createTextCursorByRange(first.text->getStart());
             doc.body->insertControlCharacter(uno::up<css::text::XTextRange>(seam),
                                              css::text::ControlCharacter::PARAGRAPH_BREAK, false);
             seam->goLeft(1, false);
         } else {
             // No place in the body comes before a table but the end of the
             // paragraph before it, which a Word document always has.
-            seam = doc.body->createTextCursorByRange(
-                Reference<css::text::XTextRange>(map.pages[page - 2].parts.back().content, UNO_QUERY_THROW)->getEnd());
+            seam = doc.body->createTextCursorByRange(map.pages[page - 2].parts.back().text->getEnd());
             doc.body->insertControlCharacter(uno::up<css::text::XTextRange>(seam),
                                              css::text::ControlCharacter::PARAGRAPH_BREAK, false);
         }

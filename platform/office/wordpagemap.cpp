@@ -61,7 +61,7 @@ bool isPageBreak(css::style::BreakType type)
 Reference<css::text::XTextRange> startOf(const PagePart &part)
 {
     if (!part.table)
-        return Reference<css::text::XTextRange>(part.content, UNO_QUERY_THROW)->getStart();
+        return part.text->getStart();
     // A table starts in its first cell.
     Reference<css::table::XCellRange> cells(part.content, UNO_QUERY_THROW);
     return Reference<css::text::XText>(cells->getCellByPosition(0, 0), UNO_QUERY_THROW)->getStart();
@@ -96,7 +96,7 @@ bool runsOn(const std::vector<PagePart> &parts, size_t i)
     if (i == 0 || breaksBefore(parts[i]) || breaksAfter(parts[i - 1]))
         return false;
     const PagePart &before = parts[i - 1];
-    return before.table || !Reference<css::text::XTextRange>(before.content, UNO_QUERY_THROW)->getString().trim().isEmpty();
+    return before.table || !before.text->getString().trim().isEmpty();
 }
 
 // The page each of the parts [first, last) starts on, and the page style
@@ -216,7 +216,8 @@ std::vector<PagePart> &partsOf(Doc &doc)
         }
         PagePart part;
         element >>= part.content;
-        part.table = Reference<css::text::XTextTable>(element, UNO_QUERY).is();
+        part.text.set(element, UNO_QUERY);
+        part.table = !part.text.is();
         list->push_back(part);
     }
     doc.parts = list;
@@ -245,7 +246,7 @@ bool WordApp::Document::pageIsBlank(int page)
         Doc &doc = d->doc();
         d->flush(doc);
         for (const PagePart &part : pageOf(pageMap(doc), page).parts) {
-            if (part.table || !Reference<css::text::XTextRange>(part.content, UNO_QUERY_THROW)->getString().trim().isEmpty()
+            if (part.table || !part.text->getString().trim().isEmpty()
                 || showsSomething(part.content))
                 return false;
         }

@@ -15,6 +15,9 @@ struct OpenCopy;
 struct PagePart
 {
     Reference<css::text::XTextContent> content;
+    // A paragraph's text, asked for once: every interface an object is
+    // asked for again is another call to the office. None for a table.
+    Reference<css::text::XTextRange> text;
     bool table = false;
 };
 
