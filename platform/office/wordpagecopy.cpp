@@ -48,8 +48,10 @@ constexpr int PartsAtOnce = 8;
 // first shared out in sections, one to each office that has it open: each
 // marks its own document and cuts it down to its section, so that nobody
 // writes and reads the whole document again. Sections are then cut into
-// parts down to PagesCutAtOnce pages. Guarded by its mutex: the offices
-// splitting one document each work on a thread of their own.
+// parts down to PagesCutAtOnce pages. An office whose own document was cut
+// down to the run it writes writes that run's pages from it. Guarded by its
+// mutex: the offices splitting one document each work on a thread of their
+// own.
 struct WordApp::PageCopies
 {
     struct Run
@@ -555,7 +557,10 @@ WordApp::PageCopies::Copy copyWith(Office::Impl &office, Doc &doc, PageMap &map,
 {
     WordApp::PageCopies::Worker worker {
         map.holding, map.warm,
-        [&](WordApp::PageCopies::Run section, const QString &path) { markSection(doc, map, section, path); },
+        [&](WordApp::PageCopies::Run section, const QString &path) {
+            markSection(doc, map, section, path);
+            map.ownRun = {section.first, section.last};
+        },
         [&](const WordApp::PageCopies::Copy &from, WordApp::PageCopies::Run part, const QString &path) {
             const Reference<css::text::XTextDocument> copy = loadWithoutView(office, from.path);
             ClosedAtEnd closer {uno::up<css::lang::XComponent>(copy)};
@@ -563,6 +568,7 @@ WordApp::PageCopies::Copy copyWith(Office::Impl &office, Doc &doc, PageMap &map,
         },
         [&](WordApp::PageCopies::Run part, const QString &path) {
             storeRun(pagesCopy(doc.component, doc.body, tableFirst(map, part.first)), part, map.pages.size(), path);
+            map.ownRun = {part.first, part.last};
         },
         [&] { warmUp(office, map.copies->scratch); },
         [&] { return office.interrupted || office.timedOut; }};
@@ -680,6 +686,7 @@ struct OpenCopy
     PagesCopy copy;
     Reference<css::document::XUndoManager> undo;
     sal_Int32 textLength = 0; // of the whole run, to see each cut undone
+    bool own = false; // the office's own document, closed with the others
     // Page styles whose first page this copy has made share the header and
     // footer of the rest. The office undoes no change of a style, and
     // forgets what it could undo when a style changes: these are changed
@@ -688,6 +695,8 @@ struct OpenCopy
 
     ~OpenCopy()
     {
+        if (own)
+            return;
         try {
             closeDocument(copy.doc);
         } catch (const css::uno::Exception &) {
@@ -716,6 +725,23 @@ OpenCopy &openCopyWith(Office::Impl &office, Doc &doc, PageMap &map, int page)
         return *map.open;
     map.open.reset();
     const WordApp::PageCopies::Copy from = copyWith(office, doc, map, page);
+    if (map.ownRun == std::make_pair(from.run.first, from.run.last)) {
+        // The office's own document holds just the run, laid out and
+        // marked: its pages are written from it, read by nobody again.
+        map.ownRun = {};
+        auto open = std::make_shared<OpenCopy>();
+        open->own = true;
+        open->run = from.run;
+        open->copy = pagesCopy(doc.component, doc.body, tableFirst(map, from.run.first));
+        open->undo = Reference<css::document::XUndoManagerSupplier>(doc.component, UNO_QUERY_THROW)->getUndoManager();
+        // Cutting it down to the run was not to be undone.
+        if (open->undo->isLocked())
+            open->undo->unlock();
+        open->undo->reset();
+        open->textLength = doc.body->getString().getLength();
+        map.open = open;
+        return *open;
+    }
     const Reference<css::lang::XComponent> read
         = Reference<css::frame::XComponentLoader>(office.desktop, UNO_QUERY_THROW)
               ->loadComponentFromURL(uno::fileUrl(from.path), "_blank", 0,

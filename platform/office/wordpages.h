@@ -6,6 +6,7 @@
 #include <com/sun/star/text/XTextContent.hpp>
 
 #include <set>
+#include <utility>
 
 namespace WordState {
 
@@ -48,6 +49,7 @@ struct PageMap
     std::set<OUString> firstShared;
     bool warm = false; // the office has read and written a copy
     std::shared_ptr<OpenCopy> open; // the copy of the run of pages the office cuts pages from now
+    std::pair<int, int> ownRun; // the pages the document was cut down to, while nothing was cut from them yet
     css::uno::Sequence<Any> layoutSettings; // the document's, as layoutSettingNames() lists them
 };
 
