@@ -204,7 +204,9 @@ public:
         // next page starts with is left to add a page of its own. Throws
         // OfficeError when there is no page n. The first page saved cuts the
         // open document down to a section of its pages to copy them from:
-        // after it, the document is only for saving pages.
+        // after it, the document is only for saving pages. The pages of one
+        // run (pageRuns()) saved in turn are all cut from one reading of the
+        // run's copy.
         void savePage(int page, const QString &path);
         // Page n holds nothing to see: only empty paragraphs start on it,
         // with no table, picture or frame.

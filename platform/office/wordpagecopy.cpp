@@ -338,19 +338,15 @@ void storeOwn(const Reference<css::lang::XComponent> &doc, const QString &path)
         ->storeToURL(uno::fileUrl(path), uno::props({{"FilterName", Any(OUString("OpenDocument Text Flat XML"))}}));
 }
 
-// A document closed whatever happens. One without a view has no window to
-// close first: it is let go at once.
+// A document read without a view, closed whatever happens: with no window
+// to close first, it is let go at once.
 struct ClosedAtEnd
 {
     Reference<css::lang::XComponent> doc;
-    bool withView = false;
     ~ClosedAtEnd()
     {
         try {
-            if (withView)
-                closeDocument(doc);
-            else
-                doc->dispose();
+            doc->dispose();
         } catch (const css::uno::Exception &) {
             // A dead office has nothing left to close.
         }
@@ -532,8 +528,8 @@ void markSection(Doc &doc, const PageMap &map, WordApp::PageCopies::Run section,
     storeRun(pagesCopy(doc.component, doc.body, tableFirst(map, 1)), section, map.pages.size(), path);
 }
 
-// A page's first write in an office loads what reading and writing
-// documents without a view takes: done while the office would only wait.
+// An office's first copy and first page load what reading a copy and
+// writing the Word format take: done while the office would only wait.
 void warmUp(Office::Impl &office, const QTemporaryDir &scratch)
 {
     const QString blank = scratch.filePath(QStringLiteral("blank-%1.fodt").arg(office.pid.load()));
