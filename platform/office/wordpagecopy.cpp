@@ -560,7 +560,8 @@ WordApp::PageCopies::Copy copyWith(Office::Impl &office, Doc &doc, PageMap &map,
         [&](const WordApp::PageCopies::Copy &from, WordApp::PageCopies::Run part, const QString &path) {
             const Reference<css::text::XTextDocument> copy = loadWithoutView(office, from.path);
             ClosedAtEnd closer {uno::up<css::lang::XComponent>(copy)};
-            storeRun(pagesCopy(closer.doc, copy->getText(), tableFirst(map, from.run.first)), part, map.pages.size(), path);
+            storeRun(pagesCopy(closer.doc, copy->getText(), tableFirst(map, from.run.first)), part, map.pages.size(),
+                     path);
         },
         [&](WordApp::PageCopies::Run part, const QString &path) {
             storeRun(pagesCopy(doc.component, doc.body, tableFirst(map, part.first)), part, map.pages.size(), path);
