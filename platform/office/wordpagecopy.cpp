@@ -36,10 +36,10 @@
 
 using namespace WordState;
 
-// Pages to cut one page from at once: a copy of more is first cut into
-// parts of about that many pages (PartsAtOnce at most), and the part with the
-// page kept for the pages after it. Cutting a page from the whole document
-// each time would read the whole document for every page.
+// Pages in a run that pages are cut from: a copy of more is first cut into
+// parts of about that many pages (PartsAtOnce at most). An office reads a
+// run's copy once for all the pages it writes of it, and each page's cut
+// takes longer the more pages the copy holds.
 constexpr int PagesCutAtOnce = 12;
 constexpr int PartsAtOnce = 8;
 
@@ -188,7 +188,6 @@ private:
         bool ready = false;
         Copy from {{0, 0}, {}}; // the smallest copy made on the way to the page
         std::optional<Run> toMake; // the next copy on the way, when nobody makes it
-        Run run {0, 0}; // the copy the page is cut from, when ready
     };
 
     static bool same(Run a, Run b) { return a.first == b.first && a.last == b.last; }
@@ -240,7 +239,7 @@ private:
                 return {false, step.from, std::nullopt};
             step.from = *copy;
             if (!cutFurther(run))
-                return {true, step.from, std::nullopt, run};
+                return {true, step.from, std::nullopt};
             run = with(parts(run), page);
         }
     }
@@ -712,6 +711,23 @@ bool laterPage(const PageMap &map, size_t n)
     return n > 1 && map.pages[n - 2].style == map.pages[n - 1].style;
 }
 
+// A document with a view, holding just a run of pages, kept open as the
+// office's copy of the run: what is cut from it from now on is undone.
+OpenCopy &keepOpen(PageMap &map, std::shared_ptr<OpenCopy> open, const Reference<css::lang::XComponent> &doc,
+                   const Reference<css::text::XText> &body, WordApp::PageCopies::Run run)
+{
+    open->run = run;
+    open->copy = pagesCopy(doc, body, tableFirst(map, run.first));
+    open->undo = Reference<css::document::XUndoManagerSupplier>(doc, UNO_QUERY_THROW)->getUndoManager();
+    // Marking and cutting the office's own document was not to be undone.
+    if (open->undo->isLocked())
+        open->undo->unlock();
+    open->undo->reset();
+    open->textLength = body->getString().getLength();
+    map.open = std::move(open);
+    return *map.open;
+}
+
 // The office's open copy of the run of pages with the page, read when the
 // page is in another run than the one it had open, or is the first of a
 // page style the copy has changed.
@@ -728,16 +744,7 @@ OpenCopy &openCopyWith(Office::Impl &office, Doc &doc, PageMap &map, int page)
         map.ownRun = {};
         auto open = std::make_shared<OpenCopy>();
         open->own = true;
-        open->run = from.run;
-        open->copy = pagesCopy(doc.component, doc.body, tableFirst(map, from.run.first));
-        open->undo = Reference<css::document::XUndoManagerSupplier>(doc.component, UNO_QUERY_THROW)->getUndoManager();
-        // Cutting it down to the run was not to be undone.
-        if (open->undo->isLocked())
-            open->undo->unlock();
-        open->undo->reset();
-        open->textLength = doc.body->getString().getLength();
-        map.open = open;
-        return *open;
+        return keepOpen(map, std::move(open), doc.component, doc.body, from.run);
     }
     const Reference<css::lang::XComponent> read
         = Reference<css::frame::XComponentLoader>(office.desktop, UNO_QUERY_THROW)
@@ -748,20 +755,14 @@ OpenCopy &openCopyWith(Office::Impl &office, Doc &doc, PageMap &map, int page)
         throw OfficeError(QStringLiteral("LibreOffice не может открыть файл: ") + from.path);
     auto open = std::make_shared<OpenCopy>();
     open->copy.doc = read; // closed with it, should it go no further
-    open->run = from.run;
-    open->copy = pagesCopy(read, Reference<css::text::XTextDocument>(read, UNO_QUERY_THROW)->getText(),
-                           tableFirst(map, from.run.first));
     Reference<css::frame::XModel>(read, UNO_QUERY_THROW)->lockControllers();
     // The copy was written by an office that may have read it without a
     // view and so without a printer: the settings that depend on one are
     // given again, as the document has them.
     Reference<css::beans::XMultiPropertySet>(settingsOf(read), UNO_QUERY_THROW)
         ->setPropertyValues(layoutSettingNames(), map.layoutSettings);
-    open->undo = Reference<css::document::XUndoManagerSupplier>(read, UNO_QUERY_THROW)->getUndoManager();
-    open->undo->reset();
-    open->textLength = open->copy.body->getString().getLength();
-    map.open = open;
-    return *open;
+    return keepOpen(map, std::move(open), read, Reference<css::text::XTextDocument>(read, UNO_QUERY_THROW)->getText(),
+                    from.run);
 }
 
 // Page n cut from the open copy of its run and written at path; whether the
