@@ -773,7 +773,9 @@ bool writePage(PageMap &map, OpenCopy &open, size_t n, const QString &path)
     const PagesCopy &copy = open.copy;
     const Reference<css::lang::XComponent> &cut = copy.doc;
     const Reference<css::text::XText> &body = copy.body;
-    if (laterPage(map, n) && showAsLaterPage(cut, on.style, map.firstShared))
+    // A style this copy changed is not the source's: what the source has
+    // is asked of it only in copies that did not change it.
+    if (laterPage(map, n) && !open.shared.count(on.style) && showAsLaterPage(cut, on.style, map.firstShared))
         open.shared.insert(on.style);
     open.undo->enterUndoContext("page");
     Reference<css::text::XTextCursor> end = cutToPages(copy, n, n, map.pages.size());

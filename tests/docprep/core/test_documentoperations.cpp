@@ -566,6 +566,10 @@ INSTANTIATE_TEST_SUITE_P(
                       Sample {.name = "ArialTenNarrowSpacingPagesNearlyFull", .pages = 2, .arialNarrow = true},
                       Sample {.name = "HeaderAndFooter", .pages = 3, .headerFooter = true},
                       Sample {.name = "FirstPageWithAHeaderOfItsOwn", .pages = 3, .firstPageHeader = true},
+                      // Offices that took the later pages, and one that
+                      // helps with another's run, show them as later pages
+                      // too.
+                      Sample {.name = "FirstPageHeaderOfItsOwnOverManyRuns", .pages = 50, .firstPageHeader = true},
                       Sample {.name = "DrawingBesideEachQuestion", .pages = 3, .drawing = true},
                       Sample {.name = "PageOfEmptyParagraphs", .pages = 3, .blankAfter = 1},
                       // The rest of the long question is not a question of
