@@ -38,10 +38,15 @@ using namespace WordState;
 
 // Pages in a run that pages are cut from: a copy of more is first cut into
 // parts of about that many pages (PartsAtOnce at most). An office reads a
-// run's copy once for all the pages it writes of it, and each page's cut
-// takes longer the more pages the copy holds.
+// run's copy once for all the pages it writes of it. Longer runs would take
+// fewer copies, but the offices begin at pages further apart, and on "Стоп"
+// they still write every question before the last one begun.
 constexpr int PagesCutAtOnce = 12;
 constexpr int PartsAtOnce = 8;
+// Pages of a run a copy is cut down to while they are written: each page's
+// cut takes longer the more pages the copy holds, and a run is cut down to
+// a few pages at a time, in one cut undone after them.
+constexpr int PagesPerBlock = 5;
 
 // The copies of runs of the document's pages that pages are cut from, the
 // same whichever office asks, so that each is made once. The document is
@@ -78,7 +83,8 @@ struct WordApp::PageCopies
     {
         bool &holding; // the office's document still holds every page
         bool &warm; // the office has read and written a document without a view
-        // Makes a section of the document from the office's own copy of it.
+        // Makes a section of the document, or a smaller run, from the
+        // office's own copy of it, which is then cut down to it.
         std::function<void(Run section, const QString &path)> makeSection;
         // Makes a part of a copy.
         std::function<void(const Copy &from, Run part, const QString &path)> cutPart;
@@ -126,6 +132,15 @@ struct WordApp::PageCopies
                         if (!find(first))
                             makeLocked(lock, first, [&](const QString &path) { worker.cutOwn(first, path); });
                     }
+                    continue;
+                }
+                // An office that came to hold the document once every
+                // section was taken makes the smallest copy with the page
+                // from it, the way a section is made: it need not wait for
+                // the section and read it.
+                if (const Run smallest = smallestRunWith(page); !find(smallest)) {
+                    worker.holding = false;
+                    makeLocked(lock, smallest, [&](const QString &path) { worker.makeSection(smallest, path); });
                     continue;
                 }
             }
@@ -225,11 +240,22 @@ private:
         return runs.back();
     }
 
+    // The smallest run with the page, cut from no other.
+    Run smallestRunWith(int page) const
+    {
+        Run run = with(sections, page);
+        while (cutFurther(run))
+            run = with(parts(run), page);
+        return run;
+    }
+
     // From the page's section down the parts with the page: the last copy
     // made, and the next one when nobody is making it yet.
     Step nextFor(int page) const
     {
         Step step;
+        if (const Copy *smallest = find(smallestRunWith(page)); smallest && !smallest->path.isEmpty())
+            return {true, *smallest, std::nullopt};
         Run run = with(sections, page);
         for (;;) {
             const Copy *copy = find(run);
@@ -637,25 +663,24 @@ Reference<css::beans::XPropertySet> pageStyleOf(const Reference<css::lang::XComp
 
 // A page that in the source came after the first of its page style showed
 // that style's own header and footer, not those of a different first page;
-// in its file it is the first page of the style. Whether the style was
-// changed for it; styles found to share it already are remembered, as every
-// copy has them so.
-bool showAsLaterPage(const Reference<css::lang::XComponent> &doc, const OUString &pageStyle,
-                     std::set<OUString> &sharedAlready)
+// in its file it is the first page of the style. The style, when its first
+// page has a header and footer of its own, to be made to share them; styles
+// found to share them already are remembered, as every copy has them so.
+Reference<css::beans::XPropertySet> styleToShowAsLaterPage(const Reference<css::lang::XComponent> &doc,
+                                                           const OUString &pageStyle, std::set<OUString> &sharedAlready)
 {
     if (sharedAlready.count(pageStyle))
-        return false;
+        return {};
     const Reference<css::beans::XPropertySet> style = pageStyleOf(doc, pageStyle);
     if (!style.is())
-        return false;
+        return {};
     bool shared = true;
     style->getPropertyValue("FirstIsShared") >>= shared;
     if (shared) {
         sharedAlready.insert(pageStyle);
-        return false;
+        return {};
     }
-    style->setPropertyValue("FirstIsShared", Any(true));
-    return true;
+    return style;
 }
 
 
@@ -682,6 +707,10 @@ struct OpenCopy
     PagesCopy copy;
     Reference<css::document::XUndoManager> undo;
     sal_Int32 textLength = 0; // of the whole run, to see each cut undone
+    // The pages the copy is cut down to now, with its text length then; none
+    // while it holds the whole run.
+    std::optional<WordApp::PageCopies::Run> block;
+    sal_Int32 blockLength = 0;
     bool own = false; // the office's own document, closed with the others
     // Page styles whose first page this copy has made share the header and
     // footer of the rest. The office undoes no change of a style, and
@@ -765,18 +794,39 @@ OpenCopy &openCopyWith(Office::Impl &office, Doc &doc, PageMap &map, int page)
                     from.run);
 }
 
+// The open copy with the run whole again, the block it was cut down to
+// undone; whether it is whole.
+bool leaveBlock(OpenCopy &open)
+{
+    if (!open.block)
+        return true;
+    open.block.reset();
+    open.undo->undo();
+    return open.copy.body->getString().getLength() == open.textLength;
+}
+
+// The open copy cut down to the pages from n on that it writes next, when
+// its run holds more.
+void enterBlock(const PageMap &map, OpenCopy &open, size_t n)
+{
+    const size_t last = std::min(size_t(open.run.last), n + PagesPerBlock - 1);
+    if (n == size_t(open.run.first) && last == size_t(open.run.last))
+        return;
+    open.undo->enterUndoContext("pages");
+    cutToPages(open.copy, n, last, map.pages.size());
+    open.undo->leaveUndoContext();
+    open.block = WordApp::PageCopies::Run {int(n), int(last)};
+    open.blockLength = open.copy.body->getString().getLength();
+}
+
 // Page n cut from the open copy of its run and written at path; whether the
-// copy is whole again afterwards.
+// copy is as whole again afterwards as before.
 bool writePage(PageMap &map, OpenCopy &open, size_t n, const QString &path)
 {
     const PageMap::Page &on = pageOf(map, static_cast<int>(n));
     const PagesCopy &copy = open.copy;
     const Reference<css::lang::XComponent> &cut = copy.doc;
     const Reference<css::text::XText> &body = copy.body;
-    // A style this copy changed is not the source's: what the source has
-    // is asked of it only in copies that did not change it.
-    if (laterPage(map, n) && !open.shared.count(on.style) && showAsLaterPage(cut, on.style, map.firstShared))
-        open.shared.insert(on.style);
     open.undo->enterUndoContext("page");
     Reference<css::text::XTextCursor> end = cutToPages(copy, n, n, map.pages.size());
     if (end.is()) {
@@ -821,7 +871,7 @@ bool writePage(PageMap &map, OpenCopy &open, size_t n, const QString &path)
     // the Word format places them as the page is laid out.
     storeAsWord97(cut, path);
     open.undo->undo();
-    return body->getString().getLength() == open.textLength;
+    return body->getString().getLength() == (open.block ? open.blockLength : open.textLength);
 }
 
 } // namespace
@@ -838,10 +888,31 @@ void WordApp::Document::savePage(int page, const QString &path)
                 map.layoutSettings = Reference<css::beans::XMultiPropertySet>(settingsOf(doc.component), UNO_QUERY_THROW)
                                          ->getPropertyValues(layoutSettingNames());
             Office::Impl &office = d->office.impl();
-            OpenCopy &open = openCopyWith(office, doc, map, page);
+            const size_t n = size_t(page);
+            OpenCopy *open = &openCopyWith(office, doc, map, page);
             bool whole = false;
             try {
-                whole = writePage(map, open, size_t(page), part);
+                // A style this copy changed is not the source's: what the
+                // source has is asked of it only in copies that did not
+                // change it. A style's change leaves nothing to undo: the
+                // copy is first made whole again.
+                Reference<css::beans::XPropertySet> restyle;
+                if (laterPage(map, n) && !open->shared.count(map.pages[n - 1].style))
+                    restyle = styleToShowAsLaterPage(open->copy.doc, map.pages[n - 1].style, map.firstShared);
+                if (open->block && (restyle.is() || page < open->block->first || page > open->block->last)
+                    && !leaveBlock(*open)) {
+                    map.open.reset();
+                    open = &openCopyWith(office, doc, map, page);
+                    if (restyle.is())
+                        restyle = styleToShowAsLaterPage(open->copy.doc, map.pages[n - 1].style, map.firstShared);
+                }
+                if (restyle.is()) {
+                    restyle->setPropertyValue("FirstIsShared", Any(true));
+                    open->shared.insert(map.pages[n - 1].style);
+                }
+                if (!open->block)
+                    enterBlock(map, *open, n);
+                whole = writePage(map, *open, n, part);
             } catch (...) {
                 map.open.reset();
                 throw;
