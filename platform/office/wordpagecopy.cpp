@@ -38,10 +38,13 @@ using namespace WordState;
 
 // Pages in a run that pages are cut from: a copy of more is first cut into
 // parts of about that many pages (PartsAtOnce at most). An office reads a
-// run's copy once for all the pages it writes of it. Longer runs would take
-// fewer copies, but the offices begin at pages further apart, and on "Стоп"
-// they still write every question before the last one begun.
-constexpr int PagesCutAtOnce = 12;
+// run's copy once for all the pages it writes of it, and cuts it down a
+// block at a time (below): a section of up to this many pages is written
+// from the office's own document, without a part copied and read again.
+// The offices then begin at pages further apart, and on "Стоп" they still
+// write every question before the last one begun: at most the pages of
+// three runs.
+constexpr int PagesCutAtOnce = 30;
 constexpr int PartsAtOnce = 8;
 // Pages of a run a copy is cut down to while they are written: each page's
 // cut takes longer the more pages the copy holds, and a run is cut down to
