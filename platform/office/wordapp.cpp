@@ -75,8 +75,13 @@ void writeWhole(const QString &path, const std::function<void(const QString &par
 
 void storeAsWord97(const Reference<css::lang::XComponent> &component, const QString &path)
 {
-    Reference<css::frame::XStorable>(component, UNO_QUERY_THROW)
-        ->storeToURL(uno::fileUrl(path), uno::props({{"FilterName", Any(OUString("MS Word 97"))}, {"Overwrite", Any(true)}}));
+    storeAsWord97(Reference<css::frame::XStorable>(component, UNO_QUERY_THROW), path);
+}
+
+void storeAsWord97(const Reference<css::frame::XStorable> &document, const QString &path)
+{
+    document->storeToURL(uno::fileUrl(path),
+                         uno::props({{"FilterName", Any(OUString("MS Word 97"))}, {"Overwrite", Any(true)}}));
 }
 
 } // namespace WordState

@@ -505,6 +505,31 @@ Reference<css::text::XTextCursor> cutToPages(const PagesCopy &copy, size_t first
     return end;
 }
 
+// The mark's place, the mark itself gone.
+Reference<css::text::XTextRange> takeMark(const Reference<css::text::XTextContent> &mark)
+{
+    Reference<css::text::XTextRange> at = mark->getAnchor();
+    mark->dispose();
+    return at;
+}
+
+// Page n cut from a marked copy of pages, as cutToPages() cuts it; the marks
+// of the page and of the next go too, none of them being the document's
+// own.
+Reference<css::text::XTextCursor> cutToPage(const PagesCopy &copy, size_t n, size_t pages)
+{
+    Reference<css::text::XTextCursor> end;
+    if (n < pages) {
+        const Reference<css::text::XTextContent> next = markOf(copy, n + 1);
+        end = next.is() ? cutFrom(copy.body, takeMark(next))
+                        : copy.body->createTextCursorByRange(copy.body->getEnd());
+    }
+    if (n > 1)
+        if (const Reference<css::text::XTextContent> mark = markOf(copy, n); mark.is())
+            cutBefore(copy, takeMark(mark));
+    return end;
+}
+
 // Pages first..last of a marked copy, written at path in the office's own
 // format, which keeps all the office read.
 void storeRun(const PagesCopy &copy, WordApp::PageCopies::Run run, size_t pages, const QString &path)
@@ -600,9 +625,11 @@ WordApp::PageCopies::Copy copyWith(Office::Impl &office, Doc &doc, PageMap &map,
     return map.copies->smallestWith(page, static_cast<int>(map.pages.size()), worker);
 }
 
-// Sets properties on an object in one call; the names in the order
-// XMultiPropertySet asks for.
-void setAll(const Reference<css::uno::XInterface> &object, std::initializer_list<std::pair<const char *, Any>> values)
+using PropertyValues = std::initializer_list<std::pair<const char *, Any>>;
+
+// Sets properties of a paragraph or a cursor in one call; the names in the
+// order XMultiPropertySet asks for.
+void setAll(const Reference<css::beans::XMultiPropertySet> &object, PropertyValues values)
 {
     css::uno::Sequence<OUString> names(static_cast<sal_Int32>(values.size()));
     css::uno::Sequence<Any> anys(static_cast<sal_Int32>(values.size()));
@@ -611,21 +638,27 @@ void setAll(const Reference<css::uno::XInterface> &object, std::initializer_list
         names.getArray()[i] = OUString::createFromAscii(name);
         anys.getArray()[i++] = value;
     }
-    // A table sets its properties one at a time.
+    object->setPropertyValues(names, anys);
+}
+
+// The same for any object; a table sets its properties one at a time.
+void setAll(const Reference<css::uno::XInterface> &object, PropertyValues values)
+{
     if (Reference<css::beans::XMultiPropertySet> all(object, UNO_QUERY); all.is()) {
-        all->setPropertyValues(names, anys);
+        setAll(all, values);
         return;
     }
     Reference<css::beans::XPropertySet> one(object, UNO_QUERY_THROW);
-    for (sal_Int32 k = 0; k < names.getLength(); ++k)
-        one->setPropertyValue(names[k], anys[k]);
+    for (const auto &[name, value] : values)
+        one->setPropertyValue(OUString::createFromAscii(name), value);
 }
 
 // The empty paragraph a cut leaves before or after a page: hidden, with no
 // break and no room of its own, and starting the page style given (none when
 // empty).
-void hideSeam(const Reference<css::uno::XInterface> &paragraph, const OUString &pageStyle)
+void hideSeam(const Reference<css::uno::XInterface> &object, const OUString &pageStyle)
 {
+    const Reference<css::beans::XMultiPropertySet> paragraph(object, UNO_QUERY_THROW);
     // The page style first: setting it brings a page break.
     setAll(paragraph, {{"PageDescName", Any(pageStyle)}});
     setAll(paragraph, {{"BreakType", Any(css::style::BreakType_NONE)},
@@ -643,13 +676,14 @@ template<class Container> bool none(const Reference<Container> &objects)
 
 // Frames, pictures, objects or drawings: what the Word format places as the
 // page is laid out. Each of them stands on the document's draw page.
-bool hasFrames(const Reference<css::lang::XComponent> &doc)
+Reference<css::container::XElementAccess> drawPageOf(const Reference<css::lang::XComponent> &doc)
 {
     // Marked outdated for drawings of many pages; a text document has one,
     // and only this gives it.
 #pragma GCC diagnostic push
 #pragma GCC diagnostic ignored "-Wdeprecated-declarations"
-    return !none(Reference<css::drawing::XDrawPageSupplier>(doc, UNO_QUERY_THROW)->getDrawPage());
+    return Reference<css::container::XElementAccess>(
+        Reference<css::drawing::XDrawPageSupplier>(doc, UNO_QUERY_THROW)->getDrawPage(), UNO_QUERY_THROW);
 #pragma GCC diagnostic pop
 }
 
@@ -708,7 +742,11 @@ struct OpenCopy
 {
     WordApp::PageCopies::Run run;
     PagesCopy copy;
+    // What each page asks of the copy, asked for once.
     Reference<css::document::XUndoManager> undo;
+    Reference<css::frame::XStorable> storable;
+    Reference<css::container::XEnumerationAccess> parts;
+    Reference<css::container::XElementAccess> drawPage; // its frames, pictures, objects and drawings
     sal_Int32 textLength = 0; // of the whole run, to see each cut undone
     // The pages the copy is cut down to now, with its text length then; none
     // while it holds the whole run.
@@ -751,6 +789,9 @@ OpenCopy &keepOpen(PageMap &map, std::shared_ptr<OpenCopy> open, const Reference
     open->run = run;
     open->copy = pagesCopy(doc, body, tableFirst(map, run.first));
     open->undo = Reference<css::document::XUndoManagerSupplier>(doc, UNO_QUERY_THROW)->getUndoManager();
+    open->storable.set(doc, UNO_QUERY_THROW);
+    open->parts.set(body, UNO_QUERY_THROW);
+    open->drawPage = drawPageOf(doc);
     // Marking and cutting the office's own document was not to be undone.
     if (open->undo->isLocked())
         open->undo->unlock();
@@ -828,10 +869,9 @@ bool writePage(PageMap &map, OpenCopy &open, size_t n, const QString &path)
 {
     const PageMap::Page &on = pageOf(map, static_cast<int>(n));
     const PagesCopy &copy = open.copy;
-    const Reference<css::lang::XComponent> &cut = copy.doc;
     const Reference<css::text::XText> &body = copy.body;
     open.undo->enterUndoContext("page");
-    Reference<css::text::XTextCursor> end = cutToPages(copy, n, n, map.pages.size());
+    Reference<css::text::XTextCursor> end = cutToPage(copy, n, map.pages.size());
     if (end.is()) {
         // What is left of the cut is the empty paragraph before the next
         // page. After a paragraph it goes; after a table, where the body
@@ -843,18 +883,13 @@ bool writePage(PageMap &map, OpenCopy &open, size_t n, const QString &path)
             end->setString(OUString());
         }
     }
-    // The marks go: none of them is the document's own.
-    for (size_t k : {n, n + 1})
-        if (const Reference<css::text::XTextContent> mark = markOf(copy, k); mark.is())
-            mark->dispose();
     // The page's first part loses its manual page break. Before it the empty
     // paragraph left of the cut stays, hidden, and starts the page's own
     // style, with its header and footer: taking it out would take the
     // pictures anchored at the start of the page along. Before a table it
     // goes: the table keeps the page style it has, and starting on another
     // one would put it on a page of its own.
-    Reference<css::container::XEnumeration> parts
-        = Reference<css::container::XEnumerationAccess>(body, UNO_QUERY_THROW)->createEnumeration();
+    Reference<css::container::XEnumeration> parts = open.parts->createEnumeration();
     Reference<css::text::XTextContent> first(parts->nextElement(), UNO_QUERY_THROW);
     if (n > 1) {
         const Reference<css::text::XTextContent> seam = first;
@@ -863,16 +898,19 @@ bool writePage(PageMap &map, OpenCopy &open, size_t n, const QString &path)
             seam->dispose();
         } else {
             hideSeam(seam, on.style);
-            setAll(first, {{"PageDescName", Any(OUString())}});
+            setAll(Reference<css::beans::XMultiPropertySet>(first, UNO_QUERY_THROW),
+                   {{"BreakType", Any(css::style::BreakType_NONE)}, {"PageDescName", Any(OUString())}});
+            first.clear();
         }
     }
-    setAll(first, {{"BreakType", Any(css::style::BreakType_NONE)}});
+    if (first.is())
+        setAll(first, {{"BreakType", Any(css::style::BreakType_NONE)}});
     open.undo->leaveUndoContext();
-    if (!hasFrames(cut) && isEmpty(cut, body))
+    if (none(open.drawPage) && isEmpty(copy.doc, body))
         throw OfficeError(QStringLiteral("Страница %1 оказалась пустой").arg(n));
     // Written from a copy with a view, frames stand where the page had them:
     // the Word format places them as the page is laid out.
-    storeAsWord97(cut, path);
+    storeAsWord97(open.storable, path);
     open.undo->undo();
     return body->getString().getLength() == (open.block ? open.blockLength : open.textLength);
 }

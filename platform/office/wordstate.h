@@ -8,6 +8,7 @@
 #include "platform/office/wordapp.h"
 
 #include <com/sun/star/beans/XPropertySet.hpp>
+#include <com/sun/star/frame/XStorable.hpp>
 #include <com/sun/star/lang/XComponent.hpp>
 #include <com/sun/star/table/XCellRange.hpp>
 #include <com/sun/star/table/XTableRows.hpp>
@@ -133,6 +134,7 @@ void flushTable(Table &tb);
 // it is given, taking the name only once the document is whole.
 void writeWhole(const QString &path, const std::function<void(const QString &part)> &write);
 void storeAsWord97(const Reference<css::lang::XComponent> &component, const QString &path);
+void storeAsWord97(const Reference<css::frame::XStorable> &document, const QString &path);
 
 } // namespace WordState
 
