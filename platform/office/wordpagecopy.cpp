@@ -489,20 +489,16 @@ Reference<css::text::XTextCursor> cutFrom(const Reference<css::text::XText> &bod
 // A copy of pages first..last cut from a marked copy: what comes before the
 // first page's mark and from the mark after the last page on goes, and the
 // marks of the pages kept stay.
-Reference<css::text::XTextCursor> cutToPages(const PagesCopy &copy, size_t first, size_t last, size_t pages)
+void cutToPages(const PagesCopy &copy, size_t first, size_t last, size_t pages)
 {
     // A mark at the edge of a copy may have gone with the cut that made it:
     // that side is cut already, and the empty paragraph left of it is there.
-    Reference<css::text::XTextCursor> end;
-    if (last < pages) {
-        const Reference<css::text::XTextContent> next = markOf(copy, last + 1);
-        end = next.is() ? cutFrom(copy.body, next->getAnchor())
-                        : copy.body->createTextCursorByRange(copy.body->getEnd());
-    }
+    if (last < pages)
+        if (const Reference<css::text::XTextContent> next = markOf(copy, last + 1); next.is())
+            cutFrom(copy.body, next->getAnchor());
     if (first > 1)
         if (const Reference<css::text::XTextContent> mark = markOf(copy, first); mark.is())
             cutBefore(copy, mark->getAnchor());
-    return end;
 }
 
 // The mark's place, the mark itself gone.
@@ -937,19 +933,23 @@ void WordApp::Document::savePage(int page, const QString &path)
                 // source has is asked of it only in copies that did not
                 // change it. A style's change leaves nothing to undo: the
                 // copy is first made whole again.
-                Reference<css::beans::XPropertySet> restyle;
-                if (laterPage(map, n) && !open->shared.count(map.pages[n - 1].style))
-                    restyle = styleToShowAsLaterPage(open->copy.doc, map.pages[n - 1].style, map.firstShared);
+                const OUString &style = map.pages[n - 1].style;
+                const auto toRestyle = [&]() -> Reference<css::beans::XPropertySet> {
+                    if (!laterPage(map, n) || open->shared.count(style))
+                        return {};
+                    return styleToShowAsLaterPage(open->copy.doc, style, map.firstShared);
+                };
+                Reference<css::beans::XPropertySet> restyle = toRestyle();
                 if (open->block && (restyle.is() || page < open->block->first || page > open->block->last)
                     && !leaveBlock(*open)) {
+                    // A copy read afresh has the source's styles again.
                     map.open.reset();
                     open = &openCopyWith(office, doc, map, page);
-                    if (restyle.is())
-                        restyle = styleToShowAsLaterPage(open->copy.doc, map.pages[n - 1].style, map.firstShared);
+                    restyle = toRestyle();
                 }
                 if (restyle.is()) {
                     restyle->setPropertyValue("FirstIsShared", Any(true));
-                    open->shared.insert(map.pages[n - 1].style);
+                    open->shared.insert(style);
                 }
                 if (!open->block)
                     enterBlock(map, *open, n);
