@@ -25,6 +25,11 @@ namespace {
 
 constexpr int startLimitMs = 30000;
 constexpr int endLimitMs = 5000;
+// An office that has agreed to end has closed every document and written
+// all of ours; it leaves within a tenth of a second, but once in some twenty
+// ends it lingered two seconds more over its own leaving. It is not waited
+// for that long.
+constexpr int leaveLimitMs = 1000;
 
 // soffice.bin's exit code after it has set up a brand-new profile and wants
 // to be started again.
@@ -222,10 +227,11 @@ void Office::Impl::end() noexcept
         return;
     const bool alive = desktop.is() && running();
     ended = true;
+    bool agreed = false;
     if (alive) {
         arm(endLimitMs);
         try {
-            desktop->terminate();
+            agreed = desktop->terminate();
         } catch (const css::uno::Exception &) {
             // It may die before it answers: the wait below settles it.
         }
@@ -235,7 +241,7 @@ void Office::Impl::end() noexcept
     services.clear();
     remote.clear();
     if (process && process->state() != QProcess::NotRunning) {
-        if (!process->waitForFinished(endLimitMs)) {
+        if (!process->waitForFinished(agreed ? leaveLimitMs : endLimitMs)) {
             process->kill();
             process->waitForFinished(endLimitMs);
         }
