@@ -164,7 +164,8 @@ constexpr int MaxSplitOffices = 4;
 // Parts of the document one office places on their pages at a time.
 constexpr int PartsPerSlice = 16;
 // Questions left in a run for a second office to help with it: reading the
-// run's copy costs it about as much as writing two.
+// run's copy costs it about as much as writing two pages of a run of ten,
+// four or five of a run of thirty.
 constexpr int MinQuestionsToShare = 4;
 
 // The pages of one split, shared by the offices of its team, and what they

@@ -486,43 +486,33 @@ Reference<css::text::XTextCursor> cutFrom(const Reference<css::text::XText> &bod
     return cut;
 }
 
+enum class Marks { Stay, Go };
+
 // A copy of pages first..last cut from a marked copy: what comes before the
-// first page's mark and from the mark after the last page on goes, and the
-// marks of the pages kept stay.
-void cutToPages(const PagesCopy &copy, size_t first, size_t last, size_t pages)
+// first page's mark and from the mark after the last page on goes. The marks
+// of the pages kept stay; the two at the cuts go too when a page is written,
+// none of them being the document's own. The cursor where the text after
+// the pages was cut away, none after the document's last page.
+Reference<css::text::XTextCursor> cutToPages(const PagesCopy &copy, size_t first, size_t last, size_t pages,
+                                             Marks marks = Marks::Stay)
 {
+    const auto placeOf = [&](const Reference<css::text::XTextContent> &mark) {
+        Reference<css::text::XTextRange> at = mark->getAnchor();
+        if (marks == Marks::Go)
+            mark->dispose();
+        return at;
+    };
     // A mark at the edge of a copy may have gone with the cut that made it:
     // that side is cut already, and the empty paragraph left of it is there.
-    if (last < pages)
-        if (const Reference<css::text::XTextContent> next = markOf(copy, last + 1); next.is())
-            cutFrom(copy.body, next->getAnchor());
-    if (first > 1)
-        if (const Reference<css::text::XTextContent> mark = markOf(copy, first); mark.is())
-            cutBefore(copy, mark->getAnchor());
-}
-
-// The mark's place, the mark itself gone.
-Reference<css::text::XTextRange> takeMark(const Reference<css::text::XTextContent> &mark)
-{
-    Reference<css::text::XTextRange> at = mark->getAnchor();
-    mark->dispose();
-    return at;
-}
-
-// Page n cut from a marked copy of pages, as cutToPages() cuts it; the marks
-// of the page and of the next go too, none of them being the document's
-// own.
-Reference<css::text::XTextCursor> cutToPage(const PagesCopy &copy, size_t n, size_t pages)
-{
     Reference<css::text::XTextCursor> end;
-    if (n < pages) {
-        const Reference<css::text::XTextContent> next = markOf(copy, n + 1);
-        end = next.is() ? cutFrom(copy.body, takeMark(next))
+    if (last < pages) {
+        const Reference<css::text::XTextContent> next = markOf(copy, last + 1);
+        end = next.is() ? cutFrom(copy.body, placeOf(next))
                         : copy.body->createTextCursorByRange(copy.body->getEnd());
     }
-    if (n > 1)
-        if (const Reference<css::text::XTextContent> mark = markOf(copy, n); mark.is())
-            cutBefore(copy, takeMark(mark));
+    if (first > 1)
+        if (const Reference<css::text::XTextContent> mark = markOf(copy, first); mark.is())
+            cutBefore(copy, placeOf(mark));
     return end;
 }
 
@@ -859,6 +849,39 @@ void enterBlock(const PageMap &map, OpenCopy &open, size_t n)
     open.blockLength = open.copy.body->getString().getLength();
 }
 
+// The office's open copy of the run with page n, ready for the page: its
+// style as the page showed it in the source, and the copy cut down to the
+// block with the page.
+OpenCopy &copyReadyFor(Office::Impl &office, Doc &doc, PageMap &map, size_t n)
+{
+    const int page = static_cast<int>(n);
+    OpenCopy *open = &openCopyWith(office, doc, map, page);
+    // A style this copy changed is not the source's: what the source has is
+    // asked of it only in copies that did not change it. A style's change
+    // leaves nothing to undo: the copy is first made whole again.
+    const OUString &style = map.pages[n - 1].style;
+    const auto toRestyle = [&]() -> Reference<css::beans::XPropertySet> {
+        if (!laterPage(map, n) || open->shared.count(style))
+            return {};
+        return styleToShowAsLaterPage(open->copy.doc, style, map.firstShared);
+    };
+    Reference<css::beans::XPropertySet> restyle = toRestyle();
+    if (open->block && (restyle.is() || page < open->block->first || page > open->block->last)
+        && !leaveBlock(*open)) {
+        // A copy read afresh has the source's styles again.
+        map.open.reset();
+        open = &openCopyWith(office, doc, map, page);
+        restyle = toRestyle();
+    }
+    if (restyle.is()) {
+        restyle->setPropertyValue("FirstIsShared", Any(true));
+        open->shared.insert(style);
+    }
+    if (!open->block)
+        enterBlock(map, *open, n);
+    return *open;
+}
+
 // Page n cut from the open copy of its run and written at path; whether the
 // copy is as whole again afterwards as before.
 bool writePage(PageMap &map, OpenCopy &open, size_t n, const QString &path)
@@ -867,7 +890,7 @@ bool writePage(PageMap &map, OpenCopy &open, size_t n, const QString &path)
     const PagesCopy &copy = open.copy;
     const Reference<css::text::XText> &body = copy.body;
     open.undo->enterUndoContext("page");
-    Reference<css::text::XTextCursor> end = cutToPage(copy, n, map.pages.size());
+    Reference<css::text::XTextCursor> end = cutToPages(copy, n, n, map.pages.size(), Marks::Go);
     if (end.is()) {
         // What is left of the cut is the empty paragraph before the next
         // page. After a paragraph it goes; after a table, where the body
@@ -887,19 +910,18 @@ bool writePage(PageMap &map, OpenCopy &open, size_t n, const QString &path)
     // one would put it on a page of its own.
     Reference<css::container::XEnumeration> parts = open.parts->createEnumeration();
     Reference<css::text::XTextContent> first(parts->nextElement(), UNO_QUERY_THROW);
+    const bool afterSeam = n > 1 && !on.parts.front().table;
     if (n > 1) {
         const Reference<css::text::XTextContent> seam = first;
         first.set(parts->nextElement(), UNO_QUERY_THROW);
-        if (on.parts.front().table) {
-            seam->dispose();
-        } else {
+        if (afterSeam)
             hideSeam(seam, on.style);
-            setAll(Reference<css::beans::XMultiPropertySet>(first, UNO_QUERY_THROW),
-                   {{"BreakType", Any(css::style::BreakType_NONE)}, {"PageDescName", Any(OUString())}});
-            first.clear();
-        }
+        else
+            seam->dispose();
     }
-    if (first.is())
+    if (afterSeam)
+        setAll(first, {{"BreakType", Any(css::style::BreakType_NONE)}, {"PageDescName", Any(OUString())}});
+    else
         setAll(first, {{"BreakType", Any(css::style::BreakType_NONE)}});
     open.undo->leaveUndoContext();
     if (none(open.drawPage) && isEmpty(copy.doc, body))
@@ -924,36 +946,10 @@ void WordApp::Document::savePage(int page, const QString &path)
             if (!map.layoutSettings.hasElements())
                 map.layoutSettings = Reference<css::beans::XMultiPropertySet>(settingsOf(doc.component), UNO_QUERY_THROW)
                                          ->getPropertyValues(layoutSettingNames());
-            Office::Impl &office = d->office.impl();
             const size_t n = size_t(page);
-            OpenCopy *open = &openCopyWith(office, doc, map, page);
             bool whole = false;
             try {
-                // A style this copy changed is not the source's: what the
-                // source has is asked of it only in copies that did not
-                // change it. A style's change leaves nothing to undo: the
-                // copy is first made whole again.
-                const OUString &style = map.pages[n - 1].style;
-                const auto toRestyle = [&]() -> Reference<css::beans::XPropertySet> {
-                    if (!laterPage(map, n) || open->shared.count(style))
-                        return {};
-                    return styleToShowAsLaterPage(open->copy.doc, style, map.firstShared);
-                };
-                Reference<css::beans::XPropertySet> restyle = toRestyle();
-                if (open->block && (restyle.is() || page < open->block->first || page > open->block->last)
-                    && !leaveBlock(*open)) {
-                    // A copy read afresh has the source's styles again.
-                    map.open.reset();
-                    open = &openCopyWith(office, doc, map, page);
-                    restyle = toRestyle();
-                }
-                if (restyle.is()) {
-                    restyle->setPropertyValue("FirstIsShared", Any(true));
-                    open->shared.insert(style);
-                }
-                if (!open->block)
-                    enterBlock(map, *open, n);
-                whole = writePage(map, *open, n, part);
+                whole = writePage(map, copyReadyFor(d->office.impl(), doc, map, n), n, part);
             } catch (...) {
                 map.open.reset();
                 throw;
