@@ -167,6 +167,9 @@ constexpr int PartsPerSlice = 16;
 // run's copy costs it about as much as writing two pages of a run of ten,
 // four or five of a run of thirty.
 constexpr int MinQuestionsToShare = 4;
+// How long the offices with the document open wait for the others to open
+// it before they share out its pages.
+constexpr std::chrono::milliseconds LateOfficeWait(150);
 
 // The pages of one split, shared by the offices of its team, and what they
 // did, reported to the events one at a time. The team hands out the runs
@@ -199,6 +202,8 @@ public:
         }
         if (parts == m_partCount && !m_team.stopping())
             WordApp::expectHolder(*m_copies);
+        ++m_joined;
+        m_allJoined.notify_all();
     }
     std::optional<std::pair<int, int>> takeParts(int parts)
     {
@@ -231,6 +236,21 @@ public:
     }
     // The copies of pages that the offices with the places above cut from.
     const std::shared_ptr<WordApp::PageCopies> &pageCopies() const { return m_copies; }
+
+    // The document's pages are shared out in sections among the offices
+    // that have it open when its questions are found. The last office to
+    // open it often comes a tenth of a second after the others. Without it,
+    // the others each take a third of the pages, and two of them first read
+    // a copy of theirs, which costs them more than the wait. An office that
+    // comes later than LateOfficeWait is not waited for.
+    void awaitLateOffices()
+    {
+        std::unique_lock lock(m_mutex);
+        if (!m_lateDeadline)
+            m_lateDeadline = std::chrono::steady_clock::now() + LateOfficeWait;
+        m_allJoined.wait_until(lock, *m_lateDeadline,
+                               [&] { return m_joined >= m_team.size() || m_team.stopping(); });
+    }
 
     // Whether the document's questions are still to be found (each office
     // would find the same).
@@ -357,6 +377,9 @@ private:
     int m_begun = 0; // the last question begun
     const double m_step;
     int m_percent = 0;
+    int m_joined = 0; // offices that have the document open and counted its parts
+    std::condition_variable m_allJoined;
+    std::optional<std::chrono::steady_clock::time_point> m_lateDeadline;
     int m_partCount = -1; // not yet counted
     int m_nextPart = 0;
     int m_placedParts = 0;
@@ -380,6 +403,7 @@ Result<> findQuestions(WordApp::Document &document, PageSharing &share, int aske
         pages.push_back(page);
         lengths.push_back(document.pageLength(page));
     }
+    share.awaitLateOffices();
     return share.counted(pages, blank, lengths, count, path);
 }
 

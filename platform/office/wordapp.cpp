@@ -16,9 +16,15 @@
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
+#include <QStorageInfo>
+#include <QTemporaryDir>
 #include <QTemporaryFile>
 
 #include <cstdio>
+#include <memory>
+
+#include <fcntl.h>
+#include <unistd.h>
 
 // The document façade: the application, its documents, their page set-up,
 // saving and printing.
@@ -44,11 +50,44 @@ void closeDocument(const Reference<css::lang::XComponent> &component)
         component->dispose();
 }
 
+namespace {
+
+// A folder in memory for one file the office writes, when the computer has
+// one with room to spare: the office keeps its scratch files for a file
+// beside it, and syncs each of them to the disk, a few a page, each a wait
+// for the disk. None otherwise: the office then writes beside the target.
+std::unique_ptr<QTemporaryDir> memoryFolder()
+{
+    const QString memory = QStringLiteral("/dev/shm");
+    constexpr qint64 roomToSpare = 256 * 1024 * 1024;
+    const QStorageInfo room(memory);
+    if (!room.isValid() || !room.isReady() || room.fileSystemType() != "tmpfs" || room.bytesAvailable() < roomToSpare)
+        return {};
+    auto folder = std::make_unique<QTemporaryDir>(memory + QStringLiteral("/exam-file-XXXXXX"));
+    if (!folder->isValid())
+        return {};
+    return folder;
+}
+
+// A file on the disk before anything relies on it: a disk that is full, or
+// fails, says so here at the latest.
+bool syncedToDisk(const QString &path)
+{
+    const int fd = ::open(QFile::encodeName(path).constData(), O_RDONLY | O_CLOEXEC);
+    const bool synced = fd >= 0 && ::fsync(fd) == 0;
+    if (fd >= 0)
+        ::close(fd);
+    return synced;
+}
+
+} // namespace
+
 // Writes a document at path through write(), which stores it at the place it
-// is given: beside the target under a name of its own, which takes the
-// target's name only once the document is whole. A save that fails, or an
-// office killed while it writes, leaves no half-written file under the name,
-// and an older file of that name stays as it was.
+// is given: in memory, or beside the target under a name of its own, which
+// takes the target's name only once the document is whole and on the disk.
+// A save that fails, or an office killed while it writes, leaves no
+// half-written file under the name, and an older file of that name stays as
+// it was.
 void writeWhole(const QString &path, const std::function<void(const QString &part)> &write)
 {
     const QFileInfo fi(path);
@@ -68,7 +107,16 @@ void writeWhole(const QString &path, const std::function<void(const QString &par
         QString path;
         ~Leftover() { QFile::remove(path); }
     } leftover {part};
-    write(part);
+    if (const std::unique_ptr<QTemporaryDir> memory = memoryFolder()) {
+        const QString written = memory->filePath(fi.fileName());
+        write(written);
+        if (!QFile::copy(written, part))
+            throw OfficeError(QStringLiteral("Файл не записан на диск: ") + QDir::toNativeSeparators(path));
+    } else {
+        write(part);
+    }
+    if (!syncedToDisk(part))
+        throw OfficeError(QStringLiteral("Файл не записан на диск: ") + QDir::toNativeSeparators(path));
     if (::rename(QFile::encodeName(part).constData(), QFile::encodeName(fi.absoluteFilePath()).constData()) != 0)
         throw OfficeError(QStringLiteral("Файл с этим именем не может быть заменён"));
 }
@@ -78,10 +126,14 @@ void storeAsWord97(const Reference<css::lang::XComponent> &component, const QStr
     storeAsWord97(Reference<css::frame::XStorable>(component, UNO_QUERY_THROW), path);
 }
 
+// Stored without the office syncing it to the disk: writeWhole() syncs what
+// it keeps, once.
 void storeAsWord97(const Reference<css::frame::XStorable> &document, const QString &path)
 {
     document->storeToURL(uno::fileUrl(path),
-                         uno::props({{"FilterName", Any(OUString("MS Word 97"))}, {"Overwrite", Any(true)}}));
+                         uno::props({{"FilterName", Any(OUString("MS Word 97"))},
+                                     {"Overwrite", Any(true)},
+                                     {"NoFileSync", Any(true)}}));
 }
 
 } // namespace WordState

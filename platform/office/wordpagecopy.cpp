@@ -360,10 +360,13 @@ OUString pageMark(size_t page)
     return uno::str(QStringLiteral("_PageStart%1").arg(page));
 }
 
+// A copy of pages in the scratch folder, of no use after a crash: the office
+// need not wait for the disk to have it.
 void storeOwn(const Reference<css::lang::XComponent> &doc, const QString &path)
 {
     Reference<css::frame::XStorable>(doc, UNO_QUERY_THROW)
-        ->storeToURL(uno::fileUrl(path), uno::props({{"FilterName", Any(OUString("OpenDocument Text Flat XML"))}}));
+        ->storeToURL(uno::fileUrl(path), uno::props({{"FilterName", Any(OUString("OpenDocument Text Flat XML"))},
+                                                     {"NoFileSync", Any(true)}}));
 }
 
 // A document read without a view, closed whatever happens: with no window
