@@ -26,9 +26,9 @@ namespace {
 constexpr int startLimitMs = 30000;
 constexpr int endLimitMs = 5000;
 // An office that has agreed to end has closed every document and written
-// all of ours; it leaves within a tenth of a second, but once in some twenty
-// ends it lingered two seconds more over its own leaving. It is not waited
-// for that long.
+// all of ours; it leaves within a tenth of a second, but now and then it
+// lingered two seconds more over its own leaving. It is not waited for that
+// long.
 constexpr int leaveLimitMs = 1000;
 
 // soffice.bin's exit code after it has set up a brand-new profile and wants
@@ -237,15 +237,19 @@ void Office::Impl::end() noexcept
         }
         disarm();
     }
-    desktop.clear();
-    services.clear();
-    remote.clear();
+    // Our references to its objects are let go once it is gone. Letting one
+    // go is a message to it, and such messages reaching it while it takes
+    // its end of the connection down now and then kept it waiting there for
+    // two seconds.
     if (process && process->state() != QProcess::NotRunning) {
         if (!process->waitForFinished(agreed ? leaveLimitMs : endLimitMs)) {
             process->kill();
             process->waitForFinished(endLimitMs);
         }
     }
+    desktop.clear();
+    services.clear();
+    remote.clear();
     {
         std::lock_guard lock(mutex);
         stopWatching = true;

@@ -63,7 +63,7 @@ std::unique_ptr<QTemporaryDir> memoryFolder()
     const QStorageInfo room(memory);
     if (!room.isValid() || !room.isReady() || room.fileSystemType() != "tmpfs" || room.bytesAvailable() < roomToSpare)
         return {};
-    auto folder = std::make_unique<QTemporaryDir>(memory + QStringLiteral("/exam-file-XXXXXX"));
+    auto folder = std::make_unique<QTemporaryDir>(memory + QStringLiteral("/exam-file-%1-XXXXXX").arg(::getpid()));
     if (!folder->isValid())
         return {};
     return folder;

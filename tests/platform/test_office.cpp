@@ -22,6 +22,7 @@
 #include <sched.h>
 #include <set>
 #include <thread>
+#include <unistd.h>
 
 namespace {
 
@@ -53,6 +54,13 @@ public:
     }
     QList<qsizetype> officesAtBox;
 };
+
+// What saves of this program keep in memory while the office writes.
+QStringList memoryFolders()
+{
+    return QDir(QStringLiteral("/dev/shm"))
+        .entryList({QStringLiteral("exam-file-%1-*").arg(::getpid())}, QDir::Dirs | QDir::NoDotAndDotDot);
+}
 
 QStringList lockFiles(const QString &dir)
 {
@@ -351,6 +359,7 @@ TEST_F(OfficeBuild, OfficeKilledMidBuildIsCleanedUpAndTheNextBuildSucceeds)
     EXPECT_EQ(boxes.last().text, ResultDocuments::GradeSheet.failureMessage);
     EXPECT_TRUE(buildOffices().isEmpty());
     EXPECT_FALSE(QFileInfo::exists(file));
+    EXPECT_TRUE(memoryFolders().isEmpty()) << "a failed save keeps nothing in memory";
 
     boxes.clear();
     WordBuild second(ResultDocuments::GradeSheet, workPath);
@@ -370,6 +379,9 @@ TEST_F(OfficeBuild, OfficeKilledMidBuildIsCleanedUpAndTheNextBuildSucceeds)
               QStringLiteral("Экзаменационная ведомость №"));
     EXPECT_EQ(lockFiles(dir), QStringList {staleLock}) << "no office of ours leaves a lock file";
     EXPECT_TRUE(buildOffices().isEmpty());
+    EXPECT_TRUE(memoryFolders().isEmpty());
+    EXPECT_EQ(QDir(dir).entryList(QDir::Files | QDir::Hidden), (QStringList {staleLock, QFileInfo(file).fileName()}))
+        << "the sheet is written whole under its name, with nothing beside it";
 }
 
 TEST_F(OfficeBuild, PrintOutSendsTheOpenedSheetToAFile)
