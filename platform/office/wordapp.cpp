@@ -31,6 +31,11 @@
 
 using namespace WordState;
 
+QString WordApp::memoryFolderPrefix()
+{
+    return QStringLiteral("/dev/shm/exam-file-%1-").arg(::getpid());
+}
+
 namespace WordState {
 
 Place bodyPlace(const Reference<css::text::XText> &body, const Reference<css::text::XTextCursor> &cursor)
@@ -58,12 +63,12 @@ namespace {
 // for the disk. None otherwise: the office then writes beside the target.
 std::unique_ptr<QTemporaryDir> memoryFolder()
 {
-    const QString memory = QStringLiteral("/dev/shm");
+    const QString prefix = WordApp::memoryFolderPrefix();
     constexpr qint64 roomToSpare = 256 * 1024 * 1024;
-    const QStorageInfo room(memory);
+    const QStorageInfo room(QFileInfo(prefix).absolutePath());
     if (!room.isValid() || !room.isReady() || room.fileSystemType() != "tmpfs" || room.bytesAvailable() < roomToSpare)
         return {};
-    auto folder = std::make_unique<QTemporaryDir>(memory + QStringLiteral("/exam-file-%1-XXXXXX").arg(::getpid()));
+    auto folder = std::make_unique<QTemporaryDir>(prefix + QStringLiteral("XXXXXX"));
     if (!folder->isValid())
         return {};
     return folder;
@@ -78,6 +83,19 @@ bool syncedToDisk(const QString &path)
     if (fd >= 0)
         ::close(fd);
     return synced;
+}
+
+// The file the office wrote in memory, copied to the name reserved for it
+// beside its target (never over a file that took that name meanwhile) and
+// on the disk.
+bool copiedToDisk(const QString &written, const QString &part)
+{
+    QFile from(written);
+    QFile to(part);
+    if (!from.open(QIODevice::ReadOnly) || !to.open(QIODevice::WriteOnly | QIODevice::NewOnly))
+        return false;
+    const QByteArray bytes = from.readAll();
+    return to.write(bytes) == bytes.size() && to.flush() && ::fsync(to.handle()) == 0;
 }
 
 } // namespace
@@ -107,16 +125,17 @@ void writeWhole(const QString &path, const std::function<void(const QString &par
         QString path;
         ~Leftover() { QFile::remove(path); }
     } leftover {part};
+    bool onDisk = false;
     if (const std::unique_ptr<QTemporaryDir> memory = memoryFolder()) {
         const QString written = memory->filePath(fi.fileName());
         write(written);
-        if (!QFile::copy(written, part))
-            throw OfficeError(QStringLiteral("Файл не записан на диск: ") + QDir::toNativeSeparators(path));
+        onDisk = copiedToDisk(written, part);
     } else {
         write(part);
+        onDisk = syncedToDisk(part);
     }
-    if (!syncedToDisk(part))
-        throw OfficeError(QStringLiteral("Файл не записан на диск: ") + QDir::toNativeSeparators(path));
+    if (!onDisk)
+        throw OfficeError(QStringLiteral("Файл не записан на диск"));
     if (::rename(QFile::encodeName(part).constData(), QFile::encodeName(fi.absoluteFilePath()).constData()) != 0)
         throw OfficeError(QStringLiteral("Файл с этим именем не может быть заменён"));
 }

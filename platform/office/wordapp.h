@@ -43,6 +43,10 @@ public:
     // that savePage() cuts from one copy each: an office that saves the
     // pages of one run in turn reads that copy once for all of them.
     static std::vector<std::pair<int, int>> pageRuns(PageCopies &copies, int pages);
+    // Where the office writes a file of this program first, when there is
+    // room in memory: a folder of its own for each file, named from this,
+    // gone once the file is in its place or has failed.
+    static QString memoryFolderPrefix();
 
     struct Impl;
 

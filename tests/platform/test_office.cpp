@@ -22,7 +22,6 @@
 #include <sched.h>
 #include <set>
 #include <thread>
-#include <unistd.h>
 
 namespace {
 
@@ -58,8 +57,8 @@ public:
 // What saves of this program keep in memory while the office writes.
 QStringList memoryFolders()
 {
-    return QDir(QStringLiteral("/dev/shm"))
-        .entryList({QStringLiteral("exam-file-%1-*").arg(::getpid())}, QDir::Dirs | QDir::NoDotAndDotDot);
+    const QFileInfo prefix(WordApp::memoryFolderPrefix());
+    return QDir(prefix.absolutePath()).entryList({prefix.fileName() + QLatin1Char('*')}, QDir::Dirs | QDir::NoDotAndDotDot);
 }
 
 QStringList lockFiles(const QString &dir)
