@@ -31,6 +31,14 @@
 #include <com/sun/star/text/XTextFrame.hpp>
 #include <com/sun/star/text/XTextTable.hpp>
 #include <com/sun/star/util/XCloseable.hpp>
+#include <com/sun/star/container/XEnumeration.hpp>
+#include <com/sun/star/container/XEnumerationAccess.hpp>
+#include <com/sun/star/container/XIndexAccess.hpp>
+#include <com/sun/star/document/XRedlinesSupplier.hpp>
+#include <com/sun/star/text/XTextEmbeddedObjectsSupplier.hpp>
+#include <com/sun/star/text/XTextTablesSupplier.hpp>
+
+#include <QCryptographicHash>
 
 using DocumentOperations::Outcome;
 
@@ -251,6 +259,14 @@ struct Sample
     bool firstPageHeader = false; // the first page has a header of its own, the others another
     bool drawing = false; // a drawing beside each question, each at a place of its own
     bool empty = false; // no question at all
+    // A document of tests/data/split, made by hand as flat XML, in place of
+    // a made one: the office writes it as Word 97 first, unless its shape
+    // is one the Word format of the office cannot keep.
+    const char *fixture = nullptr;
+    bool asWritten = false;
+    bool trackedChanges = false; // changes recorded: one added on page 2, one removed on page 3
+    bool embedded = false; // an object embedded in question 2
+    bool tableAcross = false; // one table over every page, its heading row repeated, a question a page
 };
 
 QString hiddenLine(int page, int line)
@@ -439,8 +455,10 @@ void makeSample(Office &office, const QString &path, const Sample &sample)
 
 // The question of a document: its first non-empty paragraph, or in a box
 // the first line of its first table's first cell.
-QString questionText(const ProbedDocument &doc, bool boxed)
+QString questionText(const ProbedDocument &doc, bool boxed, bool tableAcross = false)
 {
+    if (tableAcross && !doc.tables.empty())
+        return doc.tables.front().cells.value(1).value(0);
     if (!boxed || doc.tables.empty())
         return firstText(doc);
     return doc.tables.front().cells.value(0).value(0).section(QRegularExpression(QStringLiteral("[\r\n]")), 0, 0);
@@ -458,6 +476,102 @@ bool hasParagraph(const ProbedDocument &doc, const QString &text)
     return paragraph(doc, text) != nullptr;
 }
 
+using css::uno::Any;
+
+// A document read by the office for what the probe does not tell.
+template<class F> auto readDocument(const QString &path, F &&look)
+{
+    Office::Impl &d = Reader::get().impl();
+    return d.call([&] {
+        Reference<css::frame::XComponentLoader> loader(d.desktop, UNO_QUERY_THROW);
+        Reference<css::lang::XComponent> doc = loader->loadComponentFromURL(
+            uno::fileUrl(path), "_blank", 0, uno::props({{"Hidden", Any(true)}, {"ReadOnly", Any(true)}}));
+        if (!doc.is())
+            throw OfficeError(QStringLiteral("cannot open ") + path);
+        struct Closer
+        {
+            Reference<css::lang::XComponent> doc;
+            ~Closer() { Reference<css::util::XCloseable>(doc, UNO_QUERY_THROW)->close(true); }
+        } closer {doc};
+        return look(doc);
+    });
+}
+
+// The kinds of the changes a document records ("Insert", "Delete"), in order.
+QStringList recordedChanges(const QString &path)
+{
+    return readDocument(path, [](const Reference<css::lang::XComponent> &doc) {
+        QStringList kinds;
+        Reference<css::container::XEnumeration> changes
+            = Reference<css::document::XRedlinesSupplier>(doc, UNO_QUERY_THROW)->getRedlines()->createEnumeration();
+        while (changes->hasMoreElements()) {
+            rtl::OUString kind;
+            Reference<css::beans::XPropertySet>(changes->nextElement(), UNO_QUERY_THROW)->getPropertyValue("RedlineType")
+                >>= kind;
+            kinds << uno::qstr(kind);
+        }
+        return kinds;
+    });
+}
+
+int embeddedObjects(const QString &path)
+{
+    return readDocument(path, [](const Reference<css::lang::XComponent> &doc) {
+        return int(Reference<css::container::XIndexAccess>(
+                       Reference<css::text::XTextEmbeddedObjectsSupplier>(doc, UNO_QUERY_THROW)->getEmbeddedObjects(),
+                       UNO_QUERY_THROW)
+                       ->getCount());
+    });
+}
+
+// Whether the first table of a document repeats its heading row on every
+// page it runs over.
+bool repeatsHeading(const QString &path)
+{
+    return readDocument(path, [](const Reference<css::lang::XComponent> &doc) {
+        Reference<css::container::XIndexAccess> tables(
+            Reference<css::text::XTextTablesSupplier>(doc, UNO_QUERY_THROW)->getTextTables(), UNO_QUERY_THROW);
+        bool repeats = false;
+        sal_Int32 rows = 0;
+        Reference<css::beans::XPropertySet> table(tables->getByIndex(0), UNO_QUERY_THROW);
+        table->getPropertyValue("RepeatHeadline") >>= repeats;
+        table->getPropertyValue("HeaderRowCount") >>= rows;
+        return repeats && rows == 1;
+    });
+}
+
+// A hand-made document of tests/data/split at path: as the office writes it
+// in the Word format, or as it was written.
+void makeFromFixture(const QString &path, const Sample &sample)
+{
+    const QString fixture = sourcePath(QStringLiteral("tests/data/split/%1.fodt").arg(QString::fromLatin1(sample.fixture)));
+    if (sample.asWritten) {
+        ASSERT_TRUE(QFile::copy(fixture, path));
+        return;
+    }
+    Office::Impl &d = Reader::get().impl();
+    d.call([&] {
+        Reference<css::frame::XComponentLoader> loader(d.desktop, UNO_QUERY_THROW);
+        Reference<css::lang::XComponent> doc
+            = loader->loadComponentFromURL(uno::fileUrl(fixture), "_blank", 0, uno::props({{"Hidden", Any(true)}}));
+        struct Closer
+        {
+            Reference<css::lang::XComponent> doc;
+            ~Closer() { Reference<css::util::XCloseable>(doc, UNO_QUERY_THROW)->close(true); }
+        } closer {doc};
+        Reference<css::frame::XStorable>(doc, UNO_QUERY_THROW)
+            ->storeToURL(uno::fileUrl(path), uno::props({{"FilterName", Any(rtl::OUString("MS Word 97"))}}));
+    });
+}
+
+QByteArray digestOf(const QString &path)
+{
+    QFile file(path);
+    if (!file.open(QIODevice::ReadOnly))
+        return {};
+    return QCryptographicHash::hash(file.readAll(), QCryptographicHash::Sha256);
+}
+
 class SplitOfAMadeDocument : public ::testing::TestWithParam<Sample>
 {
 protected:
@@ -472,8 +586,16 @@ protected:
 TEST_P(SplitOfAMadeDocument, GivesEachQuestionAsAOnePageFileAsItLookedInTheSource)
 {
     const Sample &sample = GetParam();
-    const QString source = folder.path(QStringLiteral("Вопросы.doc"));
-    makeSample(Reader::get(), source, sample);
+    const QString source
+        = folder.path(sample.asWritten ? QStringLiteral("Вопросы.fodt") : QStringLiteral("Вопросы.doc"));
+    if (sample.fixture)
+        makeFromFixture(source, sample);
+    else
+        makeSample(Reader::get(), source, sample);
+    const QByteArray before = digestOf(source);
+    if (sample.trackedChanges) {
+        ASSERT_EQ(recordedChanges(source), (QStringList {QStringLiteral("Insert"), QStringLiteral("Delete")}));
+    }
     const ProbedDocument whole = probeDocument(Reader::get(), source);
     ASSERT_EQ(whole.pages, sample.empty ? 1 : sample.pages + (sample.blankAfter > 0 ? 1 : 0) + (sample.longAt > 0 ? 1 : 0));
 
@@ -490,6 +612,7 @@ TEST_P(SplitOfAMadeDocument, GivesEachQuestionAsAOnePageFileAsItLookedInTheSourc
         return;
     }
     ASSERT_EQ(out.kind, Outcome::Done) << out.error.toStdString();
+    EXPECT_EQ(digestOf(source), before);
     EXPECT_EQ(out.written, sample.pages);
     EXPECT_EQ(out.blankPages, sample.blankAfter > 0 ? std::vector<int> {sample.blankAfter + 1} : std::vector<int> {});
     EXPECT_EQ(out.longQuestions, sample.longAt > 0 ? std::vector<int> {sample.longAt} : std::vector<int> {});
@@ -497,7 +620,7 @@ TEST_P(SplitOfAMadeDocument, GivesEachQuestionAsAOnePageFileAsItLookedInTheSourc
     for (int i = 1; i <= sample.pages; ++i) {
         const ProbedDocument page = probeDocument(Reader::get(), folder.path(QStringLiteral("%1.doc").arg(i)));
         EXPECT_EQ(page.pages, i == sample.longAt ? 2 : 1) << i;
-        EXPECT_EQ(questionText(page, sample.boxed), QStringLiteral("Вопрос %1").arg(i)) << i;
+        EXPECT_EQ(questionText(page, sample.boxed, sample.tableAcross), QStringLiteral("Вопрос %1").arg(i)) << i;
         EXPECT_EQ(page.pageWidth, whole.pageWidth) << i;
         EXPECT_EQ(page.pageHeight, whole.pageHeight) << i;
         EXPECT_EQ(page.landscape, whole.landscape) << i;
@@ -523,12 +646,28 @@ TEST_P(SplitOfAMadeDocument, GivesEachQuestionAsAOnePageFileAsItLookedInTheSourc
             ASSERT_EQ(page.tables.size(), 1u) << i;
             EXPECT_TRUE(page.tables[0].cells[0][0].contains(QStringLiteral("Ответ %1.1").arg(i))) << i;
         }
+        if (sample.tableAcross) {
+            // The page's rows, under the heading row.
+            ASSERT_EQ(page.tables.size(), 1u) << i;
+            EXPECT_EQ(page.tables[0].rows, 7) << i;
+            EXPECT_EQ(page.tables[0].cells.value(0), (QStringList {QStringLiteral("Время"), QStringLiteral("Задание")})) << i;
+            EXPECT_EQ(page.tables[0].cells.value(6).value(1), QStringLiteral("Ответ %1.5").arg(i)) << i;
+            EXPECT_TRUE(repeatsHeading(folder.path(QStringLiteral("%1.doc").arg(i)))) << i;
+        }
+        if (sample.trackedChanges) {
+            // The source's own changes, and none of the cuts.
+            const QStringList own[] = {{}, {QStringLiteral("Insert")}, {QStringLiteral("Delete")}};
+            EXPECT_EQ(recordedChanges(folder.path(QStringLiteral("%1.doc").arg(i))), own[i - 1]) << i;
+        }
+        if (sample.embedded) {
+            EXPECT_EQ(embeddedObjects(folder.path(QStringLiteral("%1.doc").arg(i))), i == 2 ? 1 : 0) << i;
+        }
         for (int line = 1; line <= sample.hiddenLines; ++line)
             EXPECT_TRUE(hasParagraph(page, hiddenLine(i, line))) << i << " " << line;
         if (i == sample.longAt) {
             EXPECT_TRUE(hasParagraph(page, longLine(i, LongQuestionLines))) << i;
         }
-        if (!sample.boxed && !sample.tableBeforeBreak) {
+        if (!sample.boxed && !sample.tableBeforeBreak && !sample.tableAcross) {
             EXPECT_TRUE(hasParagraph(page, QStringLiteral("Ответы к вопросу %1").arg(i))) << i;
         }
         if (sample.hiddenNoteLast) {
@@ -577,7 +716,17 @@ INSTANTIATE_TEST_SUITE_P(
                       Sample {.name = "QuestionRunningOntoTheNextPage", .pages = 3, .longAt = 2},
                       Sample {.name = "BoxedQuestionsOneRunningOn", .pages = 3, .boxed = true, .hiddenNoteLast = true,
                               .longAt = 1},
-                      Sample {.name = "EmptyDocument", .pages = 0, .empty = true}),
+                      Sample {.name = "EmptyDocument", .pages = 0, .empty = true},
+                      Sample {.name = "ChangesRecorded", .pages = 3, .fixture = "tracked-changes", .trackedChanges = true},
+                      Sample {.name = "EmbeddedObject", .pages = 3, .fixture = "embedded-object", .embedded = true},
+                      // Each page's table follows the one of the page
+                      // before: the Word format of the office would join
+                      // them into one without their page breaks.
+                      Sample {.name = "TableContinuingOverTwoPageBreaks", .pages = 3, .fixture = "table-across-pages",
+                              .asWritten = true, .tableAcross = true},
+                      Sample {.name = "PageOfNoBreakSpaces", .pages = 3, .blankAfter = 2, .fixture = "nbsp-page"},
+                      Sample {.name = "PageOfEmptyOneCellTables", .pages = 3, .blankAfter = 1,
+                              .fixture = "empty-tables-page"}),
     [](const auto &info) { return std::string(info.param.name); });
 
 // A file of no bytes is no document to split: the split says so and
