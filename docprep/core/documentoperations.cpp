@@ -540,7 +540,8 @@ QString splitReport(const DocumentOperations::Outcome &outcome, int asked)
             + QStringLiteral(" занимают больше одной страницы документа; после каждого из них нумерация файлов "
                              "продолжается со следующего вопроса.");
     if (!outcome.blankPages.empty())
-        text += QStringLiteral("\r\nСтраницы документа, на которых только пустые абзацы, пропущены: ")
+        text += QStringLiteral("\r\nСтраницы документа без текста (только пробелы, пустые абзацы или пустые "
+                               "таблицы) пропущены: ")
             + joined(outcome.blankPages) + QLatin1Char('.');
     return text;
 }

@@ -19,6 +19,7 @@
 #include <com/sun/star/style/XStyleFamiliesSupplier.hpp>
 #include <com/sun/star/text/ControlCharacter.hpp>
 #include <com/sun/star/text/XBookmarksSupplier.hpp>
+#include <com/sun/star/text/XRelativeTextContentInsert.hpp>
 #include <com/sun/star/text/XTextContent.hpp>
 #include <com/sun/star/text/XTextDocument.hpp>
 #include <com/sun/star/text/XTextTablesSupplier.hpp>
@@ -535,20 +536,26 @@ void storeRun(const PagesCopy &copy, WordApp::PageCopies::Run run, size_t pages,
 // body, or the pictures and frames anchored in a paragraph, along with it.
 void markSection(Doc &doc, const PageMap &map, WordApp::PageCopies::Run section, const QString &path)
 {
-    // A table right after a table of the page before leaves no place to
-    // cut between them; found before any page is written.
-    for (size_t page = 2; page <= map.pages.size(); ++page)
-        if (map.pages[page - 1].parts.front().table && map.pages[page - 2].parts.back().table)
-            throw OfficeError(QStringLiteral("Таблица на странице %1 стоит сразу за таблицей предыдущей страницы")
-                                  .arg(page));
+    // A document that records changes shows them, and keeps them; the cuts
+    // are the split's own and are not recorded: each copy would otherwise
+    // hold every page, the others struck through.
+    Reference<css::beans::XPropertySet>(doc.component, UNO_QUERY_THROW)->setPropertyValue("RecordChanges", Any(false));
     // Its pages are found: the document need not be laid out again for
     // each paragraph split, nor its changes recorded to be undone.
     Reference<css::frame::XModel>(doc.component, UNO_QUERY_THROW)->lockControllers();
     Reference<css::document::XUndoManagerSupplier>(doc.component, UNO_QUERY_THROW)->getUndoManager()->lock();
     Reference<css::lang::XMultiServiceFactory> factory(doc.component, UNO_QUERY_THROW);
+    const auto markAt = [&](const Reference<css::text::XTextRange> &seam, size_t page) {
+        Reference<css::text::XTextContent> mark(factory->createInstance("com.sun.star.text.Bookmark"), UNO_QUERY_THROW);
+        Reference<css::container::XNamed>(mark, UNO_QUERY_THROW)->setName(pageMark(page));
+        doc.body->insertTextContent(seam, mark, false);
+    };
+    // Tables that continue one of the page before, with their pages.
+    std::vector<std::pair<Reference<css::uno::XInterface>, size_t>> continued;
     const size_t last = std::min(map.pages.size(), size_t(section.last) + 1);
     for (size_t page = std::max(2, section.first); page <= last; ++page) {
         const PagePart &first = map.pages[page - 1].parts.front();
+        const PagePart &before = map.pages[page - 2].parts.back();
         Reference<css::text::XTextCursor> seam;
         if (!first.table) {
             // The paragraph split at its start: the empty one comes first.
@@ -556,16 +563,44 @@ void markSection(Doc &doc, const PageMap &map, WordApp::PageCopies::Run section,
             doc.body->insertControlCharacter(uno::up<css::text::XTextRange>(seam),
                                              css::text::ControlCharacter::PARAGRAPH_BREAK, false);
             seam->goLeft(1, false);
-        } else {
+        } else if (!before.table) {
             // No place in the body comes before a table but the end of the
             // paragraph before it, which a Word document always has.
-            seam = doc.body->createTextCursorByRange(map.pages[page - 2].parts.back().text->getEnd());
+            seam = doc.body->createTextCursorByRange(before.text->getEnd());
             doc.body->insertControlCharacter(uno::up<css::text::XTextRange>(seam),
                                              css::text::ControlCharacter::PARAGRAPH_BREAK, false);
+        } else {
+            // A table continued over the page break: the page's rows are a
+            // table of their own, right after the rows of the page before.
+            // An empty paragraph put between the two is the place to cut;
+            // only the office's own way of putting one there does it, marked
+            // outdated though it is.
+#pragma GCC diagnostic push
+#pragma GCC diagnostic ignored "-Wdeprecated-declarations"
+            Reference<css::text::XRelativeTextContentInsert>(doc.body, UNO_QUERY_THROW)
+                ->insertTextContentBefore(
+                    Reference<css::text::XTextContent>(factory->createInstance("com.sun.star.text.Paragraph"),
+                                                       UNO_QUERY_THROW),
+                    first.content);
+#pragma GCC diagnostic pop
+            continued.emplace_back(first.content, page);
+            continue;
         }
-        Reference<css::text::XTextContent> mark(factory->createInstance("com.sun.star.text.Bookmark"), UNO_QUERY_THROW);
-        Reference<css::container::XNamed>(mark, UNO_QUERY_THROW)->setName(pageMark(page));
-        doc.body->insertTextContent(uno::up<css::text::XTextRange>(seam), mark, false);
+        markAt(uno::up<css::text::XTextRange>(seam), page);
+    }
+    // The paragraphs put between tables are found in one walk of the body.
+    if (!continued.empty()) {
+        Reference<css::container::XEnumeration> parts
+            = Reference<css::container::XEnumerationAccess>(doc.body, UNO_QUERY_THROW)->createEnumeration();
+        Reference<css::text::XTextRange> previous;
+        while (parts->hasMoreElements()) {
+            const Reference<css::uno::XInterface> part(parts->nextElement(), UNO_QUERY_THROW);
+            const auto found = std::find_if(continued.begin(), continued.end(),
+                                            [&](const auto &table) { return table.first == part; });
+            if (found != continued.end() && previous.is())
+                markAt(previous->getStart(), found->second);
+            previous.set(part, UNO_QUERY);
+        }
     }
     storeRun(pagesCopy(doc.component, doc.body, tableFirst(map, 1)), section, map.pages.size(), path);
 }
@@ -714,7 +749,7 @@ Reference<css::beans::XPropertySet> styleToShowAsLaterPage(const Reference<css::
 // either: no text, no table.
 bool isEmpty(const Reference<css::lang::XComponent> &doc, const Reference<css::text::XText> &body)
 {
-    return body->getString().trim().isEmpty()
+    return isBlankText(body->getString())
         && none(Reference<css::text::XTextTablesSupplier>(doc, UNO_QUERY_THROW)->getTextTables());
 }
 

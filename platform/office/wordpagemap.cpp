@@ -10,6 +10,7 @@
 #include <com/sun/star/style/BreakType.hpp>
 #include <com/sun/star/text/XPageCursor.hpp>
 #include <com/sun/star/text/XTextContent.hpp>
+#include <com/sun/star/text/XTextTable.hpp>
 #include <com/sun/star/text/XTextViewCursor.hpp>
 #include <com/sun/star/text/XTextViewCursorSupplier.hpp>
 
@@ -195,9 +196,43 @@ bool showsSomething(const Reference<css::text::XTextContent> &paragraph)
     return false;
 }
 
+// Whether a text shows nothing but blanks: spaces of any width, no-break
+// spaces and tabs among them, which a trim of spaces leaves.
+bool blankText(const OUString &text)
+{
+    const QString shown = uno::qstr(text);
+    return std::all_of(shown.begin(), shown.end(), [](QChar c) { return c.isSpace(); });
+}
+
+// Whether a table shows nothing: each of its cells holds only blank
+// paragraphs, with nothing anchored or placed in them, or tables as blank.
+bool blankTable(const Reference<css::text::XTextContent> &table)
+{
+    const Reference<css::text::XTextTable> cells(table, UNO_QUERY_THROW);
+    for (const OUString &name : cells->getCellNames()) {
+        const Reference<css::text::XText> cell(cells->getCellByName(name), UNO_QUERY_THROW);
+        if (!blankText(cell->getString()))
+            return false;
+        Reference<css::container::XEnumeration> parts
+            = Reference<css::container::XEnumerationAccess>(cell, UNO_QUERY_THROW)->createEnumeration();
+        while (parts->hasMoreElements()) {
+            const Reference<css::text::XTextContent> part(parts->nextElement(), UNO_QUERY_THROW);
+            const bool nested = !Reference<css::text::XTextRange>(part, UNO_QUERY).is();
+            if (nested ? !blankTable(part) : showsSomething(part))
+                return false;
+        }
+    }
+    return true;
+}
+
 } // namespace
 
 namespace WordState {
+
+bool isBlankText(const OUString &text)
+{
+    return blankText(text);
+}
 
 std::vector<PagePart> &partsOf(Doc &doc)
 {
@@ -246,8 +281,8 @@ bool WordApp::Document::pageIsBlank(int page)
         Doc &doc = d->doc();
         d->flush(doc);
         for (const PagePart &part : pageOf(pageMap(doc), page).parts) {
-            if (part.table || !part.text->getString().trim().isEmpty()
-                || showsSomething(part.content))
+            if (part.table ? !blankTable(part.content)
+                           : !blankText(part.text->getString()) || showsSomething(part.content))
                 return false;
         }
         return true;

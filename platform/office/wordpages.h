@@ -53,6 +53,8 @@ struct PageMap
     css::uno::Sequence<Any> layoutSettings; // the document's, as layoutSettingNames() lists them
 };
 
+// Whether a text shows only blanks (spaces of any kind, tabs).
+bool isBlankText(const OUString &text);
 // The paragraphs and tables of a document's body, in the order of the text.
 std::vector<PagePart> &partsOf(Doc &doc);
 // The document's pages, found on first use.
