@@ -14,6 +14,7 @@
 #include <memory>
 #include <mutex>
 #include <optional>
+#include <set>
 #include <vector>
 
 namespace DocumentOperations {
@@ -76,22 +77,47 @@ QString emptyDocument(const QString &path)
         + QStringLiteral(" нет ни одного вопроса: файлы с вопросами не созданы.");
 }
 
-// Success is told only when it is true: every question has its file, and
-// none of them is empty.
-void checkWritten(Outcome &out, const QDir &folder, int questions)
+// What the examiner can do about a page that gave no file.
+const QString pageAdvice = QStringLiteral(
+    "Остальные файлы записаны под своими номерами. Проверьте, что папка доступна для записи и файлы вопросов не "
+    "открыты в другой программе; исправьте названные страницы документа (или перенесите их вопросы в отдельные "
+    "файлы вручную) и повторите разбиение.");
+
+// What the examiner can do about a document the split cannot take apart.
+const QString documentAdvice = QStringLiteral(
+    "Откройте документ в LibreOffice или Word, сохраните его заново как документ Word 97 и повторите разбиение.");
+
+QString questionNotWritten(int n, int page, const QString &file, const QString &reason)
 {
+    return QStringLiteral("Вопрос %1 (страница %2 документа) не записан в файл %3:\r\n%4")
+        .arg(n)
+        .arg(page)
+        .arg(QDir::toNativeSeparators(file), reason);
+}
+
+// Success is told only when it is true: every question has its file, and
+// the office saw a question in each file it wrote (a page of blanks gives
+// none).
+void checkWritten(Outcome &out, const QDir &folder, const std::vector<int> &pages, const std::set<int> &written,
+                  const QStringList &failures)
+{
+    const int questions = static_cast<int>(pages.size());
     QStringList missing;
     for (int i = 1; i <= questions; ++i) {
-        const QFileInfo file(folder.filePath(QuestionFiles::questionName(i)));
-        if (!file.isFile() || file.size() == 0)
-            missing << QuestionFiles::questionName(i);
+        if (!written.count(i) || !QFileInfo(folder.filePath(QuestionFiles::questionName(i))).isFile())
+            missing << QStringLiteral("%1 (страница %2 документа)")
+                           .arg(QuestionFiles::questionName(i))
+                           .arg(pages[size_t(i - 1)]);
     }
-    if (missing.isEmpty() && out.written == questions)
+    if (missing.isEmpty() && failures.isEmpty() && out.written == questions)
         return;
     out.kind = Outcome::Failed;
     out.error = QStringLiteral("Документ разбит не полностью: записано файлов — %1 из %2.").arg(out.written).arg(questions);
-    if (!missing.isEmpty())
+    if (!failures.isEmpty())
+        out.error += QStringLiteral("\r\n") + failures.join(QStringLiteral("\r\n"));
+    else if (!missing.isEmpty())
         out.error += QStringLiteral("\r\nНе записаны: ") + missing.join(QStringLiteral(", ")) + QLatin1Char('.');
+    out.error += QStringLiteral("\r\n") + pageAdvice;
 }
 
 Outcome failed(Outcome out, const OfficeError &e)
@@ -330,19 +356,29 @@ public:
         std::lock_guard lock(m_mutex);
         return m_questionPages[size_t(n - 1)];
     }
-    int questionCount()
-    {
-        std::lock_guard lock(m_mutex);
-        return static_cast<int>(m_questionPages.size());
-    }
 
-    void written()
+    void written(int n)
     {
         std::lock_guard lock(m_mutex);
+        m_written.insert(n);
         ++m_out.written;
         m_percent = QuestionFiles::nextPercent(m_percent, m_step);
         m_events.progress(m_percent);
     }
+    // A question whose page could not be written: the others are written
+    // still, under their own numbers, and the split then fails naming it.
+    void notWritten(int n, const QString &file, const QString &reason)
+    {
+        std::lock_guard lock(m_mutex);
+        m_failures << questionNotWritten(n, m_questionPages[size_t(n - 1)], file, reason);
+    }
+    // Once the offices are done.
+    void check(const QDir &folder)
+    {
+        std::lock_guard lock(m_mutex);
+        checkWritten(m_out, folder, m_questionPages, m_written, m_failures);
+    }
+
     bool previewWanted()
     {
         std::lock_guard lock(m_mutex);
@@ -375,6 +411,8 @@ private:
     };
     std::vector<QuestionRun> m_questionRuns; // the questions of each run of pages, in order
     int m_begun = 0; // the last question begun
+    std::set<int> m_written; // the questions written, each with its question in it
+    QStringList m_failures; // of the questions not written, in the order they failed
     const double m_step;
     int m_percent = 0;
     int m_joined = 0; // offices that have the document open and counted its parts
@@ -410,9 +448,10 @@ Result<> findQuestions(WordApp::Document &document, PageSharing &share, int aske
 // The document opened in one office of the split, its pages found.
 Result<> findPages(WordApp &wordApp, const QString &path, int asked, PageSharing &share)
 {
-    openDocument(wordApp, path);
     Result<> found;
-    onFile(QStringLiteral("Не удается разбить на страницы документ"), path, [&] {
+    try {
+        openDocument(wordApp, path);
+        onFile(QStringLiteral("Не удается разбить на страницы документ"), path, [&] {
         WordApp::Document &document = wordApp.activeDocument();
         const int parts = document.partCount();
         share.joinPlacing(parts);
@@ -422,7 +461,13 @@ Result<> findPages(WordApp &wordApp, const QString &path, int asked, PageSharing
             document.usePartPlaces(*places, share.pageCopies());
         if (share.counting())
             found = findQuestions(document, share, asked, path);
-    });
+        });
+    } catch (const OfficeError &e) {
+        // An office still running could not take the document as it is.
+        if (!wordApp.isRunning())
+            throw;
+        throw OfficeError(e.text() + QStringLiteral("\r\n") + documentAdvice);
+    }
     return found;
 }
 
@@ -430,9 +475,20 @@ Result<> findPages(WordApp &wordApp, const QString &path, int asked, PageSharing
 void writeQuestion(WordApp &wordApp, const QDir &folder, int i, const QString &previewFolder, PageSharing &share)
 {
     const QString file = folder.filePath(QuestionFiles::questionName(i));
-    onFile(QStringLiteral("Не удается сохранить документ"), file,
-           [&] { wordApp.activeDocument().savePage(share.pageOf(i), file); });
-    share.written();
+    try {
+        wordApp.activeDocument().savePage(share.pageOf(i), file);
+    } catch (const OfficeError &e) {
+        // An office gone takes the split with it; a page it could not write
+        // leaves a gap the split names.
+        if (!wordApp.isRunning())
+            throw OfficeError(questionNotWritten(i, share.pageOf(i), file, e.text()) + QStringLiteral("\r\n")
+                              + QStringLiteral("Разбиение остановлено, файлы вопросов до него записаны. Повторите "
+                                               "разбиение; если страница снова не записывается, исправьте её в "
+                                               "документе."));
+        share.notWritten(i, file, e.text());
+        return;
+    }
+    share.written(i);
     QString preview;
     if (share.previewWanted()) {
         preview = QDir(previewFolder).filePath(QString::number(i) + QStringLiteral(".pdf"));
@@ -476,7 +532,8 @@ Result<> splitShare(OfficeTeam::Member &member, const QString &path, int asked, 
         return failureOf(e);
     } catch (const std::exception &e) {
         return Failure{QStringLiteral("Не удается разбить на страницы документ ") + QDir::toNativeSeparators(path)
-                       + QStringLiteral("\r\n") + QString::fromLocal8Bit(e.what())};
+                       + QStringLiteral("\r\n") + QString::fromLocal8Bit(e.what()) + QStringLiteral("\r\n")
+                       + documentAdvice};
     }
 }
 
@@ -504,7 +561,7 @@ Outcome split(const QString &path, int count, const QString &previewFolder, cons
     } else if (team.stopped()) {
         out.kind = Outcome::Stopped;
     } else {
-        checkWritten(out, QFileInfo(path).absoluteDir(), share.questionCount());
+        share.check(QFileInfo(path).absoluteDir());
     }
     return out;
 }

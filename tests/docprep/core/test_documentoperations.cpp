@@ -7,6 +7,7 @@
 
 #include <QDir>
 #include <QFile>
+#include <QFileInfo>
 #include <QRegularExpression>
 #include <gtest/gtest.h>
 
@@ -217,17 +218,21 @@ TEST_F(Operations, RemovingPageBreaksLeavesOnePageOfText)
 }
 
 // A file the office cannot open or save ends the operation with a sentence
-// naming it; what was written before stays, and no office is left.
+// naming it, its question and page, and what to do; the files of the other
+// questions are written under their own numbers, and no office is left.
 TEST_F(Operations, AFailureNamesTheFileKeepsWhatWasWrittenAndEndsTheOffice)
 {
     const QString source = put(QStringLiteral("three-pages.doc"), QStringLiteral("Вопросы.doc"));
     ASSERT_TRUE(QDir(folder.root()).mkdir(QStringLiteral("2.doc")));
     const Outcome out = DocumentOperations::split(source, 3, folder.root(), events());
     EXPECT_EQ(out.kind, Outcome::Failed);
-    EXPECT_EQ(out.written, 1);
-    EXPECT_TRUE(out.error.contains(QStringLiteral("Не удается сохранить документ"))) << out.error.toStdString();
+    EXPECT_EQ(out.written, 2);
+    EXPECT_TRUE(out.error.contains(QStringLiteral("Вопрос 2 (страница 2 документа) не записан в файл")))
+        << out.error.toStdString();
     EXPECT_TRUE(out.error.contains(path(QStringLiteral("2.doc")))) << out.error.toStdString();
+    EXPECT_TRUE(out.error.contains(QStringLiteral("повторите разбиение"))) << out.error.toStdString();
     EXPECT_TRUE(QFile::exists(path(QStringLiteral("1.doc"))));
+    EXPECT_TRUE(QFileInfo(path(QStringLiteral("3.doc"))).isFile());
     EXPECT_TRUE(operationOffices().isEmpty());
 
     // The office reads nearly anything as text; a document gone between the
