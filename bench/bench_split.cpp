@@ -1,7 +1,9 @@
 // Measures docprep's split: a document of one question a page (a question, an
 // answer table right before the page break) split into one file a page,
 // against one bare conversion of the same document to PDF (office start,
-// document opened, written as PDF, office ended) in the same run.
+// document opened, written as PDF, office ended) in the same run: the whole
+// split, and the time until its first file is written, which is what the
+// examiner waits for before the preview shows anything.
 //   bench_split [--short] [rounds] [pages]
 // It prints figures and fails only when the work cannot be done (a page not
 // written), never on a time; --short splits a shorter document once.
@@ -69,19 +71,27 @@ void bareConversion(const QString &document, const QString &pdf)
         throw bench::NotMeasured(QStringLiteral("the document was not converted"));
 }
 
-void split(const QString &document, int pages)
+// The split's time to its first file, in milliseconds from its start.
+double split(const QString &document, int pages)
 {
+    QElapsedTimer clock;
+    clock.start();
+    double first = -1;
     DocumentOperations::SplitEvents events;
     events.stopRequested = [] { return false; };
     events.progress = [](int) {};
     events.previewWanted = [] { return false; };
-    events.written = [](int, const QString &, const QString &) {};
+    events.written = [&](int, const QString &, const QString &) {
+        if (first < 0)
+            first = clock.nsecsElapsed() / 1e6;
+    };
     const auto outcome = DocumentOperations::split(document, pages, QString(), events);
     if (outcome.kind != DocumentOperations::Outcome::Done || outcome.written != pages)
         throw bench::NotMeasured(QStringLiteral("the split wrote %1 of %2 pages: %3")
                               .arg(outcome.written)
                               .arg(pages)
                               .arg(outcome.error));
+    return first;
 }
 
 } // namespace
@@ -100,22 +110,27 @@ int main(int argc, char **argv)
         buildQuestions(document, pages);
         std::vector<double> bare;
         std::vector<double> splits;
+        std::vector<double> firstFiles;
+        const auto measureSplit = [&] { splits.push_back(timed([&] { firstFiles.push_back(split(document, pages)); })); };
         for (int i = 0; i < rounds; ++i) {
             // Alternating, so that neither kind always runs on a warmer machine.
             if (i % 2) {
-                splits.push_back(timed([&] { split(document, pages); }));
+                measureSplit();
                 bare.push_back(timed([&] { bareConversion(document, pdf); }));
             } else {
                 bare.push_back(timed([&] { bareConversion(document, pdf); }));
-                splits.push_back(timed([&] { split(document, pages); }));
+                measureSplit();
             }
         }
         const double b = median(bare);
         const double s = median(splits);
+        const double f = median(firstFiles);
         std::printf("bare conversion of the %d-page document to PDF (office start to end): median %.0f ms\n", pages, b);
         std::printf("split into %d one-page files (office start to end):                 median %.0f ms, %.1f ms a page\n",
                     pages, s, s / pages);
-        std::printf("ratio split / bare conversion: %.2f (goal <= 3): %s\n", s / b, s / b <= 3 ? "holds" : "does not hold");
+        std::printf("first file written (from the split's start):                       median %.0f ms\n", f);
+        std::printf("ratio split / bare conversion: %.2f (goal <= 3): %s\n", s / b, bench::verdict(s / b <= 3));
+        std::printf("ratio first file / bare conversion: %.2f (goal <= 1): %s\n", f / b, bench::verdict(f / b <= 1));
     } catch (const std::exception &e) {
         std::fprintf(stderr, "%s\n", failureOf(e).reason.toLocal8Bit().constData());
         return 1;
