@@ -323,16 +323,19 @@ const QString MainWindow::RefusedNotice = QStringLiteral("refused results");
 
 void MainWindow::reportRefusedResult(const QString &message, bool written)
 {
-    // The examiner judges a refused result from its file and enters the
-    // grade by hand. One notice at a time counts them, however many come:
-    // a computer sending forged results cannot fill the screen. The hint
-    // line keeps the latest until the notice has been seen.
+    // The examiner judges a refused result from its file, or from the
+    // notice when it could not be written, and enters the grade by hand. One
+    // notice at a time counts them, however many come: a computer sending
+    // forged results cannot fill the screen. The hint line tells of the
+    // latest until the pointer brings the next hint: the hints go on while
+    // the notice is open.
     ++m_refusedSinceNotice;
     m_refusedWritten += written ? 1 : 0;
     const QString count = QString::number(m_refusedSinceNotice);
-    hints->hold(m_refusedSinceNotice == 1
-                    ? message
-                    : QStringLiteral("Не принято результатов: %1. Последний: %2").arg(count, message));
+    const QString firstLine = message.section(QStringLiteral("\r\n"), 0, 0);
+    hintLabel->setText(m_refusedSinceNotice == 1
+                           ? firstLine
+                           : QStringLiteral("Не принято результатов: %1. Последний: %2").arg(count, firstLine));
     const QString text = m_refusedSinceNotice == 1
         ? message
         : QStringLiteral("Не принято результатов с появления этого сообщения: %1, из них записано в файл: %2.\r\n"
@@ -344,7 +347,6 @@ void MainWindow::reportRefusedResult(const QString &message, bool written)
                               return;
                           window->m_refusedSinceNotice = 0;
                           window->m_refusedWritten = 0;
-                          window->hints->letGo();
                       });
 }
 

@@ -303,7 +303,10 @@ void ExamSetupWindow::cancelExam()
     const int slot = openExamsGrid->pickedSlot();
     if (slot < 0)
         return;
-    if (m_context.exams.openCount() == 1 && m_examServer && m_examServer->someoneTesting()) {
+    // The icons decide, as the examiner sees them: a student whose computer
+    // has left the network is not shown, and his result is taken all the
+    // same after the cancel, by his admission.
+    if (m_context.exams.openCount() == 1 && m_examServer && m_examServer->testingOnTerminals()) {
         msgBox(QStringLiteral("Это единственный экзамен в списке проводимых.\r\n"
                               "В данный момент один или несколько студентов не завершили тестирование.\r\n"
                               "Удаление этого экзамена из списка приведет к тому, что результаты не будут "

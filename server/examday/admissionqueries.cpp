@@ -74,6 +74,16 @@ bool examExists(QSqlDatabase &db, qint32 examId)
     return q.exec() && q.next();
 }
 
+std::optional<QString> findExamName(QSqlDatabase &db, qint32 examId)
+{
+    QSqlQuery q(db);
+    q.prepare(QStringLiteral("SELECT ekzamen FROM ekzameny WHERE id=?"));
+    q.addBindValue(examId);
+    if (!q.exec() || !q.next())
+        return std::nullopt;
+    return valuetext::trimBlanks(q.value(0).toString());
+}
+
 std::optional<bool> testedOn(QSqlDatabase &db, qint32 studentId, qint32 examId, const QDate &day)
 {
     QSqlQuery q(db);
@@ -127,12 +137,12 @@ bool forget(QSqlDatabase &db, qint32 studentId, qint32 examId, QString *error)
     return q.exec() || failed(q, error);
 }
 
-QList<Admission> loadCurrent(QSqlDatabase &db, qint64 nowMs)
+QList<Admission> loadRecent(QSqlDatabase &db, qint64 nowMs, qint64 keepOverMs)
 {
     QList<Admission> out;
     QSqlQuery q(db);
     q.prepare(QStringLiteral("DELETE FROM admissions WHERE due<=?"));
-    q.addBindValue(nowMs);
+    q.addBindValue(nowMs - keepOverMs);
     q.exec();
     if (!q.exec(QStringLiteral("SELECT student, ekzamen, fio, ekzamenname, zadvop, computer, due, slot, scale "
                                "FROM admissions")))

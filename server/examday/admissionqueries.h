@@ -25,6 +25,8 @@ struct StudentRow
 // cannot be read).
 std::optional<StudentRow> findStudent(QSqlDatabase &db, qint32 studentId);
 bool examExists(QSqlDatabase &db, qint32 examId);
+// The name of the exam; nothing when it is not in the database.
+std::optional<QString> findExamName(QSqlDatabase &db, qint32 examId);
 // The student has a test result of the exam on that day; nothing when the
 // database cannot tell.
 std::optional<bool> testedOn(QSqlDatabase &db, qint32 studentId, qint32 examId, const QDate &day);
@@ -35,7 +37,8 @@ bool resultStored(QSqlDatabase &db, qint32 studentId, qint32 examId, const QStri
 bool save(QSqlDatabase &db, const Admission &a, QString *error);
 // Forgets the admission of the student for the exam.
 bool forget(QSqlDatabase &db, qint32 studentId, qint32 examId, QString *error);
-// The admissions kept whose time is not over; the others are forgotten.
-QList<Admission> loadCurrent(QSqlDatabase &db, qint64 nowMs);
+// The admissions kept whose time is not over or ran out less than
+// `keepOverMs` ago; older ones are forgotten.
+QList<Admission> loadRecent(QSqlDatabase &db, qint64 nowMs, qint64 keepOverMs);
 
 } // namespace AdmissionQueries

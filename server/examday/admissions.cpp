@@ -14,6 +14,9 @@ namespace {
 // computer whose connection dropped during the test: time to get the
 // network back after the clock has run out.
 constexpr int kLateResultMinutes = 15;
+// How long an admission whose time has run out is kept across a restart,
+// so that a result that comes late is told as late.
+constexpr qint64 kOverdueKeptMs = 24 * 3600 * 1000;
 
 // The questions drawn: each one of the slot's documents, none twice.
 bool drawnFrom(const ExamSlot &slot, const std::array<qint16, 51> &numbers)
@@ -42,10 +45,12 @@ Admissions::Admissions(const SharedOption &noRetakeSameDay, const DayClock &toda
     , m_db(std::move(db))
 {
     // The tests let in before a restart whose time is not over: their
-    // results are taken when the classroom computers send them again.
+    // results are taken when the classroom computers send them again. Those
+    // whose time ran out within a day are kept too, taking no result: one that
+    // comes late is refused for being late, not as never let in.
     QString why;
     AdmissionQueries::ensureTable(m_db, &why);
-    for (const Admission &a : AdmissionQueries::loadCurrent(m_db, Admission::clock()))
+    for (const Admission &a : AdmissionQueries::loadRecent(m_db, Admission::clock(), kOverdueKeptMs))
         m_awaited.insert(key(a.studentId, a.examId), a);
 }
 

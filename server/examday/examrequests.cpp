@@ -126,7 +126,7 @@ void ExamRequests::answer(int i, Protocol::RequestFrame::Kind kind, const QByteA
         // "Nonnet": the classroom program keeps the result and sends it
         // again after the next list, and the copy is then dropped.
         if (kind == Kind::Result)
-            m_results.take(i, request);
+            m_results.take(i, request, true);
         if (t.socket == s)
             refuse(s);
         return;

@@ -75,9 +75,10 @@ Q_SIGNALS:
     // A result was accepted but could not be stored whole (its row, its file
     // or both); the text says what was kept and the figures of the result.
     void storeFailed(const QString &message);
-    // A well-formed result came that no admission takes; the text says why
-    // and whether it was written to the file of refused results, which it
-    // names (`written`) or not, and why not.
+    // A well-formed result came that no admission takes; the text says why,
+    // whether it was written to the file of refused results, which it names
+    // (`written`), or not and why not, and the result's figures. One that
+    // is not written is told once, until it is.
     void resultRefused(const QString &message, bool written);
 
 private:

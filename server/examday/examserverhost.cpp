@@ -4,6 +4,7 @@
 #include "platform/core/database.h"
 
 #include <QThread>
+#include <algorithm>
 #include <atomic>
 
 ExamServerHost::ExamServerHost(const ExamDayInputs &inputs, QObject *parent)
@@ -17,6 +18,18 @@ ExamServerHost::ExamServerHost(const ExamDayInputs &inputs, QObject *parent)
     m_thread->setObjectName(QStringLiteral("exam server"));
     m_onThread->moveToThread(m_thread);
     m_thread->start();
+    // Followed here as the windows' icons follow it: the same signals, in
+    // the same order.
+    connect(this, &ExamServerHost::terminalChanged, this,
+            [this](int terminal, ExamServer::TerminalState state, const QString &) {
+                if (terminal >= 1 && terminal <= ExamServer::MaxTerminals)
+                    m_testingShown[terminal] = state == ExamServer::TerminalState::Testing;
+            });
+}
+
+bool ExamServerHost::testingOnTerminals() const
+{
+    return std::find(m_testingShown.begin(), m_testingShown.end(), true) != m_testingShown.end();
 }
 
 ExamServerHost::~ExamServerHost()

@@ -4,6 +4,7 @@
 #include <QList>
 #include <QObject>
 #include <QString>
+#include <array>
 #include <functional>
 
 class QThread;
@@ -33,6 +34,9 @@ public:
     // now; none before the server listens.
     QList<ExamServer::AwaitedTest> awaitedTests() const;
     bool someoneTesting() const { return !awaitedTests().isEmpty(); }
+    // A student is testing on a connected computer, as the terminal icons
+    // show it now.
+    bool testingOnTerminals() const;
 
     // Runs `work` on the server's thread with the server, and returns when it
     // is done (tests set limits this way).
@@ -53,4 +57,6 @@ private:
     QString m_connection;
     QString m_error;
     quint16 m_port = 0;
+    // The terminals whose icons show a student testing, by terminal number.
+    std::array<bool, ExamServer::MaxTerminals + 1> m_testingShown{};
 };

@@ -3,10 +3,12 @@
 #include "server/examday/admissionqueries.h"
 #include "server/examday/admissions.h"
 #include "server/examday/terminalplaces.h"
+#include "server/core/resultanalysis.h"
 #include "common/grading.h"
 
 #include <QDateTime>
 #include <QDir>
+#include <QStringList>
 #include <QTcpSocket>
 #include <algorithm>
 
@@ -18,6 +20,13 @@ constexpr int kMaxResultNumber = 32767;
 // Refused results remembered so that one sent again is not kept twice; a
 // computer sending ever new ones cannot make the memory grow beyond this.
 constexpr qsizetype kRememberedRefusals = 4096;
+
+void remember(QSet<QByteArray> &seen, const QByteArray &key)
+{
+    if (seen.size() >= kRememberedRefusals)
+        seen.clear();
+    seen.insert(key);
+}
 
 // A result a testing program could have sent; anything else is dropped
 // without a trace.
@@ -69,6 +78,10 @@ QString entryFate(const StoreOutcome &o)
     return QString();
 }
 
+// What the examiner is told of a refused result that could not be written.
+const QString kSentAgain = QStringLiteral(".\r\nКомпьютер студента сохранил результат и будет отправлять его снова; "
+                                          "он будет записан в файл, как только это станет возможно");
+
 } // namespace
 
 ResultDesk::ResultDesk(const DayClock &today, TerminalPlaces &places, Admissions &admissions, ResultStore &store,
@@ -102,7 +115,7 @@ bool ResultDesk::waiting(qint32 studentId, qint32 examId, const QDate &day) cons
     });
 }
 
-void ResultDesk::take(int i, QByteArrayView request)
+void ResultDesk::take(int i, QByteArrayView request, bool toldNotTaken)
 {
     TerminalPlaces::Terminal &t = m_places.at(i);
     const QByteArrayView payload = request.sliced(Protocol::Result.size());
@@ -112,7 +125,7 @@ void ResultDesk::take(int i, QByteArrayView request)
     // With what a testing program can send.
     std::optional<Admissions::Taken> taken = m_admissions.take(i, *r);
     if (!taken)
-        return refuse(i, *r, payload);
+        return refuse(i, *r, payload, toldNotTaken);
 
     // The figures that arrived are not trusted: the grade is worked out again
     // from the answers, the slot's keys and the scale of the admission.
@@ -136,41 +149,95 @@ void ResultDesk::take(int i, QByteArrayView request)
     m_store.store(std::move(result), std::move(usedUp));
 }
 
-bool ResultDesk::seenBefore(int i, const TestResult &r, QByteArrayView payload)
+bool ResultDesk::storedBefore(const TestResult &r)
 {
-    // A result sent again after it was stored (its connection dropped
-    // before the terminal learnt it had arrived) is simply dropped.
-    if (waiting(r.studentId, r.examId, QDate())
+    return waiting(r.studentId, r.examId, QDate())
         || AdmissionQueries::resultStored(m_db, r.studentId, r.examId, underscoreList(r.questionNumbers),
-                                          underscoreList(r.answers)))
-        return true;
-    // So is a refused one sent again: it is in the file once.
-    const QByteArray seen = m_places.at(i).peer.toString().toLatin1() + '/' + payload.toByteArray();
-    if (m_refusedSeen.contains(seen))
-        return true;
-    if (m_refusedSeen.size() >= kRememberedRefusals)
-        m_refusedSeen.clear();
-    m_refusedSeen.insert(seen);
-    return false;
+                                          underscoreList(r.answers));
 }
 
-void ResultDesk::refuse(int i, const TestResult &r, QByteArrayView payload)
+QString ResultDesk::figures(const QString &who, const TestResult &r)
 {
-    if (!wellFormed(r) || seenBefore(i, r, payload))
+    // As the terminal sent them: the examiner judges and enters the grade.
+    const auto exam = AdmissionQueries::findExamName(m_db, r.examId);
+    QStringList answers;
+    for (int k = 1; k <= 50 && r.questionNumbers[k] > 0; ++k) {
+        const QString letter = answerLetter(r.answers[k]).trimmed();
+        answers << QStringLiteral("%1 - %2").arg(QString::number(r.questionNumbers[k]),
+                                                 letter.isEmpty() ? QStringLiteral("нет ответа") : letter);
+    }
+    return QStringLiteral("\r\nСтудент: %1 (код %2). Экзамен: %3 (код %4).\r\nПо данным компьютера: правильных "
+                          "ответов %5 из %6 (%7 %), оценка %8.\r\nОтветы (вопрос - ответ): %9.")
+        .arg(who, QString::number(r.studentId), exam ? *exam : QStringLiteral("нет в базе данных"),
+             QString::number(r.examId), QString::number(r.correctCount), QString::number(answers.size()),
+             QString::number(r.correctPercent), QString::number(r.grade),
+             answers.isEmpty() ? QStringLiteral("нет") : answers.join(QStringLiteral(", ")));
+}
+
+void ResultDesk::refuse(int i, const TestResult &r, QByteArrayView payload, bool toldNotTaken)
+{
+    if (!wellFormed(r) || storedBefore(r))
         return;
+    TerminalPlaces::Terminal &t = m_places.at(i);
+    const QString computer = t.peer.toString();
+    const QByteArray key = computer.toLatin1() + '/' + payload.toByteArray();
+    // A refused result sent again is in the file once.
+    if (m_refusedWritten.contains(key))
+        return;
+    // The same result from this computer is being written: this copy is not
+    // taken, and the classroom program sends it again.
+    if (std::any_of(m_refusals.cbegin(), m_refusals.cend(), [&](const Refusal &f) { return f.key == key; })) {
+        if (!toldNotTaken)
+            t.socket->write(Protocol::Nonnet.data(), Protocol::Nonnet.size());
+        return;
+    }
     const auto student = AdmissionQueries::findStudent(m_db, r.studentId);
     const QString who = student ? student->name : QStringLiteral("код %1").arg(r.studentId);
     const QString why = m_admissions.refusalReason(i, r);
-    const QString computer = m_places.at(i).peer.toString();
     const quint64 ticket = ++m_nextTicket;
-    m_refusals.insert(ticket, QStringLiteral("Результат студента %1 не принят (%2)").arg(who, why));
+    m_refusals.insert(ticket, Refusal{i, t.socket, key, toldNotTaken,
+                                      QStringLiteral("Результат студента %1 не принят (%2)").arg(who, why),
+                                      figures(who, r)});
+    // The connection waits for the entry: whether the result was taken is
+    // known only once it is written or not.
+    ++t.resultsQueued;
     m_store.keepRefused(ticket, computer, refusedEntry(computer, why, who, r, payload));
+}
+
+void ResultDesk::resume(int terminal, const QPointer<QTcpSocket> &socket, const std::function<void()> &first)
+{
+    TerminalPlaces::Terminal &t = m_places.at(terminal);
+    if (!socket || t.socket != socket)
+        return;
+    first();
+    --t.resultsQueued;
+    // Requests that came behind the result waited for our store, not for
+    // their sender: that wait is no stall of the peer's.
+    if (t.unfinishedSince >= 0)
+        t.unfinishedSince = m_places.now();
+    emit answered(terminal);
 }
 
 void ResultDesk::refusalKept(const StoreOutcome &o)
 {
+    const Refusal f = m_refusals.take(o.ticket);
+    const bool written = o.entry == RefusedEntry::Written;
+    // A result neither stored nor written is not taken: told so, the
+    // classroom program keeps it and sends it again.
+    resume(f.terminal, f.socket, [&] {
+        if (!written && !f.toldNotTaken)
+            f.socket->write(Protocol::Nonnet.data(), Protocol::Nonnet.size());
+    });
+    if (written) {
+        remember(m_refusedWritten, f.key);
+        m_refusedUnwritten.remove(f.key);
+    } else if (m_refusedUnwritten.contains(f.key)) {
+        return; // the examiner has been told of this one
+    } else {
+        remember(m_refusedUnwritten, f.key);
+    }
     // The examiner is told what became of the entry, as it was.
-    emit resultRefused(m_refusals.take(o.ticket) + entryFate(o), o.entry == RefusedEntry::Written);
+    emit resultRefused(f.head + entryFate(o) + (written ? QStringLiteral(".") : kSentAgain) + f.figures, written);
 }
 
 void ResultDesk::stored(const std::vector<StoreOutcome> &outcomes)
@@ -183,17 +250,10 @@ void ResultDesk::stored(const std::vector<StoreOutcome> &outcomes)
         const Pending p = m_pending.take(o.ticket);
         if (!o.rowOk && o.fileOk)
             m_unstoredFiles.insert(o.number);
-        TerminalPlaces::Terminal &t = m_places.at(p.terminal);
-        if (p.socket && t.socket == p.socket) {
-            --t.resultsQueued;
-            // Requests that came behind the result waited for our store,
-            // not for their sender: that wait is no stall of the peer's.
-            if (t.unfinishedSince >= 0)
-                t.unfinishedSince = m_places.now();
+        resume(p.terminal, p.socket, [&] {
             if (p.endsOwnTest)
                 m_places.show(p.terminal, TerminalPlaces::State::Idle);
-            emit answered(p.terminal);
-        }
+        });
         if (!o.failure.isEmpty())
             emit storeFailed(o.failure);
     }

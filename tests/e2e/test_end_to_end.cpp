@@ -4,6 +4,7 @@
 #include "server/startup.h"
 #include "server/core/servercontext.h"
 #include "server/exam/examsetupwindow.h"
+#include "server/examday/resultstore.h"
 #include "platform/core/database.h"
 #include "platform/core/recordset.h"
 #include "platform/core/valuetext.h"
@@ -15,6 +16,7 @@
 
 #include <QDir>
 #include <QFile>
+#include <QFileInfo>
 #include <QProcess>
 #include <QPushButton>
 #include <QRegularExpression>
@@ -184,6 +186,30 @@ protected:
         ASSERT_TRUE(student.waitForStarted(10000));
     }
 
+    // The classroom program takes its test, held before the first answer
+    // until `goOn` exists; meanwhile the examiner's program ends and starts
+    // again with no exam open.
+    void startStudentThenRestart(const QString &goOn)
+    {
+        startStudent(WorkFolder::examPort(), {{QStringLiteral("E2E_PAUSE_FILE"), goOn}});
+        ASSERT_TRUE(QTest::qWaitFor(
+            [&] {
+                return studentOutput().contains(QStringLiteral("test downloaded"))
+                    || student.state() == QProcess::NotRunning;
+            },
+            180000));
+        ASSERT_TRUE(studentOutput().contains(QStringLiteral("test downloaded")))
+            << student.readAllStandardError().toStdString();
+        examiner.reset();
+        examServer.reset();
+        for (int n = 0; n < 5; ++n)
+            m.exams.cancel(n);
+        examServer = std::make_unique<ExamServerHost>(m);
+        examiner = std::make_unique<MainWindow>(m, examServer.get());
+        ASSERT_TRUE(ServerStartup::openServices(m, examServer.get()));
+        examiner->showModeless();
+    }
+
     // What the classroom program has printed so far.
     QString studentOutput()
     {
@@ -317,20 +343,7 @@ TEST_F(EndToEnd, ATestOutlivesTheServersCablePulledAndPluggedBack)
 TEST_F(EndToEnd, AResultFinishedWhileTheExaminersProgramRestartsIsStoredOnce)
 {
     const QString goOn = classroom.filePath(QStringLiteral("go-on"));
-    startStudent(WorkFolder::examPort(), {{QStringLiteral("E2E_PAUSE_FILE"), goOn}});
-    ASSERT_TRUE(QTest::qWaitFor(
-        [&] { return studentOutput().contains(QStringLiteral("test downloaded")) || student.state() == QProcess::NotRunning; },
-        180000));
-    ASSERT_TRUE(studentOutput().contains(QStringLiteral("test downloaded"))) << student.readAllStandardError().toStdString();
-
-    examiner.reset();
-    examServer.reset();
-    for (int n = 0; n < 5; ++n)
-        m.exams.cancel(n);
-    examServer = std::make_unique<ExamServerHost>(m);
-    examiner = std::make_unique<MainWindow>(m, examServer.get());
-    ASSERT_TRUE(ServerStartup::openServices(m, examServer.get()));
-    examiner->showModeless();
+    ASSERT_NO_FATAL_FAILURE(startStudentThenRestart(goOn));
     examiner->tellUnfinishedTests();
     ASSERT_EQ(boxes.shown().size(), 1);
     EXPECT_TRUE(boxes.last().text.contains(QStringLiteral("студентов: 1"))) << boxes.last().text.toStdString();
@@ -354,4 +367,47 @@ TEST_F(EndToEnd, AResultFinishedWhileTheExaminersProgramRestartsIsStoredOnce)
     EXPECT_FALSE(QFile::exists(classroom.filePath(QStringLiteral("tst.rez"))));
     EXPECT_FALSE(server.exists(QStringLiteral("2.rez")));
     EXPECT_FALSE(server.exists(QStringLiteral("Непринятые результаты.txt")));
+}
+
+// The examiner's program is restarted while the student takes his test, and
+// his result comes after his time and margin, while the file of refused
+// results is full: it is not taken, the classroom program keeps it and sends
+// it again, and the copy that comes once the examiner has emptied the file
+// is written there, once, as late.
+TEST_F(EndToEnd, ALateResultThatCannotBeWrittenIsKeptUntilItIs)
+{
+    const QString refusedFile = QFileInfo(ResultStore::refusedFile()).fileName();
+    server.write(refusedFile, QByteArray(ResultStore::RefusedFileLimit - 10, 'x'));
+    // An exam minute of 5 ms: the student's time and margin run out while
+    // he reads his first question.
+    examServer->withServer([](ExamServer &s) { s.setExamMinute(std::chrono::milliseconds(5)); });
+    const QString goOn = classroom.filePath(QStringLiteral("go-on"));
+    ASSERT_NO_FATAL_FAILURE(startStudentThenRestart(goOn));
+    ASSERT_NO_FATAL_FAILURE(openTheExam());
+    QStringList notices;
+    QObject::connect(examServer.get(), &ExamServerHost::resultRefused, examServer.get(),
+                     [&](const QString &message) { notices << message; });
+
+    ASSERT_TRUE(QFile(goOn).open(QIODevice::WriteOnly));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return !notices.isEmpty() || student.state() == QProcess::NotRunning; }, 60000));
+    ASSERT_EQ(notices.size(), 1) << studentOutput().toStdString();
+    EXPECT_TRUE(notices.first().contains(QStringLiteral("не записан"))) << notices.first().toStdString();
+    EXPECT_TRUE(notices.first().contains(QStringLiteral("Иванов И.И."))) << notices.first().toStdString();
+    // Told "Nonnet", the classroom program keeps the result and connects again.
+    const auto refused = [&] {
+        return studentOutput().contains(QStringLiteral("status: Сервер не настроен. Повторю соединение позже..."));
+    };
+    ASSERT_TRUE(QTest::qWaitFor([&] { return refused() || student.state() == QProcess::NotRunning; }, 60000));
+    ASSERT_TRUE(refused()) << studentOutput().toStdString() << student.readAllStandardError().toStdString();
+    EXPECT_TRUE(QFile::exists(classroom.filePath(QStringLiteral("tst.rez"))));
+
+    server.write(refusedFile, QByteArray());
+    ASSERT_NO_FATAL_FAILURE(expectStudentDone());
+    EXPECT_FALSE(QFile::exists(classroom.filePath(QStringLiteral("tst.rez"))));
+    const QString kept = QString::fromUtf8(server.read(refusedFile));
+    EXPECT_EQ(kept.count(QStringLiteral("Студент: Иванов И.И.")), 1) << kept.toStdString();
+    EXPECT_TRUE(kept.contains(QStringLiteral("время экзамена и запас на передачу истекли"))) << kept.toStdString();
+    EXPECT_EQ(storedGrades(), 0);
+    ASSERT_EQ(notices.size(), 2);
+    EXPECT_TRUE(notices.last().contains(QStringLiteral("и записан в файл"))) << notices.last().toStdString();
 }

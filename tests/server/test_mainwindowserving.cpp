@@ -68,7 +68,7 @@ TEST_F(MainWindowServerTest, AStoreFailureIsToldOnTheHintLineThenInABox)
     EXPECT_EQ(boxes.shown().size(), 1);
 }
 
-TEST_F(MainWindowServerTest, RefusedResultsAreCountedInOneNoticeAndTheHintLineKeepsThemUntilItIsSeen)
+TEST_F(MainWindowServerTest, RefusedResultsAreCountedInOneNoticeWhileTheHintsGoOn)
 {
     m.settings.showHints = true;
     ASSERT_TRUE(load());
@@ -89,18 +89,16 @@ TEST_F(MainWindowServerTest, RefusedResultsAreCountedInOneNoticeAndTheHintLineKe
     EXPECT_EQ(boxes.last().title, QStringLiteral("Непринятые результаты"));
     EXPECT_EQ(boxes.last().style, Msg::Exclamation);
     EXPECT_TRUE(boxes.openNotice(MainWindow::RefusedNotice).text.contains(QStringLiteral("записано в файл: 3")));
-    const QString notice = window->hintLabel->text();
-    EXPECT_TRUE(notice.contains(QStringLiteral("Петров П.П."))) << notice.toStdString();
-    moveOver(window.get());
-    moveOver(someButton);
-    EXPECT_EQ(window->hintLabel->text(), notice);
-
-    // Seen: the hints take the line again, and the next refusal opens a
-    // notice of its own.
-    boxes.closeNotice(MainWindow::RefusedNotice);
+    // The hint line tells of them, until the pointer brings a hint: the
+    // notice left open holds no hint back.
+    EXPECT_TRUE(window->hintLabel->text().contains(QStringLiteral("Петров П.П.")))
+        << window->hintLabel->text().toStdString();
     moveOver(window.get());
     moveOver(someButton);
     EXPECT_EQ(window->hintLabel->text(), window->hints->hint(someButton));
+
+    // Seen: the next refusal opens a notice of its own.
+    boxes.closeNotice(MainWindow::RefusedNotice);
     send(4);
     ASSERT_TRUE(QTest::qWaitFor([&] { return boxes.noticeOpen(MainWindow::RefusedNotice); }));
     EXPECT_EQ(boxes.shown().size(), 2);

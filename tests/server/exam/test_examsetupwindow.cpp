@@ -283,19 +283,27 @@ TEST_F(ExamSetupTest, CancellingClearsTheSlotAndItsFilesButNotTheLastExamOfABusy
     EXPECT_EQ(m.exams.openCount(), 1);
     EXPECT_TRUE(folder.exists(QStringLiteral("info0.tst")));
 
-    // His computer gone, the student is testing all the same.
+    // His computer gone, no icon shows him: the cancel follows the icons,
+    // though his result is still awaited.
     terminal.reset();
+    ASSERT_TRUE(QTest::qWaitFor([&] { return !main->terminalIcons[0]->isVisibleTo(main.data()); }));
+    ASSERT_TRUE(main->examServer->someoneTesting());
     boxes.clear();
     QTest::mouseClick(window->cancelExamButton, Qt::LeftButton);
-    EXPECT_TRUE(boxes.last().text.startsWith(QStringLiteral("Это единственный экзамен в списке проводимых.\r\n")));
-    EXPECT_EQ(m.exams.openCount(), 1);
+    EXPECT_TRUE(boxes.shown().isEmpty()) << boxes.last().text.toStdString();
+    EXPECT_EQ(m.exams.openCount(), 0);
 
-    // Back on the network, it sends his result: nobody is testing now.
+    // Back on the network, it sends his result: it is stored all the same.
     TestTerminal back(main->examServer->serverPort());
     back.sendResult(static_cast<qint32>(seeded.studentIds[0]), static_cast<qint32>(seeded.examId), {1, 2, 3, 4, 5});
-    ASSERT_TRUE(QTest::qWaitFor([&] { return !main->examServer->someoneTesting(); }));
-    QTest::mouseClick(window->cancelExamButton, Qt::LeftButton);
-    EXPECT_EQ(m.exams.openCount(), 0);
+    const auto storedRows = [&] {
+        QSqlQuery rows(m.db);
+        return rows.exec(QStringLiteral("SELECT count(*) FROM ocenki WHERE tipoc=2")) && rows.next()
+            ? rows.value(0).toInt()
+            : -1;
+    };
+    EXPECT_TRUE(QTest::qWaitFor([&] { return storedRows() == 1; })) << storedRows();
+    EXPECT_FALSE(main->examServer->someoneTesting());
     EXPECT_FALSE(m.exams.running());
     EXPECT_FALSE(m.exams.slot(0).isOpen());
     EXPECT_EQ(m.exams.slot(0).createdDate, 36892.0);

@@ -336,3 +336,24 @@ TEST_F(ExamServerTest, ARestartedServerTakesAResentResultOnceAndKeepsOneItRefuse
     EXPECT_TRUE(kept.contains(QStringLiteral("1_1_1_1_1_")));
     EXPECT_EQ(storedRows(), 1);
 }
+
+TEST_F(ExamServerTest, AfterARestartALateResultIsToldAsLate)
+{
+    const auto minute = std::chrono::milliseconds(20);
+    server->setExamMinute(minute);
+    ASSERT_NO_FATAL_FAILURE(admitThenDrop(ivanovId, kDrawn));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return !server->someoneTesting(); }, 45 * minute.count() + 5000));
+    server->waitForStore();
+    server.reset();
+    server = std::make_unique<ExamServer>(m, m.db);
+    ASSERT_TRUE(server->listen(0));
+    QSignalSpy refused(server.get(), &ExamServer::resultRefused);
+
+    Client c(server->serverPort());
+    c.send(Protocol::resultRequest(resultFor(ivanovId, kDrawn, {1, 3, 1, 2, 0})));
+    ASSERT_TRUE(refused.wait(5000));
+    const QString told = refused.last().at(0).toString();
+    EXPECT_TRUE(told.contains(QStringLiteral("время экзамена и запас на передачу истекли"))) << told.toStdString();
+    EXPECT_FALSE(told.contains(QStringLiteral("не был допущен"))) << told.toStdString();
+    EXPECT_EQ(storedRows(), 0);
+}

@@ -202,9 +202,10 @@ TEST_F(ExamServerTest, ARefusedResultIsToldWithItsTrueReason)
     EXPECT_EQ(storedRows(), 1);
 }
 
-TEST_F(ExamServerTest, TheNoticeOfARefusedResultSaysWhatBecameOfItsEntry)
+TEST_F(ExamServerTest, ARefusedResultIsWrittenOnceOrNotTakenUntilItCanBe)
 {
     const QString fileName = QFileInfo(ResultStore::refusedFile()).fileName();
+    const QString nativeFile = QDir::toNativeSeparators(ResultStore::refusedFile());
     // Entries of computer 1 that fill its share of the file.
     const auto shareOfComputerOne = [&] {
         const QByteArray entry = (QStringLiteral("01.03.2026 10:00:00  компьютер ") + computer(1).toString()
@@ -215,45 +216,79 @@ TEST_F(ExamServerTest, TheNoticeOfARefusedResultSaysWhatBecameOfItsEntry)
             all += entry;
         folder.write(fileName, all);
     };
+    const auto emptyFile = [&] {
+        QDir(ResultStore::refusedFile()).removeRecursively();
+        folder.write(fileName, QByteArray());
+    };
     struct Case
     {
         const char *what;
         std::function<void()> prepare;
         int from;
-        bool written;
-        QString saying;
+        QString saying; // what the examiner is told became of the entry
     };
     const Case cases[] = {
-        {"a file with room", [] {}, 1, true, QStringLiteral("и записан в файл")},
-        {"a full file", [&] { folder.write(fileName, QByteArray(ResultStore::RefusedFileLimit - 10, 'x')); }, 1, false,
-         QStringLiteral("файл %1 заполнен").arg(QDir::toNativeSeparators(ResultStore::refusedFile()))},
-        {"a file that cannot be written", [&] { QDir().mkpath(ResultStore::refusedFile()); }, 1, false,
-         QStringLiteral("не удается записать файл %1").arg(QDir::toNativeSeparators(ResultStore::refusedFile()))},
-        {"a computer that has used its share", shareOfComputerOne, 1, false,
+        {"a file with room", [] {}, 1, QStringLiteral("и записан в файл")},
+        {"a full file", [&] { folder.write(fileName, QByteArray(ResultStore::RefusedFileLimit - 10, 'x')); }, 1,
+         QStringLiteral("файл %1 заполнен").arg(nativeFile)},
+        {"a file that cannot be written", [&] { QDir().mkpath(ResultStore::refusedFile()); }, 1,
+         QStringLiteral("не удается записать файл %1").arg(nativeFile)},
+        {"a computer that has used its share", shareOfComputerOne, 1,
          QStringLiteral("с этого компьютера в нем записано уже слишком много")},
-        {"another computer beside it", shareOfComputerOne, 2, true, QStringLiteral("и записан в файл")},
+        {"another computer beside it", shareOfComputerOne, 2, QStringLiteral("и записан в файл")},
     };
+    const QByteArray list = informFor({1, 3});
     int n = 0;
     for (const Case &c : cases) {
         QDir(ResultStore::refusedFile()).removeRecursively();
         QFile::remove(ResultStore::refusedFile());
         c.prepare();
-        const QFileInfo before(ResultStore::refusedFile());
-        const qint64 sizeBefore = before.isFile() ? before.size() : 0;
+        const bool written = c.saying.contains(QStringLiteral("и записан"));
         QSignalSpy refused(server.get(), &ExamServer::resultRefused);
-        Client client(server->serverPort(), computer(c.from));
-        // A result of its own each time: one sent again is kept once.
-        client.send(Protocol::resultRequest(resultFor(petrovId, kDrawn, {1, 1, 1, 1, ++n % 6})));
-        ASSERT_TRUE(refused.wait(5000)) << c.what;
+        // A result of its own each time, sent as the classroom program sends
+        // it: the list asked for right behind it.
+        const QByteArray result = Protocol::resultRequest(resultFor(petrovId, kDrawn, {1, 2, 0, 4, ++n % 6}));
+        const auto sendIt = [&] {
+            Client client(server->serverPort(), computer(c.from));
+            client.send(result + "Inform");
+            const QByteArray first = client.take(6);
+            if (first == "Nonnet")
+                return client.take(list.size()) == list ? QByteArray("Nonnet") : QByteArray("unpaired");
+            return first + client.take(list.size() - 6) == list ? QByteArray("list") : QByteArray("garbled");
+        };
+        ASSERT_EQ(sendIt(), written ? "list" : "Nonnet") << c.what;
+        ASSERT_TRUE(refused.size() == 1 || refused.wait(5000)) << c.what;
         const QString told = refused.last().at(0).toString();
-        EXPECT_EQ(refused.last().at(1).toBool(), c.written) << c.what;
+        EXPECT_EQ(refused.last().at(1).toBool(), written) << c.what;
         EXPECT_TRUE(told.contains(c.saying)) << c.what << ": " << told.toStdString();
         EXPECT_EQ(told.contains(QStringLiteral("записан в файл")) && !told.contains(QStringLiteral("не записан")),
-                  c.written)
+                  written)
             << c.what << ": " << told.toStdString();
-        const QFileInfo after(ResultStore::refusedFile());
-        const qint64 sizeAfter = after.isFile() ? after.size() : 0;
-        EXPECT_EQ(sizeAfter > sizeBefore, c.written) << c.what;
+        // What the examiner needs to enter it by hand.
+        for (const QString &figure :
+             {QStringLiteral("Петров П.П."), QStringLiteral("Физика, экзамен"), QStringLiteral("оценка 5"),
+              QStringLiteral("5 - A, 2 - B, 8 - нет ответа, 1 - D, 3 - ")})
+            EXPECT_TRUE(told.contains(figure)) << c.what << ": " << told.toStdString();
+
+        if (!written) {
+            // Sent again while nothing can be written: not taken again, and
+            // the examiner, told once, is not told again.
+            ASSERT_EQ(sendIt(), "Nonnet") << c.what;
+            server->waitForStore();
+            QCoreApplication::processEvents();
+            EXPECT_EQ(refused.size(), 1) << c.what;
+            EXPECT_TRUE(refusedEntries().count(QStringLiteral("Петров П.П.")) == 0) << c.what;
+            // The examiner empties the file: the next copy is written.
+            emptyFile();
+            ASSERT_EQ(sendIt(), "list") << c.what;
+            ASSERT_TRUE(refused.size() == 2 || refused.wait(5000)) << c.what;
+            EXPECT_TRUE(refused.last().at(1).toBool()) << c.what;
+        }
+        // Once written, a copy sent again is dropped: it is in the file once.
+        ASSERT_EQ(sendIt(), "list") << c.what;
+        server->waitForStore();
+        EXPECT_EQ(refusedEntries().count(QStringLiteral("Студент: Петров П.П.")), 1) << c.what;
+        EXPECT_EQ(storedRows(), 0) << c.what;
     }
     QDir(ResultStore::refusedFile()).removeRecursively();
 }
