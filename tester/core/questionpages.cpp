@@ -12,6 +12,10 @@
 #include <QTimer>
 
 #include <algorithm>
+#include <chrono>
+#include <condition_variable>
+#include <mutex>
+#include <thread>
 
 namespace QuestionPages {
 
@@ -42,6 +46,38 @@ QList<PagePreparation::Piece> onDisk(const QStringList &documents)
     return pieces;
 }
 
+// Sets a flag when its time is up unless it has been let go before: the
+// limit of an office's start, whose thread waits inside the start meanwhile.
+class StartWatch
+{
+public:
+    StartWatch(std::atomic<bool> &overdue, qint64 limitMs)
+        : m_thread([this, &overdue, limitMs] {
+            std::unique_lock lock(m_mutex);
+            if (!m_letGo.wait_for(lock, std::chrono::milliseconds(limitMs), [this] { return m_done; }))
+                overdue = true;
+        })
+    {
+    }
+    ~StartWatch()
+    {
+        {
+            std::lock_guard lock(m_mutex);
+            m_done = true;
+        }
+        m_letGo.notify_all();
+        m_thread.join();
+    }
+    StartWatch(const StartWatch &) = delete;
+    StartWatch &operator=(const StartWatch &) = delete;
+
+private:
+    std::mutex m_mutex;
+    std::condition_variable m_letGo;
+    bool m_done = false;
+    std::thread m_thread; // last: it uses the members above
+};
+
 // What an office killed in the middle of writing pages leaves in "Temp".
 void removeOfficeLeftovers()
 {
@@ -67,13 +103,13 @@ PagePreparation::PagePreparation(QByteArray download, QList<Piece> pieces, int t
     , m_testTimer(new QTimer(this))
 {
     m_testTimer->setSingleShot(true);
-    connect(m_testTimer, &QTimer::timeout, this, [this] { m_officeUnwanted = true; });
+    connect(m_testTimer, &QTimer::timeout, this, [this] { giveUpOffices(); });
 }
 
 PagePreparation::~PagePreparation()
 {
     m_stop = true;
-    m_officeUnwanted = true;
+    giveUpOffices();
     if (m_thread) {
         m_thread->wait();
         delete m_thread;
@@ -115,6 +151,14 @@ bool PagePreparation::writeDocuments()
     return true;
 }
 
+void PagePreparation::giveUpOffices()
+{
+    // In this order: the worker clears the second flag for each office it
+    // starts and then looks at the first (startOffice()).
+    m_officeUnwanted = true;
+    m_officeGivenUp = true;
+}
+
 bool PagePreparation::timeIsUp() const
 {
     return m_officeUnwanted || m_testDeadline.hasExpired();
@@ -132,19 +176,44 @@ void PagePreparation::run()
                                           [](const Piece &p) { return QFileInfo(p.path).size() > 0; });
     if (!anyToConvert)
         return;
-    for (qsizetype next = 0; next < m_pieces.size() && !timeIsUp();) {
-        try {
-            Office office(&m_officeUnwanted);
-            // The student was promised the test within its time: an office
-            // busy past a document's limit gets no grace.
-            office.setStrictLimit(true);
-            next = convert(office, next);
-        } catch (const OfficeError &) {
-            // No office: the questions left are shown without pages.
-            break;
+    // An office that does not come up is replaced once; when the fresh one
+    // does not come up either, something is wrong with the office on this
+    // computer, and the questions left are shown without pages rather than
+    // after the whole test's limit.
+    int startsFailed = 0;
+    for (qsizetype next = 0; next < m_pieces.size() && !timeIsUp() && startsFailed < 2;) {
+        const std::unique_ptr<Office> office = startOffice();
+        if (!office) {
+            ++startsFailed;
+            continue;
         }
+        startsFailed = 0;
+        // The student was promised the test within its time: an office busy
+        // past a document's limit gets no grace.
+        office->setStrictLimit(true);
+        next = convert(*office, next);
     }
     removeOfficeLeftovers();
+}
+
+std::unique_ptr<Office> PagePreparation::startOffice()
+{
+    m_officeGivenUp = false;
+    if (m_officeUnwanted)
+        return nullptr;
+    std::unique_ptr<Office> office;
+    {
+        const StartWatch watch(m_officeGivenUp, std::min<qint64>(m_startLimitMs, m_testDeadline.remainingTime()));
+        try {
+            office = std::make_unique<Office>(&m_officeGivenUp);
+        } catch (const OfficeError &) {
+            return nullptr;
+        }
+    }
+    // Come up just as its time ran out: it is being killed.
+    if (m_officeGivenUp)
+        return nullptr;
+    return office;
 }
 
 qsizetype PagePreparation::convert(Office &office, qsizetype first)

@@ -7,6 +7,7 @@
 #include <QStringList>
 
 #include <atomic>
+#include <memory>
 
 class Office;
 class QThread;
@@ -32,7 +33,10 @@ void removeAll();
 // document that cannot be converted within its own time limit, and an empty
 // one, are left without pages (the test window says so when it comes to it):
 // an office that hangs on one document is killed, and the documents after it
-// go to a fresh office. The whole test's time limit is a cap: when it is up,
+// go to a fresh office. An office that does not come up within its start
+// limit is killed too, and a fresh one started for the documents; when that
+// one does not come up either, the office is given up and the questions left
+// go without pages. The whole test's time limit is a cap: when it is up,
 // whatever office is at work, or still starting, is killed and the test
 // opens with the pages that are ready.
 class PagePreparation : public QObject
@@ -43,6 +47,12 @@ public:
     // after testLimitMs, however many documents it has.
     static constexpr int DefaultDocumentLimitMs = 15000;
     static constexpr int DefaultTestLimitMs = 120000;
+    // An office comes up in well under a second on an idle computer, and in
+    // two to five seconds on one loaded four times past its processors, its
+    // files read from the disk or not; a first start from a slow disk takes
+    // longer still. One that has not come up in this time hangs. Two offices
+    // that hang so are given up long before the test's limit.
+    static constexpr int DefaultStartLimitMs = 20000;
 
     // One document of the download: where it goes and which bytes it is.
     struct Piece
@@ -62,6 +72,9 @@ public:
     // killed, also one still starting.
     ~PagePreparation() override;
 
+    // How long an office may take to come up; before start().
+    void setStartLimit(int ms) { m_startLimitMs = ms; }
+
     void start();
     // The document that could not be written; empty when all were.
     QString unwritten() const { return m_unwritten; }
@@ -79,6 +92,11 @@ signals:
 private:
     void run();
     bool writeDocuments();
+    // An office that has come up within the start limit, or none.
+    std::unique_ptr<Office> startOffice();
+    // No office is wanted any more: the one at hand dies, and no other is
+    // started.
+    void giveUpOffices();
     // Converts the documents from the first'th on with one office, until
     // they are done or the office has died on one of them; the index of
     // the next document to convert.
@@ -89,6 +107,7 @@ private:
     const QList<Piece> m_pieces;
     const int m_testLimitMs;
     const int m_documentLimitMs;
+    int m_startLimitMs = DefaultStartLimitMs;
     QString m_unwritten;
     int m_done = 0;
     // The owner gave the work up: nothing more is written or converted.
@@ -96,6 +115,9 @@ private:
     // No office is wanted any more (the work was given up, or the test's
     // time is up): every office of the worker is tied to this and dies.
     std::atomic<bool> m_officeUnwanted {false};
+    // The office at hand is given up: it did not come up in time, or no
+    // office is wanted any more. The office is tied to this and dies.
+    std::atomic<bool> m_officeGivenUp {false};
     // From start(): the worker looks at the deadline between its steps; the
     // timer kills an office that holds it past the deadline.
     QDeadlineTimer m_testDeadline;

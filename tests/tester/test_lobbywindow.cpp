@@ -16,6 +16,7 @@
 
 #include <QDir>
 #include <QElapsedTimer>
+#include <QFileInfo>
 #include <QLabel>
 #include <QProgressBar>
 #include <QRadioButton>
@@ -607,6 +608,85 @@ TEST(PagePreparationTest, GivingUpDoesNotWaitForAnOfficeThatHangs)
     preparation.reset();
     EXPECT_LT(giving.elapsed(), 60000);
     EXPECT_TRUE(officeChildren().isEmpty());
+}
+
+// Whether the office with this process id listens on its pipe already, and
+// so may have answered its starter.
+bool officeListens(qint64 pid)
+{
+    QFile arguments(QStringLiteral("/proc/%1/cmdline").arg(pid));
+    if (!arguments.open(QIODevice::ReadOnly))
+        return true; // gone: whatever it did, it was not stopped in time
+    const QByteArray accept = "--accept=pipe,name=";
+    for (const QByteArray &argument : arguments.readAll().split('\0'))
+        if (argument.startsWith(accept)) {
+            const QString pipe = QString::fromUtf8(argument.mid(accept.size()).split(';').first());
+            return QFileInfo::exists(QStringLiteral("/tmp/OSL_PIPE_%1_%2").arg(::getuid()).arg(pipe));
+        }
+    return true;
+}
+
+// The office stops while it is still starting, long before it answers; in
+// the second case so does the fresh office started in its place. One office
+// that hangs while starting costs the student its start limit, and every
+// question has its pages; when the fresh one hangs as well, the office is
+// given up and the test opens without pages, well before the test's limit.
+TEST(PagePreparationTest, AnOfficeStoppedWhileStartingIsReplacedByAFreshOne)
+{
+    struct Case
+    {
+        const char *what;
+        int stoppedStarts;
+        bool pages;
+    };
+    const QList<Case> cases = {
+        {"the first office", 1, true},
+        {"the fresh office too", 2, false},
+    };
+    // Time enough for an office to come up on a busy computer; the test's
+    // limit is well past two starts and the work of the fresh office.
+    constexpr int startLimitMs = 8000;
+    constexpr int testLimitMs = 40000;
+    for (const Case &c : cases) {
+        // An office that listened before it was stopped may have come up
+        // already: the case is run again, as it did not show what it is for.
+        for (int attempt = 1;; ++attempt) {
+            ScratchFolder folder{false};
+            const QStringList documents = plainQuestions(folder, 5);
+            PagePreparation preparation(documents, testLimitMs);
+            preparation.setStartLimit(startLimitMs);
+            QSignalSpy finished(&preparation, &PagePreparation::finished);
+            QList<qint64> stopped;
+            bool tooLate = false;
+            QElapsedTimer waited;
+            waited.start();
+            preparation.start();
+            const bool allStopped = QTest::qWaitFor(
+                [&] {
+                    for (qint64 pid : officeChildren()) {
+                        if (stopped.contains(pid))
+                            continue;
+                        ::kill(static_cast<pid_t>(pid), SIGSTOP);
+                        tooLate = tooLate || officeListens(pid);
+                        stopped << pid;
+                    }
+                    return stopped.size() >= c.stoppedStarts || !finished.isEmpty();
+                },
+                testLimitMs);
+            ASSERT_TRUE(QTest::qWaitFor([&] { return !finished.isEmpty(); }, testLimitMs + 60000)) << c.what;
+            const qint64 opened = waited.elapsed();
+            ASSERT_TRUE(allStopped) << c.what;
+            EXPECT_TRUE(officeChildren().isEmpty()) << c.what;
+            if (tooLate && attempt < 3)
+                continue;
+            ASSERT_FALSE(tooLate) << c.what << ": every office listened before it could be stopped";
+            EXPECT_EQ(stopped.size(), c.stoppedStarts) << c.what;
+            EXPECT_LT(opened, testLimitMs) << c.what;
+            for (int n = 1; n <= 5; ++n)
+                EXPECT_EQ(folder.exists(QStringLiteral("Temp/%1.pdf").arg(n)), c.pages) << c.what << " " << n;
+            break;
+        }
+    }
 }
 
 // The office stops on the third of five documents: that one alone goes
