@@ -8,6 +8,7 @@
 #include <csignal>
 #include <ctime>
 #include <fcntl.h>
+#include <mutex>
 #include <pthread.h>
 #include <sys/sendfile.h>
 
@@ -126,6 +127,16 @@ struct DocumentSender::Feed
     }
 };
 
+// Where a sending thread posts a feed it hands back. The sender clears it
+// under the lock before it goes, and a post made under the lock before that
+// is dropped with the sender's object: a hand-back never reaches a sender,
+// or a socket, that is gone, nor races with its deletion.
+struct DocumentSender::HandBack
+{
+    std::mutex lock;
+    QObject *receiver = nullptr;
+};
+
 SendingThreads::SendingThreads()
 {
     for (int k = 0; k < Count; ++k) {
@@ -161,13 +172,19 @@ DocumentSender::DocumentSender(QTcpSocket *socket, QList<DocumentCache::Document
     , m_threads(threads)
     , m_moved(std::move(moved))
     , m_feed(std::make_shared<Feed>())
-    , m_self(std::make_shared<DocumentSender *>(this))
+    , m_receiver(std::make_unique<QObject>())
+    , m_handBack(std::make_shared<HandBack>())
 {
     m_feed->documents = std::move(documents);
+    m_handBack->receiver = m_receiver.get();
 }
 
 DocumentSender::~DocumentSender()
 {
+    {
+        const std::lock_guard held(m_handBack->lock);
+        m_handBack->receiver = nullptr;
+    }
     // A feed in hand stops on its thread, which alone touches its descriptor.
     if (m_inHand)
         QMetaObject::invokeMethod(m_feeder, [feed = m_feed] { feed->stop(); }, Qt::QueuedConnection);
@@ -203,18 +220,16 @@ DocumentSender::Progress DocumentSender::push()
         f.socket = FileHandle(own);
         m_inHand = true;
         m_feeder = m_threads.next();
-        // Handed back to this thread with the socket as the context: a
-        // socket gone meanwhile has nobody to tell.
-        f.handBack = [socket = m_socket, self = std::weak_ptr<DocumentSender *>(m_self)] {
-            QMetaObject::invokeMethod(
-                socket,
-                [self] {
-                    if (const auto sender = self.lock()) {
-                        (*sender)->m_inHand = false;
-                        (*sender)->m_moved();
-                    }
-                },
-                Qt::QueuedConnection);
+        f.handBack = [back = m_handBack, sender = this] {
+            const std::lock_guard held(back->lock);
+            if (back->receiver)
+                QMetaObject::invokeMethod(
+                    back->receiver,
+                    [sender] {
+                        sender->m_inHand = false;
+                        sender->m_moved();
+                    },
+                    Qt::QueuedConnection);
         };
         QMetaObject::invokeMethod(m_feeder, [feed = m_feed] { feed->run(); }, Qt::QueuedConnection);
         return Progress::Waiting;

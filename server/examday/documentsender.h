@@ -47,7 +47,11 @@ public:
         Failed,  // the connection is broken
     };
 
-    // `moved` is called on the socket's thread.
+    // `moved` is called on the socket's thread, never after the sender is
+    // gone. Only that thread touches the socket: a sending thread works on a
+    // descriptor of its own and hands the reply back to the sender's own
+    // object, so a socket closed or deleted at any moment of a send is no
+    // concern of the sending threads.
     DocumentSender(QTcpSocket *socket, QList<DocumentCache::Document> documents, SendingThreads &threads,
                    std::function<void()> moved);
     ~DocumentSender();
@@ -59,6 +63,7 @@ public:
     Progress push();
 
     struct Feed;
+    struct HandBack;
 
 private:
     QPointer<QTcpSocket> m_socket;
@@ -68,6 +73,8 @@ private:
     QObject *m_feeder = nullptr; // the thread's object the feed is with
     bool m_inHand = false;       // a sending thread has it now
     bool m_pushing = false;
-    // What the feed's hand-back finds this sender by, gone with it.
-    std::shared_ptr<DocumentSender *> m_self;
+    // What a sending thread hands a feed back to: this sender's own object,
+    // on the socket's thread, until the sender goes.
+    std::unique_ptr<QObject> m_receiver;
+    std::shared_ptr<HandBack> m_handBack;
 };
