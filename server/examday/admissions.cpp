@@ -104,7 +104,7 @@ std::optional<Admissions::Entry> Admissions::consider(int i, const QuestionReque
     return Entry{n, open.examSlots[n], student->name, student->status, *scale, *admitted};
 }
 
-void Admissions::admit(int i, const QuestionRequest &request, const Entry &entry)
+void Admissions::admit(int i, const QuestionRequest &request, const Entry &entry, std::function<void()> kept)
 {
     TerminalPlaces::Terminal &t = m_places.at(i);
     Admission a;
@@ -129,10 +129,12 @@ void Admissions::admit(int i, const QuestionRequest &request, const Entry &entry
             m_places.show(j, TerminalPlaces::State::Idle);
         }
     }
-    m_store.write([a](QSqlDatabase &db) {
-        QString why;
-        AdmissionQueries::save(db, a, &why);
-    });
+    m_store.write(
+        [a](QSqlDatabase &db) {
+            QString why;
+            AdmissionQueries::save(db, a, &why);
+        },
+        std::move(kept));
     const QString tooltip = a.studentName + QStringLiteral(" - ") + a.examName;
     t.admission = std::move(a);
     t.admittedAt = t.spokeAt;

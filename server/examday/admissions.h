@@ -53,8 +53,10 @@ public:
     };
     std::optional<Entry> consider(int i, const QuestionRequest &request, const ExamSession::Snapshot &open);
     // The student of the request is let in on connection i, or not (he may
-    // not test again today): his element shows it.
-    void admit(int i, const QuestionRequest &request, const Entry &entry);
+    // not test again today): his element shows it. `kept` runs on this
+    // thread once the admission is in the database, as far as the disk took
+    // it: a restart after that still takes his result.
+    void admit(int i, const QuestionRequest &request, const Entry &entry, std::function<void()> kept);
     void turnAway(int i);
 
     // The admission a result arriving on connection i answers, taken from

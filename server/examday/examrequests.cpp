@@ -90,8 +90,9 @@ bool ExamRequests::mayAnswer(int i, const QDeadlineTimer &turn)
     const TerminalPlaces::Terminal &t = m_places.at(i);
     // A result of this connection not stored yet is answered for first:
     // storing it brings us back. So does bytesWritten for a backlog of
-    // replies, and the last document for a reply still being sent.
-    if (t.resultsQueued > 0 || t.socket->bytesToWrite() >= kWriteBacklog || t.sender)
+    // replies, the last document for a reply still being sent, and the
+    // admission of a reply not begun yet.
+    if (t.resultsQueued > 0 || t.socket->bytesToWrite() >= kWriteBacklog || t.sender || t.keepingAdmission)
         return false;
     if (turn.hasExpired()) {
         // The other computers are served before this one goes on.
@@ -174,16 +175,37 @@ void ExamRequests::serveFiles(int i, QByteArrayView request)
     auto docs = entry ? m_files.documents(entry->slotNumber, entry->slot, req->questionNumbers) : std::nullopt;
     if (!docs)
         return refuse(s);
+    const QByteArray head = FilesReply::head(entry->admitted, entry->studentStatus);
+    if (!entry->admitted) {
+        m_admissions.turnAway(i);
+        return startReply(i, head, std::move(*docs));
+    }
+    // Not a byte of the test leaves before its admission is on the disk:
+    // whatever happens to this program then, the student's result is taken
+    // when it comes. The connection's next request waits for the reply.
+    t.keepingAdmission = true;
+    m_admissions.admit(i, *req, *entry,
+                       [this, i, socket = QPointer<QTcpSocket>(s), head, docs = std::move(*docs)]() mutable {
+                           TerminalPlaces::Terminal &t = m_places.at(i);
+                           if (!socket || t.socket != socket)
+                               return;
+                           t.keepingAdmission = false;
+                           startReply(i, head, std::move(docs));
+                           socket->flush();
+                           sendDocuments(i);
+                       });
+}
+
+void ExamRequests::startReply(int i, const QByteArray &head, QList<DocumentCache::Document> docs)
+{
+    TerminalPlaces::Terminal &t = m_places.at(i);
+    QTcpSocket *s = t.socket;
     // The documents follow the head as they are kept, fed to the socket by
     // the sender.
-    s->write(FilesReply::head(entry->admitted, entry->studentStatus));
-    t.sender = std::make_unique<DocumentSender>(s, std::move(*docs), m_sendingThreads,
+    s->write(head);
+    t.sender = std::make_unique<DocumentSender>(s, std::move(docs), m_sendingThreads,
                                                 [this, i, socket = QPointer<QTcpSocket>(s)] {
                                                     if (socket && m_places.at(i).socket == socket)
                                                         sendDocuments(i);
                                                 });
-    if (entry->admitted)
-        m_admissions.admit(i, *req, *entry);
-    else
-        m_admissions.turnAway(i);
 }

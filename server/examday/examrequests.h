@@ -42,6 +42,8 @@ private:
     bool readMore(int i);
     void answer(int i, Protocol::RequestFrame::Kind kind, const QByteArray &request);
     void serveFiles(int i, QByteArrayView request);
+    // Connection i's "Files" reply: its head now, its documents by a sender.
+    void startReply(int i, const QByteArray &head, QList<DocumentCache::Document> docs);
 
     const ExamSession &m_openExams;
     TerminalPlaces &m_places;

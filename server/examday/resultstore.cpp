@@ -161,17 +161,17 @@ void ResultStore::hand(Job job)
 
 void ResultStore::store(TakenResult result, Write withRow)
 {
-    hand(Job{Job::Kind::Result, std::move(result), std::move(withRow), 0, {}, {}});
+    hand(Job{Job::Kind::Result, std::move(result), std::move(withRow), 0, {}, {}, {}});
 }
 
-void ResultStore::write(Write work)
+void ResultStore::write(Write work, std::function<void()> written)
 {
-    hand(Job{Job::Kind::Write, {}, std::move(work), 0, {}, {}});
+    hand(Job{Job::Kind::Write, {}, std::move(work), 0, {}, {}, std::move(written)});
 }
 
 void ResultStore::keepRefused(quint64 ticket, const QString &computer, const QString &entry)
 {
-    hand(Job{Job::Kind::Refused, {}, {}, ticket, entry, computer});
+    hand(Job{Job::Kind::Refused, {}, {}, ticket, entry, computer, {}});
 }
 
 void ResultStore::countRefusedFile(qint64 size)
@@ -286,6 +286,9 @@ void ResultStore::flush()
     }
     if (inTransaction && !db.commit())
         undoRows(db, outcomes, written);
+    for (const Job &job : jobs)
+        if (job.written && m_receiver)
+            QMetaObject::invokeMethod(m_receiver, job.written, Qt::QueuedConnection);
 
     for (size_t k = 0; k < outcomes.size(); ++k)
         if (!outcomes[k].fileOk || !outcomes[k].rowOk)

@@ -77,7 +77,10 @@ public:
     // Any thread: work handed over to the store's thread. `withRow` is done
     // right after the result's row, in its transaction.
     void store(TakenResult result, Write withRow = {});
-    void write(Write work);
+    // `written`, when given, runs on the receiver's thread once the work's
+    // transaction has ended (synced as the database's mode says), whether
+    // it was committed or not.
+    void write(Write work, std::function<void()> written = {});
     // Appends a result the server refused, from `computer`, to the file of
     // refused results; the outcome under `ticket` tells whether it was.
     void keepRefused(quint64 ticket, const QString &computer, const QString &entry);
@@ -103,6 +106,8 @@ private:
         quint64 ticket = 0;
         QString entry;
         QString computer;
+        // Kind::Write: what goes on once the work is on the disk.
+        std::function<void()> written;
     };
     void hand(Job job);
     void flush();

@@ -75,6 +75,9 @@ public:
         // The documents of a "Files" reply not all handed to the system yet:
         // its next request is answered once they are.
         std::unique_ptr<DocumentSender> sender;
+        // A student let in whose admission is being written to the disk:
+        // his reply begins, and the next request is answered, once it is.
+        bool keepingAdmission = false;
         qint64 lastSign() const { return spokeAt >= 0 ? spokeAt : acceptedAt; }
         // A student let in here is testing now.
         bool testing(qint64 nowMs) const { return admission && !admission->expired(nowMs); }

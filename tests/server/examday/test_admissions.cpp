@@ -357,3 +357,39 @@ TEST_F(ExamServerTest, AfterARestartALateResultIsToldAsLate)
     EXPECT_FALSE(told.contains(QStringLiteral("не был допущен"))) << told.toStdString();
     EXPECT_EQ(storedRows(), 0);
 }
+
+TEST_F(ExamServerTest, AnAdmissionIsInTheDatabaseBeforeAnyByteOfItsTestLeaves)
+{
+    // Another writer holds the database as a slow disk would: no admission
+    // can be written while it does.
+    const QString holderName = QStringLiteral("holder");
+    const auto cleanUp = qScopeGuard([&] { Db::close(holderName); });
+    QString why;
+    auto holder = DatabaseFile::open(&why, holderName);
+    ASSERT_TRUE(holder) << why.toStdString();
+    QSqlQuery hold(*holder);
+    ASSERT_TRUE(hold.exec(QStringLiteral("BEGIN IMMEDIATE")));
+    const auto admissionKept = [&] {
+        QSqlQuery q(m.db);
+        q.prepare(QStringLiteral("SELECT count(*) FROM admissions WHERE student = ? AND ekzamen = ?"));
+        q.addBindValue(ivanovId);
+        q.addBindValue(examId);
+        return q.exec() && q.next() && q.value(0).toInt() == 1;
+    };
+
+    Client c(server->serverPort());
+    c.askList();
+    c.send(filesRequest(ivanovId, examId, kDrawn));
+    QByteArray first = c.take(1, 500);
+    const bool cameWhileHeld = !first.isEmpty();
+    const bool keptWhenItCame = admissionKept();
+    EXPECT_FALSE(cameWhileHeld && !keptWhenItCame) << "a byte of the test left before its admission was kept";
+    ASSERT_TRUE(hold.exec(QStringLiteral("ROLLBACK")));
+    if (first.isEmpty()) {
+        first = c.take(1);
+        EXPECT_TRUE(admissionKept());
+    }
+    EXPECT_EQ(first + c.take(1 + documents(kDrawn).size()), "17" + documents(kDrawn));
+    // The connection is served on as before.
+    expectOnlyAnInformReply(c);
+}
