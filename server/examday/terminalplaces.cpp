@@ -101,11 +101,11 @@ void TerminalPlaces::show(int i, State state, const QString &tooltip)
 
 // Twenty places: while one is free, every connection gets one, whatever
 // computer it comes from (several classroom programs may share one). When
-// all are taken, a newcomer takes over a place of the computer that holds
-// the most, so that no computer keeps the others out; a new connection of
-// a computer replaces an older attempt of its own still waiting; a waiting
-// connection whose peer has gone is never given a place, nor does a quiet
-// connection lose its place for one.
+// all are taken, a newcomer takes over a place of the other computer that
+// holds the most, so that no computer keeps the others out, and otherwise
+// waits; a new connection of a computer replaces an older attempt of its
+// own still waiting; a waiting connection whose peer has gone is never
+// given a place, nor does a quiet connection lose its place for one.
 
 void TerminalPlaces::arrived(qintptr descriptor)
 {
@@ -124,10 +124,12 @@ void TerminalPlaces::arrived(qintptr descriptor)
 
 int TerminalPlaces::placeToTakeOver(const QHostAddress &peer) const
 {
-    // The computer holding the most places gives one up, as long as it is
-    // left no fewer than the newcomer's then: a computer of one place is not
-    // put out for another's first. A computer's own new connection (its old
-    // one may be a pulled cable's) takes over its own oldest place.
+    // The other computer holding the most places gives one up, as long as it
+    // is left no fewer than the newcomer's then: a computer of one place is
+    // not put out for another's first. A computer's own newcomer takes over
+    // none of its own places: beyond twenty, its programs would only put one
+    // another out in turn. It waits for a place, and keep-alive frees a
+    // pulled cable's place within about two minutes.
     QList<std::pair<QHostAddress, int>> held;
     for (int i = 1; i <= Count; ++i) {
         if (!m_used[i])
@@ -143,13 +145,10 @@ int TerminalPlaces::placeToTakeOver(const QHostAddress &peer) const
     for (const auto &h : held) {
         if (h.first == peer)
             own = h.second;
-        if (!most || h.second > most->second || (h.second == most->second && h.first == peer))
+        else if (!most || h.second > most->second)
             most = &h;
     }
-    if (most && (most->first == peer || most->second >= own + 2))
-        if (const int i = oldestPlaceOf(most->first))
-            return i;
-    return own > 0 ? oldestPlaceOf(peer) : 0;
+    return most && most->second >= own + 2 ? oldestPlaceOf(most->first) : 0;
 }
 
 int TerminalPlaces::oldestPlaceOf(const QHostAddress &peer) const
@@ -187,7 +186,7 @@ void TerminalPlaces::acceptPending()
             // Otherwise a connection that has kept its place too long
             // without doing its work gives it up to the newcomer.
             if (i == 0)
-                i = evictable();
+                i = evictable(it->peer);
             if (i == 0) {
                 ++it;
                 continue;
@@ -262,13 +261,13 @@ void TerminalPlaces::close(int i)
     acceptPending();
 }
 
-int TerminalPlaces::evictable() const
+int TerminalPlaces::evictable(const QHostAddress &newcomer) const
 {
     int oldest = 0;
     const qint64 nowMs = Admission::clock();
     for (int i = 1; i <= Count; ++i) {
         const Terminal &t = m_terminals[i];
-        if (!m_used[i] || t.resultsQueued > 0 || t.testing(nowMs))
+        if (!m_used[i] || t.resultsQueued > 0 || t.testing(nowMs) || t.peer == newcomer)
             continue;
         if (now() - t.lastSign() > m_idleLimitMs && (oldest == 0 || t.lastSign() < m_terminals[oldest].lastSign()))
             oldest = i;

@@ -145,9 +145,11 @@ private:
     // The place of a computer that is given up first: one without a test,
     // then the one quiet longest; 0 when it holds none that can be.
     int oldestPlaceOf(const QHostAddress &peer) const;
-    // The connection whose place a waiting computer may have: silent longer
-    // than the idle limit and holding no test; 0 when none.
-    int evictable() const;
+    // The connection whose place a waiting newcomer may have: another
+    // computer's, silent longer than the idle limit and holding no test; 0
+    // when none. A computer's quiet program does not make way for its own
+    // next one, which would only be put out in its turn.
+    int evictable(const QHostAddress &newcomer) const;
     void sweepIdle();
     void dropGoneWaiting();
 

@@ -197,3 +197,90 @@ TEST_F(ExamServerTest, AbandonedAttemptsDoNotCloseAQuietLobby)
     Client waiting(server->serverPort(), computer(30));
     expectOnlyAnInformReply(waiting);
 }
+
+namespace {
+
+// Who holds the twenty places when a newcomer comes, and which computer gives
+// one up to it (0: none, the newcomer waits).
+struct TakeOverCase
+{
+    const char *name;
+    std::vector<std::pair<int, int>> holders; // computer, places it holds
+    int newcomer;
+    int givesUp;
+};
+
+std::vector<std::pair<int, int>> onePlaceEach()
+{
+    std::vector<std::pair<int, int>> out;
+    for (int n = 1; n <= ExamServer::MaxTerminals; ++n)
+        out.emplace_back(n, 1);
+    return out;
+}
+
+const TakeOverCase kTakeOverCases[] = {
+    {"AllOfOneComputerItsNextProgramWaits", {{1, 20}}, 1, 0},
+    {"AllOfOneComputerAnotherComputerTakesOne", {{1, 20}}, 2, 1},
+    {"TwoEvenComputersTheNextProgramOfEitherWaits", {{1, 10}, {2, 10}}, 1, 0},
+    {"TwoMoreThanTheNewcomersComputerGiveOneUp", {{1, 11}, {2, 9}}, 2, 1},
+    {"OneMoreThanTheNewcomersComputerKeepsThem", {{1, 10}, {2, 9}, {3, 1}}, 2, 0},
+    {"OnePlaceEachAComputersNewConnectionWaits", onePlaceEach(), 5, 0},
+    {"OnePlaceEachANewComputerWaits", onePlaceEach(), 21, 0},
+};
+
+} // namespace
+
+class PlaceTakeOverTest : public ExamServerTest, public ::testing::WithParamInterface<TakeOverCase>
+{
+};
+
+TEST_P(PlaceTakeOverTest, ANewcomerTakesOverOnlyFromAnotherComputerHoldingTwoMore)
+{
+    const TakeOverCase &c = GetParam();
+    std::vector<std::pair<int, std::unique_ptr<Client>>> held;
+    for (const auto &[computerNo, places] : c.holders)
+        for (auto &program : programsOn(computer(computerNo), places))
+            held.emplace_back(computerNo, std::move(program));
+    ASSERT_EQ(placesTaken(), ExamServer::MaxTerminals);
+    const auto closed = [&](int computerNo) {
+        return std::count_if(held.begin(), held.end(), [&](const auto &h) {
+            return (computerNo == 0 || h.first == computerNo)
+                && h.second->socket.state() == QAbstractSocket::UnconnectedState;
+        });
+    };
+
+    Client newcomer(server->serverPort(), computer(c.newcomer));
+    ASSERT_TRUE(newcomer.connected());
+    newcomer.send("Inform");
+    if (c.givesUp == 0) {
+        // The others are served on; the newcomer is not answered.
+        expectOnlyAnInformReply(*held.back().second);
+        EXPECT_TRUE(newcomer.nothingMore());
+    } else {
+        const QByteArray inform = informFor({1, 3});
+        EXPECT_EQ(newcomer.take(inform.size()), inform);
+        EXPECT_TRUE(QTest::qWaitFor([&] { return closed(c.givesUp) == 1; }));
+    }
+    QCoreApplication::processEvents();
+    EXPECT_EQ(closed(0), c.givesUp == 0 ? 0 : 1);
+}
+
+INSTANTIATE_TEST_SUITE_P(Cases, PlaceTakeOverTest, ::testing::ValuesIn(kTakeOverCases),
+                         [](const ::testing::TestParamInfo<TakeOverCase> &info) { return info.param.name; });
+
+TEST_F(ExamServerTest, AQuietProgramDoesNotMakeWayForTheNextOfItsOwnComputer)
+{
+    const auto programs = programsOn(computer(1), ExamServer::MaxTerminals);
+    server->setIdleLimit(std::chrono::milliseconds(200));
+    Client next(server->serverPort(), computer(1));
+    ASSERT_TRUE(next.connected());
+    next.send("Inform");
+    QTest::qWait(1000); // five idle limits of quiet programs
+    for (const auto &p : programs)
+        EXPECT_EQ(p->socket.state(), QAbstractSocket::ConnectedState);
+    EXPECT_TRUE(next.nothingMore());
+
+    // Another computer's newcomer is let in all the same.
+    Client other(server->serverPort(), computer(2));
+    expectOnlyAnInformReply(other);
+}
