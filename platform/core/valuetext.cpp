@@ -102,6 +102,14 @@ QString signPadded(qint64 v)
     return v < 0 ? QString::number(v) : QLatin1Char(' ') + QString::number(v);
 }
 
+QString countOf(qint64 n, const QString &one, const QString &twoToFour, const QString &many)
+{
+    const qint64 units = (n < 0 ? -n : n) % 10;
+    const qint64 tens = (n < 0 ? -n : n) % 100 / 10;
+    const QString &noun = tens == 1 ? many : units == 1 ? one : units >= 2 && units <= 4 ? twoToFour : many;
+    return QString::number(n) + QLatin1Char(' ') + noun;
+}
+
 double randomFraction()
 {
     return QRandomGenerator::global()->generateDouble();

@@ -42,6 +42,11 @@ qint64 roundHalfEven(double v);
 // that numbers written one under another keep their digits in line.
 QString signPadded(qint64 v);
 
+// A count and its noun in the form the count asks for in Russian: the form
+// for one ("1 байт", "21 байт"), for two to four ("2 байта", "34 байта")
+// and for the rest ("5 байт", "12 байт").
+QString countOf(qint64 n, const QString &one, const QString &twoToFour, const QString &many);
+
 // A uniform random number in [0, 1); the generator is seeded once per run.
 double randomFraction();
 // A whole random number 0..255, as used for the settings file's fillers.

@@ -1,6 +1,7 @@
 #include "tester/core/classroomsession.h"
 
 #include "tester/core/questionpages.h"
+#include "tester/core/resultoutbox.h"
 #include "tester/core/terminalclient.h"
 #include "common/protocol.h"
 #include "platform/core/binaryfile.h"
@@ -13,11 +14,6 @@
 namespace {
 
 const QString kRetryLater = QStringLiteral(". Повторю соединение позже...");
-
-QString resultFile()
-{
-    return WorkFolder::path(QStringLiteral("tst.rez"));
-}
 
 void removeIfThere(const QString &relative)
 {
@@ -36,6 +32,7 @@ ClassroomSession::ClassroomSession(const ServerAddress &address, quint16 port, Q
     , m_contactTimer(new QTimer(this))
     , m_testLimitMs(PagePreparation::DefaultTestLimitMs)
     , m_documentLimitMs(PagePreparation::DefaultDocumentLimitMs)
+    , m_outbox(new ResultOutbox(this))
 {
     m_contactTimer->setObjectName(QStringLiteral("contactTimer"));
     connect(m_contactTimer, &QTimer::timeout, this, &ClassroomSession::contact);
@@ -48,9 +45,10 @@ ClassroomSession::ClassroomSession(const ServerAddress &address, quint16 port, Q
     connect(m_client, &TerminalClient::nonnet, this, &ClassroomSession::takeNonnet);
     connect(m_client, &TerminalClient::informReceived, this, &ClassroomSession::takeExamList);
     connect(m_client, &TerminalClient::filesReceived, this, &ClassroomSession::takeDownload);
-    connect(m_client, &TerminalClient::resultTaken, this, &ClassroomSession::deliverOutbox);
+    connect(m_client, &TerminalClient::resultTaken, this, &ClassroomSession::takeResultProven);
     connect(m_client, &TerminalClient::resultRefused, this, &ClassroomSession::takeResultRefused);
     connect(m_client, &TerminalClient::unpaired, this, &ClassroomSession::takeUnpaired);
+    connect(m_outbox, &ResultOutbox::rested, this, &ClassroomSession::takeResultRested);
 }
 
 ClassroomSession::~ClassroomSession()
@@ -61,46 +59,23 @@ ClassroomSession::~ClassroomSession()
 
 bool ClassroomSession::start()
 {
-    // A result that an earlier run could not deliver goes after the first
-    // list.
-    QFile kept(resultFile());
-    if (WorkFolder::existsExactly(resultFile()) && kept.open(QIODevice::ReadOnly)) {
-        const QByteArray bytes = kept.read(TestResult::Size + 1);
-        kept.close();
-        if (bytes.size() != TestResult::Size) {
-            setResultFileAside(kept.size());
-        } else if (const auto result = TestResult::decode(bytes)) {
-            m_outbox = result;
-            m_outboxOnDisk = true;
-        }
-    }
+    // A result that an earlier run could not deliver goes first thing.
+    if (const QString aside = m_outbox->takeUpKept(); !aside.isEmpty())
+        Q_EMIT problem(aside, QStringLiteral("Ошибка"));
     if (m_address.trimmed().isEmpty())
         return false;
     m_contactTimer->start(ContactMs);
     return true;
 }
 
-void ClassroomSession::setResultFileAside(qint64 size)
+bool ClassroomSession::holdsUndeliveredResult() const
 {
-    // Cut short or grown, it is no result the server could take: sent, it
-    // would be refused or stored wrong. It is kept for the examiner to look
-    // at, under a name that no start takes up again.
-    QString aside = resultFile() + QStringLiteral(".bad");
-    for (int n = 2; QFile::exists(aside); ++n)
-        aside = resultFile() + QStringLiteral(".bad%1").arg(n);
-    QFile file(resultFile());
-    const QString what = QStringLiteral("Файл ") + resultFile()
-        + QStringLiteral(" не содержит целого результата теста (%1 байт вместо %2), поэтому не отправлен на сервер.\r\n")
-              .arg(size)
-              .arg(TestResult::Size);
-    if (file.rename(aside))
-        Q_EMIT problem(what + QStringLiteral("Он отложен в файл ") + aside
-                           + QStringLiteral(".\r\nСообщите об этом преподавателю."),
-                       QStringLiteral("Ошибка"));
-    else
-        Q_EMIT problem(what + QStringLiteral("Его не удалось отложить: ") + file.errorString()
-                           + QStringLiteral(".\r\nСообщите об этом преподавателю."),
-                       QStringLiteral("Ошибка"));
+    return m_outbox->holds();
+}
+
+bool ClassroomSession::undeliveredResultOnDisk() const
+{
+    return m_outbox->onDisk();
 }
 
 void ClassroomSession::stop()
@@ -177,7 +152,7 @@ void ClassroomSession::contact()
     m_contactTimer->stop();
     if (awaitsList())
         askForList();
-    else if (m_outbox && !m_outboxSent)
+    else if (m_outbox->goesBehindList())
         m_client->requestInform(); // the result goes after the list
 }
 
@@ -186,15 +161,15 @@ void ClassroomSession::takeConnection()
     m_attempting = false;
     m_contactTimer->stop();
     setStatus(QString());
-    m_outboxSent = false;
+    m_outbox->connectionGone();
     // A result kept goes first thing on a new connection: that is how the
     // server knows it for the test of this computer's older connection,
     // which it may still hold open. One that a "Nonnet" may have answered
     // waits for a list instead: sent while no exam is open, it would be
     // answered with a "Nonnet" again, on every connection.
-    if (m_outbox && !m_outboxAfterList) {
-        m_client->sendResult(*m_outbox);
-        m_outboxSent = true;
+    if (m_outbox->goesOnConnection()) {
+        m_client->sendResult(m_outbox->result());
+        m_outbox->markSent();
     }
     // A choice goes after the list: the server serves a test only to a
     // connection it has told of the exam.
@@ -203,14 +178,14 @@ void ClassroomSession::takeConnection()
     // The list asked for right behind the result tells what became of it.
     if (awaitsList())
         askForList();
-    else if (m_outbox)
+    else if (m_outbox->holds())
         m_client->requestInform();
 }
 
 void ClassroomSession::connectionLost(const QString &why)
 {
     m_attempting = false;
-    m_outboxSent = false;
+    m_outbox->connectionGone();
     switch (m_state) {
     case State::Preparing:
     case State::Testing:
@@ -245,8 +220,7 @@ void ClassroomSession::dropGarbled()
 
 void ClassroomSession::takeUnpaired()
 {
-    if (m_outboxSent)
-        m_outboxAfterList = true;
+    m_outbox->mayHaveBeenRefused();
     // The choice of a student whose test was asked for is kept: whatever the
     // "Nonnet" answered, his test is asked for again after the next list.
     if (m_state == State::Downloading && m_test)
@@ -275,23 +249,22 @@ void ClassroomSession::takeNonnet()
     }
     if (wantsList())
         setState(State::Asking);
-    if (awaitsList() || (m_outbox && !m_outboxSent))
+    if (awaitsList() || m_outbox->goesBehindList())
         m_contactTimer->start(m_retryMs);
 }
 
 void ClassroomSession::takeResultRefused()
 {
-    // No exam was open: the result goes again after the next list.
-    m_outboxSent = false;
-    m_outboxAfterList = true;
-    if (!m_contactTimer->isActive())
-        m_contactTimer->start(m_retryMs);
+    // The server did not take it: no exam was open, or it could not keep
+    // it. It goes again behind a list asked for once it has rested, not
+    // behind the one already asked for, which would send it again at once.
+    m_outbox->refused(m_retryMs);
 }
 
 void ClassroomSession::takeExamList(const QByteArray &reply)
 {
     // An exam is open: a result not yet taken goes now.
-    if (m_outbox && !m_outboxSent)
+    if (m_outbox->goesBehindList())
         sendOutbox();
     const bool choiceWaits = m_state == State::Downloading && m_choiceAwaitsList;
     if (m_state != State::Asking && !choiceWaits)
@@ -429,40 +402,36 @@ void ClassroomSession::takePreparedTest()
 
 QString ClassroomSession::sendResult(const TestResult &result)
 {
-    QString why;
-    m_outboxOnDisk = binfile::writeAfresh(resultFile(), result.encode(), &why);
-    m_outbox = result;
-    m_outboxSent = false;
-    m_outboxAfterList = false;
+    const QString why = m_outbox->keep(result);
     setState(State::Sending);
     if (m_client->isConnected())
         sendOutbox();
     else if (!m_contactTimer->isActive())
         m_contactTimer->start(0);
-    return m_outboxOnDisk ? QString() : resultFile() + QStringLiteral("\r\n") + why;
+    return why;
 }
 
 void ClassroomSession::sendOutbox()
 {
-    if (!m_outbox || !m_client->isConnected())
+    if (!m_outbox->holds() || !m_client->isConnected())
         return;
-    m_client->sendResult(*m_outbox);
-    m_outboxSent = true;
-    m_outboxAfterList = false;
+    m_client->sendResult(m_outbox->result());
+    m_outbox->markSent();
     // The reply to the request right behind it tells whether it was taken.
     m_client->requestInform();
 }
 
-void ClassroomSession::deliverOutbox()
+void ClassroomSession::takeResultProven()
 {
-    if (!m_outboxSent)
-        return;
-    m_outbox.reset();
-    m_outboxSent = false;
-    if (m_outboxOnDisk)
-        QFile::remove(resultFile());
-    m_outboxOnDisk = false;
-    Q_EMIT resultDelivered();
+    if (m_outbox->proven())
+        Q_EMIT resultDelivered();
+}
+
+void ClassroomSession::takeResultRested()
+{
+    // A list on its way, or asked for on the next connection, takes it.
+    if (m_client->isConnected() && !awaitsList())
+        m_client->requestInform();
 }
 
 void ClassroomSession::returnToLobby()

@@ -8,6 +8,7 @@
 #include <optional>
 
 class PagePreparation;
+class ResultOutbox;
 class QTimer;
 class TerminalClient;
 
@@ -18,16 +19,12 @@ class TerminalClient;
 // refused or gone silent ends nothing: the session connects again on its
 // timer and says so in its status.
 //
-// A result is kept in "tst.rez" (its outbox) until the server is known to
-// have read it while an exam was open. The server answers a result only when
-// no exam is open, with "Nonnet", and handles a connection's requests in
-// order: so the result goes with a request for the list behind it, and a
-// reply to that request, with none to the result before it, says it was
-// read. It goes at the end of the test, and first thing on each new
-// connection, also after a restart of the program. A "Nonnet" says it may
-// not have been read: the result stays and goes again after the next list
-// (the server drops a result it already holds). A "tst.rez" that is not one
-// whole result is set aside, not sent.
+// A result goes out through its outbox (tester/core/resultoutbox.h), which
+// keeps it in "tst.rez" until the server is known to have read it: it goes
+// at the end of the test with a request for the list behind it, whose
+// answer proves it read, and first thing on each new connection, also after
+// a restart of the program; one the server did not take goes again behind a
+// later list (the server drops a result it already holds).
 //
 // A student who picks his name while there is no exam list from the present
 // connection (it is being made again) keeps his choice: the list is asked
@@ -81,9 +78,9 @@ public:
     // The student has read his result: the lobby asks for the list again.
     void returnToLobby();
     // A result is not yet known to have reached the server.
-    bool holdsUndeliveredResult() const { return m_outbox.has_value(); }
+    bool holdsUndeliveredResult() const;
     // ...and it is in "tst.rez", so a restart sends it.
-    bool undeliveredResultOnDisk() const { return m_outbox.has_value() && m_outboxOnDisk; }
+    bool undeliveredResultOnDisk() const;
 
     // For tests and for the classroom computer's settings.
     void setReplyTimeout(int ms);
@@ -136,10 +133,11 @@ private:
     bool wantsList() const;
     // ...or a student's choice that waits for one.
     bool awaitsList() const;
-    // Puts "tst.rez" aside: it holds no whole result (size bytes).
-    void setResultFileAside(qint64 size);
+    // The result goes, with a request for the list behind it.
     void sendOutbox();
-    void deliverOutbox();
+    void takeResultProven();
+    // A refused result has rested: a list is asked for to send it behind.
+    void takeResultRested();
 
     ServerAddress m_address;
     quint16 m_port;
@@ -160,11 +158,5 @@ private:
     bool m_choiceAwaitsList = false;
     PagePreparation *m_preparation = nullptr;
 
-    std::optional<TestResult> m_outbox;
-    bool m_outboxOnDisk = false;
-    // The result went on this connection and what became of it is not
-    // known yet.
-    bool m_outboxSent = false;
-    // A "Nonnet" may have answered it: it goes after the next list.
-    bool m_outboxAfterList = false;
+    ResultOutbox *m_outbox;
 };

@@ -11,23 +11,40 @@ TerminalClient::TerminalClient(QObject *parent)
     : QObject(parent)
     , m_socket(new QTcpSocket(this))
     , m_silenceTimer(new QTimer(this))
+    , m_proofPause(new QTimer(this))
 {
     m_silenceTimer->setSingleShot(true);
     m_silenceTimer->setInterval(DefaultReplyTimeoutMs);
+    m_proofPause->setSingleShot(true);
+    m_proofPause->setInterval(ProofPauseMs);
     connect(m_silenceTimer, &QTimer::timeout, this, &TerminalClient::dropStalledConnection);
+    connect(m_proofPause, &QTimer::timeout, this, &TerminalClient::sendHeld);
     connect(m_socket, &QTcpSocket::connected, this, &TerminalClient::connected);
     connect(m_socket, &QTcpSocket::disconnected, this, [this] {
-        m_pending.clear();
-        m_buffer.clear();
-        m_silenceTimer->stop();
+        forgetExchange();
         Q_EMIT closed();
     });
     connect(m_socket, &QTcpSocket::readyRead, this, &TerminalClient::onReadyRead);
+    connect(m_socket, &QTcpSocket::bytesWritten, this, &TerminalClient::startPauseOnceWritten);
+}
+
+void TerminalClient::forgetExchange()
+{
+    m_pending.clear();
+    m_buffer.clear();
+    m_silenceTimer->stop();
+    m_proofPause->stop();
+    m_behindResult = false;
 }
 
 void TerminalClient::setReplyTimeout(int ms)
 {
     m_silenceTimer->setInterval(ms);
+}
+
+void TerminalClient::setProofPause(int ms)
+{
+    m_proofPause->setInterval(ms);
 }
 
 void TerminalClient::connectToServer(const QString &host, quint16 port)
@@ -44,16 +61,15 @@ void TerminalClient::close()
 {
     m_socket->disconnect(this);
     m_socket->abort();
-    m_pending.clear();
-    m_buffer.clear();
-    m_silenceTimer->stop();
+    forgetExchange();
 }
 
 void TerminalClient::watchForSilence()
 {
     // A result alone may never be answered: that is no silence.
+    // Nor is a request that has not gone yet.
     const bool awaited = std::any_of(m_pending.cbegin(), m_pending.cend(),
-                                     [](const Pending &p) { return p.kind != Kind::Result; });
+                                     [](const Pending &p) { return p.kind != Kind::Result && p.unsent.isEmpty(); });
     if (awaited)
         m_silenceTimer->start();
     else
@@ -67,9 +83,7 @@ void TerminalClient::abandon()
         const QSignalBlocker quiet(m_socket);
         m_socket->abort();
     }
-    m_pending.clear();
-    m_buffer.clear();
-    m_silenceTimer->stop();
+    forgetExchange();
 }
 
 void TerminalClient::dropStalledConnection()
@@ -80,23 +94,57 @@ void TerminalClient::dropStalledConnection()
 
 void TerminalClient::requestInform()
 {
-    m_pending << Pending{Kind::Inform};
-    m_socket->write(Protocol::informRequest());
-    watchForSilence();
+    send(Kind::Inform, Protocol::informRequest());
 }
 
 void TerminalClient::requestFiles(const QuestionRequest &request, qint64 expectedBytes)
 {
-    m_pending << Pending{Kind::Files, expectedBytes};
-    m_socket->write(Protocol::filesRequest(request));
-    watchForSilence();
+    send(Kind::Files, Protocol::filesRequest(request), expectedBytes);
 }
 
 void TerminalClient::sendResult(const TestResult &result)
 {
-    m_pending << Pending{Kind::Result};
-    m_socket->write(Protocol::resultRequest(result));
-    m_socket->flush();
+    send(Kind::Result, Protocol::resultRequest(result));
+}
+
+void TerminalClient::send(Kind kind, const QByteArray &request, qint64 expected)
+{
+    if (m_behindResult) {
+        m_pending << Pending{kind, expected, false, request};
+        return;
+    }
+    m_pending << Pending{kind, expected, false, QByteArray()};
+    m_socket->write(request);
+    if (kind == Kind::Result) {
+        m_behindResult = true;
+        m_socket->flush();
+        startPauseOnceWritten();
+    }
+    watchForSilence();
+}
+
+void TerminalClient::startPauseOnceWritten()
+{
+    // Bytes still in the socket's buffer could leave with the next request.
+    if (m_behindResult && !m_proofPause->isActive() && m_socket->bytesToWrite() == 0)
+        m_proofPause->start();
+}
+
+void TerminalClient::sendHeld()
+{
+    m_behindResult = false;
+    for (Pending &p : m_pending) {
+        if (p.unsent.isEmpty())
+            continue;
+        m_socket->write(std::exchange(p.unsent, QByteArray()));
+        if (p.kind == Kind::Result) {
+            m_behindResult = true;
+            m_socket->flush();
+            startPauseOnceWritten();
+            break;
+        }
+    }
+    watchForSilence();
 }
 
 void TerminalClient::discardPending()
@@ -111,7 +159,7 @@ void TerminalClient::onReadyRead()
     // Whatever the bytes turn out to be, the server is not silent.
     const auto watch = qScopeGuard([this] { watchForSilence(); });
     while (!m_buffer.isEmpty()) {
-        if (m_pending.isEmpty()) {
+        if (m_pending.isEmpty() || !m_pending.first().unsent.isEmpty()) {
             // The server sends nothing unasked: such bytes belong to nothing.
             m_buffer.clear();
             return;
@@ -125,8 +173,7 @@ void TerminalClient::onReadyRead()
         const qint64 length = Protocol::replyLength(
             m_buffer, p.kind == Kind::Files ? Protocol::Awaited::Files : Protocol::Awaited::Inform, p.expected);
         if (length < 0) {
-            m_pending.clear();
-            m_buffer.clear();
+            forgetExchange();
             Q_EMIT garbled();
             return;
         }
@@ -156,8 +203,7 @@ void TerminalClient::onReadyRead()
             else if (reply.endsWith(Protocol::Terminator))
                 Q_EMIT informReceived(reply);
             else {
-                m_pending.clear();
-                m_buffer.clear();
+                forgetExchange();
                 Q_EMIT garbled();
                 return;
             }
@@ -168,7 +214,9 @@ void TerminalClient::onReadyRead()
 bool TerminalClient::settleResult()
 {
     const QByteArrayView head = QByteArrayView(m_buffer).first(std::min(m_buffer.size(), Protocol::Nonnet.size()));
-    const bool later = m_pending.size() > 1;
+    // A request that has not gone yet has no answer: a "Nonnet" before it
+    // answers the result.
+    const bool later = m_pending.size() > 1 && m_pending.at(1).unsent.isEmpty();
     if (!Protocol::Nonnet.startsWith(head)) {
         if (!later) {
             // The server sends nothing unasked: such bytes belong to nothing.
@@ -180,8 +228,7 @@ bool TerminalClient::settleResult()
         const Pending &next = m_pending.at(1);
         const auto awaited = next.kind == Kind::Files ? Protocol::Awaited::Files : Protocol::Awaited::Inform;
         if (next.kind == Kind::Result || Protocol::replyLength(m_buffer, awaited, next.expected) < 0) {
-            m_pending.clear();
-            m_buffer.clear();
+            forgetExchange();
             Q_EMIT garbled();
             return false;
         }

@@ -23,6 +23,11 @@ class QTimer;
 // the result was read while an exam was open. A "Nonnet" while a later
 // request awaits its reply too may answer either: from there on no reply
 // could be paired with its request, and the connection is dropped.
+//
+// A server may read a batch of received bytes as one request. So nothing
+// leaves in the batch of a result: what is asked for behind it waits until
+// the result has left for the network, and a pause after that
+// (ProofPauseMs), in which a server that reads at once has taken it alone.
 class TerminalClient : public QObject
 {
     Q_OBJECT
@@ -31,6 +36,9 @@ public:
 
     // How long an awaited reply may go without a byte before stalled().
     static constexpr int DefaultReplyTimeoutMs = 15000;
+    // How long a request behind a result waits once the result has left.
+    static constexpr int ProofPauseMs = 250;
+    void setProofPause(int ms);
     void setReplyTimeout(int ms);
 
     void connectToServer(const QString &host, quint16 port);
@@ -46,7 +54,7 @@ public:
     // filesReceived() or nonnet().
     void requestFiles(const QuestionRequest &request, qint64 expectedBytes);
     // "Result"; resultTaken(), resultRefused() or unpaired() tells what
-    // became of it.
+    // became of it. Requests made after it leave after a pause.
     void sendResult(const TestResult &result);
 
     // Every reply under way is dropped when it has arrived.
@@ -91,7 +99,19 @@ private:
         Kind kind;
         qint64 expected = 0; // Files: the reply's length
         bool discard = false;
+        // The request, while it waits behind a result; empty once it has
+        // gone.
+        QByteArray unsent;
     };
+
+    // The request goes now, or after the result it follows.
+    void send(Kind kind, const QByteArray &request, qint64 expected = 0);
+    // Once the result has left for the network, the pause behind it starts.
+    void startPauseOnceWritten();
+    // The pause is over: the requests behind it go, up to the next result.
+    void sendHeld();
+    // Forgets the connection's requests and replies.
+    void forgetExchange();
 
     void onReadyRead();
     // The first reply after a result, at the head of the buffer, tells what
@@ -105,4 +125,7 @@ private:
     QByteArray m_buffer;
     QList<Pending> m_pending;
     QTimer *m_silenceTimer;
+    QTimer *m_proofPause;
+    // A result went and its pause is not over: requests wait.
+    bool m_behindResult = false;
 };

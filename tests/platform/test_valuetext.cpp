@@ -62,3 +62,20 @@ TEST(ValueText, RandomBytesCoverTheirRange)
     }
     EXPECT_TRUE(low && high);
 }
+
+TEST(ValueText, ACountTakesTheFormOfItsNounThatRussianAsksFor)
+{
+    const struct
+    {
+        qint64 n;
+        const char *text;
+    } cases[] = {{0, "0 вопросов"},   {1, "1 вопрос"},      {2, "2 вопроса"},     {4, "4 вопроса"},
+                 {5, "5 вопросов"},   {11, "11 вопросов"},  {12, "12 вопросов"},  {14, "14 вопросов"},
+                 {21, "21 вопрос"},   {22, "22 вопроса"},   {111, "111 вопросов"}, {112, "112 вопросов"},
+                 {216, "216 вопросов"}, {434, "434 вопроса"}, {1001, "1001 вопрос"}};
+    for (const auto &c : cases)
+        EXPECT_EQ(valuetext::countOf(c.n, QStringLiteral("вопрос"), QStringLiteral("вопроса"),
+                                     QStringLiteral("вопросов")),
+                  QString::fromUtf8(c.text))
+            << c.n;
+}

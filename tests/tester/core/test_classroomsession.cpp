@@ -1,10 +1,16 @@
 #include "tester/core/classroomsession.h"
+#include "tester/core/terminalclient.h"
 #include "tests/support/fakeexamserver.h"
 #include "tests/support/scratchfolder.h"
 
 #include <QDir>
 #include <QFile>
+#include <QFileInfo>
 #include <QSignalSpy>
+#include <QTcpServer>
+#include <QTcpSocket>
+#include <QTemporaryDir>
+#include <QTimer>
 #include <gtest/gtest.h>
 
 namespace {
@@ -23,6 +29,46 @@ TestResult finishedTest(qint32 student)
     r.answers = {0, 4, 2, 5};
     return r;
 }
+
+// A stand-in server that takes each batch of received bytes as one request,
+// as a server built to the letter of the protocol does. It reads as soon as
+// its turn comes, a moment after the bytes arrive, as a server with other
+// connections to serve does: whatever the program sends within that moment
+// joins the batch.
+struct BatchReadingServer
+{
+    static constexpr int TurnMs = 50;
+
+    BatchReadingServer()
+    {
+        EXPECT_TRUE(server.listen(QHostAddress::LocalHost));
+        QObject::connect(&server, &QTcpServer::newConnection, [this] {
+            peer = server.nextPendingConnection();
+            ++connections;
+            QObject::connect(peer, &QTcpSocket::readyRead, [this, socket = peer] {
+                if (turnComing)
+                    return;
+                turnComing = true;
+                QTimer::singleShot(TurnMs, socket, [this, socket] {
+                    turnComing = false;
+                    batches << socket->readAll();
+                });
+            });
+        });
+    }
+    // Waits for the nth batch (from 0) and gives it.
+    QByteArray batch(qsizetype n)
+    {
+        (void)QTest::qWaitFor([&] { return batches.size() > n; }, 10000);
+        return batches.value(n);
+    }
+
+    QTcpServer server;
+    QTcpSocket *peer = nullptr;
+    int connections = 0;
+    bool turnComing = false;
+    QList<QByteArray> batches;
+};
 
 class ClassroomSessionTest : public ::testing::Test
 {
@@ -248,9 +294,16 @@ TEST_F(ClassroomSessionTest, ARefusedPickForgetsTheListAndSaysSo)
 TEST_F(ClassroomSessionTest, AResultFileThatIsNoWholeResultIsSetAsideAndNotSent)
 {
     const QByteArray whole = finishedTest(1001).encode();
-    const QList<QByteArray> files = {QByteArray(), whole.left(100), whole.left(TestResult::Size - 1), whole + "x",
-                                     whole + whole};
-    for (const QByteArray &bytes : files) {
+    // The file's bytes and how the message counts them.
+    const QList<std::pair<QString, QByteArray>> files = {
+        {QStringLiteral("0 байт"), QByteArray()},
+        {QStringLiteral("2 байта"), whole.left(2)},
+        {QStringLiteral("100 байт"), whole.left(100)},
+        {QStringLiteral("216 байт"), whole.left(TestResult::Size - 1)},
+        {QStringLiteral("218 байт"), whole + "x"},
+        {QStringLiteral("434 байта"), whole + whole},
+    };
+    for (const auto &[count, bytes] : files) {
         folder.write(QStringLiteral("tst.rez"), bytes);
         ServerAddress address;
         address.host = QStringLiteral("127.0.0.1");
@@ -262,8 +315,8 @@ TEST_F(ClassroomSessionTest, AResultFileThatIsNoWholeResultIsSetAsideAndNotSent)
         EXPECT_EQ(folder.read(QStringLiteral("tst.rez.bad")), bytes) << bytes.size();
         ASSERT_EQ(problem.count(), 1) << bytes.size();
         const QString text = problem.first().at(0).toString();
-        EXPECT_TRUE(text.contains(QStringLiteral("не содержит целого результата теста (%1 байт вместо 217)")
-                                      .arg(bytes.size())))
+        EXPECT_TRUE(text.contains(QStringLiteral("не содержит целого результата теста (%1 вместо 217)")
+                                      .arg(count)))
             << text.toStdString();
         EXPECT_TRUE(text.contains(folder.path(QStringLiteral("tst.rez.bad")))) << text.toStdString();
         ASSERT_NO_FATAL_FAILURE(giveList());
@@ -330,4 +383,106 @@ TEST_F(ClassroomSessionTest, AServerThatIsNotThereIsTriedAgainUntilItIs)
     ASSERT_TRUE(server.server.listen(QHostAddress::LocalHost, port));
     ASSERT_NO_FATAL_FAILURE(giveList());
     EXPECT_EQ(s.status(), QString());
+}
+
+// A server that reads each batch as one request gets a result alone, and the
+// request behind it, which proves it read, in a batch of its own: a fresh
+// result, and a kept one that goes first thing on a new connection.
+TEST_F(ClassroomSessionTest, AServerReadingAtOnceGetsEachResultInABatchOfItsOwn)
+{
+    const TestResult result = finishedTest(1002);
+    const QByteArray sent = resultRequest(result);
+    const QByteArray list = ExamReplies::examList(exam, 2);
+    BatchReadingServer reader;
+    ServerAddress address;
+    address.host = QStringLiteral("127.0.0.1");
+    session = std::make_unique<ClassroomSession>(address, reader.server.serverPort());
+    session->setRetryInterval(50);
+    ClassroomSession &s = *session;
+    ASSERT_TRUE(s.start());
+    ASSERT_EQ(reader.batch(0), QByteArray("Inform"));
+    reader.peer->write(list);
+    ASSERT_TRUE(reaches(State::Ready));
+
+    // Fresh: the test has just ended.
+    ASSERT_TRUE(s.sendResult(result).isEmpty());
+    EXPECT_EQ(reader.batch(1), sent);
+    EXPECT_EQ(reader.batch(2), QByteArray("Inform"));
+    // Kept: the connection went before the list came; the next one sends
+    // the result first thing.
+    reader.peer->close();
+    ASSERT_TRUE(QTest::qWaitFor([&] { return reader.connections == 2; }, 10000));
+    EXPECT_EQ(reader.batch(3), sent);
+    EXPECT_EQ(reader.batch(4), QByteArray("Inform"));
+    EXPECT_TRUE(s.holdsUndeliveredResult());
+    QSignalSpy delivered(&s, &ClassroomSession::resultDelivered);
+    reader.peer->write(list);
+    ASSERT_TRUE(delivered.count() == 1 || delivered.wait(5000));
+    EXPECT_FALSE(folder.exists(QStringLiteral("tst.rez")));
+    for (const QByteArray &b : std::as_const(reader.batches))
+        EXPECT_TRUE(b == sent || b == "Inform") << b.size();
+}
+
+// An exam server that cannot keep a result answers it with "Nonnet": the
+// result stays in "tst.rez", is not sent again at once behind the list that
+// follows, and goes again once it has rested, until it is taken.
+TEST_F(ClassroomSessionTest, AResultTheServerDidNotTakeIsKeptAndSentAgainLater)
+{
+    ClassroomSession &s = open();
+    // The rest outlasts the pause behind a result, as it does in class.
+    s.setRetryInterval(1000);
+    s.client()->setProofPause(300);
+    ASSERT_NO_FATAL_FAILURE(giveList());
+    const TestResult result = finishedTest(1002);
+    QSignalSpy delivered(&s, &ClassroomSession::resultDelivered);
+    ASSERT_TRUE(s.sendResult(result).isEmpty());
+    for (int refusal = 1; refusal <= 2; ++refusal) {
+        EXPECT_EQ(server.take(223), resultRequest(result)) << refusal;
+        server.send("Nonnet");
+        // The list behind it says nothing of the result.
+        EXPECT_EQ(server.take(6), QByteArray("Inform")) << refusal;
+        server.send(ExamReplies::examList(exam, 2));
+        EXPECT_TRUE(s.holdsUndeliveredResult()) << refusal;
+        EXPECT_EQ(folder.read(QStringLiteral("tst.rez")), result.encode()) << refusal;
+        // Once rested, a list is asked for, and the result goes behind it.
+        EXPECT_EQ(server.take(6), QByteArray("Inform")) << refusal;
+        server.send(ExamReplies::examList(exam, 2));
+    }
+    EXPECT_EQ(server.take(223), resultRequest(result));
+    EXPECT_EQ(server.take(6), QByteArray("Inform"));
+    server.send(ExamReplies::examList(exam, 2));
+    ASSERT_TRUE(delivered.count() == 1 || delivered.wait(5000));
+    EXPECT_EQ(delivered.count(), 1);
+    EXPECT_FALSE(folder.exists(QStringLiteral("tst.rez")));
+    EXPECT_TRUE(server.peer->state() == QAbstractSocket::ConnectedState); // no new connection was needed
+}
+
+// A link named "tst.rez", made while the test runs, would have the result
+// written over whatever file it points at: the result replaces the link,
+// and the file it pointed at stays as it was.
+TEST_F(ClassroomSessionTest, AResultReplacesALinkInItsPlaceAndLeavesItsTarget)
+{
+    QTemporaryDir elsewhere;
+    const QString victim = elsewhere.filePath(QStringLiteral("notes.txt"));
+    {
+        QFile f(victim);
+        ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+        f.write("another student's work");
+    }
+    ClassroomSession &s = open();
+    ASSERT_NO_FATAL_FAILURE(giveList());
+    ASSERT_TRUE(QFile::link(victim, folder.path(QStringLiteral("tst.rez"))));
+    const TestResult result = finishedTest(1002);
+    EXPECT_TRUE(s.sendResult(result).isEmpty());
+    EXPECT_FALSE(QFileInfo(folder.path(QStringLiteral("tst.rez"))).isSymLink());
+    EXPECT_EQ(folder.read(QStringLiteral("tst.rez")), result.encode());
+    EXPECT_EQ(server.take(223), resultRequest(result));
+    EXPECT_EQ(server.take(6), QByteArray("Inform"));
+    QSignalSpy delivered(&s, &ClassroomSession::resultDelivered);
+    server.send(ExamReplies::examList(exam, 2));
+    ASSERT_TRUE(delivered.count() == 1 || delivered.wait(5000));
+    EXPECT_FALSE(folder.exists(QStringLiteral("tst.rez")));
+    QFile f(victim);
+    ASSERT_TRUE(f.open(QIODevice::ReadOnly));
+    EXPECT_EQ(f.readAll(), QByteArray("another student's work"));
 }

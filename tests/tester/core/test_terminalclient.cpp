@@ -217,3 +217,28 @@ TEST_F(TerminalClientTest, AResultAloneAwaitsNoReply)
     EXPECT_FALSE(stalled.wait(500));
     EXPECT_TRUE(client.isConnected());
 }
+
+// Nothing asked for behind a result leaves in its batch: a server that reads
+// a batch as one request takes the result alone. A "Nonnet" that comes
+// before the request behind it has left can only answer the result.
+TEST_F(TerminalClientTest, ARequestBehindAResultWaitsUntilTheResultHasBeenTakenAlone)
+{
+    client.setProofPause(1000);
+    QSignalSpy refused(&client, &TerminalClient::resultRefused);
+    QSignalSpy unpaired(&client, &TerminalClient::unpaired);
+    QSignalSpy lists(&client, &TerminalClient::informReceived);
+    TestResult result;
+    result.studentId = 5;
+    client.sendResult(result);
+    client.requestInform();
+    EXPECT_EQ(server.take(223), Protocol::resultRequest(result));
+    server.send("Nonnet");
+    ASSERT_TRUE(refused.count() == 1 || refused.wait(5000));
+    EXPECT_EQ(server.got, QByteArray()); // the request behind it has not left
+    EXPECT_EQ(server.take(6), QByteArray("Inform"));
+    server.send(informReply(1, 1));
+    ASSERT_TRUE(lists.count() == 1 || lists.wait(5000));
+    EXPECT_EQ(refused.count(), 1);
+    EXPECT_EQ(unpaired.count(), 0);
+    EXPECT_TRUE(client.isConnected());
+}
