@@ -1,5 +1,6 @@
 #pragma once
 #include <QByteArray>
+#include <QFile>
 #include <QString>
 #include <optional>
 
@@ -27,11 +28,18 @@ std::optional<QByteArray> readRecordFile(const QString &path, qsizetype size, co
 
 // Writes the file afresh: afterwards it holds exactly `data`. The bytes go to a
 // temporary file first, so a failed write never leaves a half-written record.
+// A link in the file's place is replaced by the file; its target is left as
+// it was.
 bool writeAfresh(const QString &path, QByteArrayView data, QString *error = nullptr);
 
 // Writes `data` at `offset` of an existing file (or a new one), keeping every
 // other byte: the binary access without truncation of the settings files. A
-// file marked read-only is refused.
+// file marked read-only is refused, and so is a link in the file's place.
 bool writeAt(const QString &path, qint64 offset, QByteArrayView data, QString *error = nullptr);
+
+// Opens `file` (its name set) to add to its end, creating it when missing:
+// the text files the programs keep adding entries to. A link in the file's
+// place is refused, so nothing is added to whatever file it points at.
+bool openToAppend(QFile &file, QString *error = nullptr);
 
 } // namespace binfile

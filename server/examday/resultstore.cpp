@@ -208,10 +208,8 @@ RefusedEntry ResultStore::writeRefused(const QString &computer, const QByteArray
     if (m_refusedBytes.value(computer) + entry.size() > RefusedShare)
         return RefusedEntry::ComputerShareUsed;
     QFile f(refusedFile());
-    if (!f.open(QIODevice::Append)) {
-        *why = f.errorString();
+    if (!binfile::openToAppend(f, why))
         return RefusedEntry::FileUnwritable;
-    }
     const bool whole = f.write(entry) == entry.size() && f.flush();
     if (!whole)
         *why = f.errorString();

@@ -2,6 +2,7 @@
 #include "platform/gui/messageservice.h"
 #include "tests/support/scratchfolder.h"
 
+#include <QFile>
 #include <QLineEdit>
 #include <QPushButton>
 #include <QTest>
@@ -137,4 +138,21 @@ TEST_F(ServerAddressWindowTest, ClosingTheWindowEndsTheProgram)
     window->showModeless();
     window->close();
     EXPECT_EQ(ended, 0);
+}
+
+// A link put in the address file's place after the program read it is not
+// written through: the save is refused with the reason, and the file the link
+// points at stays as it was.
+TEST_F(ServerAddressWindowTest, ALinkInTheFilesPlaceIsRefusedAndItsTargetKept)
+{
+    folder.write(QStringLiteral("set.tst"), "old.host        ");
+    folder.write(QStringLiteral("notes.txt"), "someone's notes");
+    open();
+    ASSERT_TRUE(QFile::remove(folder.path(QStringLiteral("set.tst"))));
+    ASSERT_TRUE(QFile::link(folder.path(QStringLiteral("notes.txt")), folder.path(QStringLiteral("set.tst"))));
+    save(QStringLiteral("10.0.0.5"));
+    EXPECT_EQ(boxes.last().text, QStringLiteral("Не удается записать файл set.tst!\r\n"
+                                                "На месте файла находится ссылка: через ссылку файл не записывается."));
+    EXPECT_EQ(boxes.last().style, Msg::Critical);
+    EXPECT_EQ(folder.read(QStringLiteral("notes.txt")), QByteArray("someone's notes"));
 }
