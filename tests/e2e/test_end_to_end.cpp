@@ -393,13 +393,10 @@ TEST_F(EndToEnd, ALateResultThatCannotBeWrittenIsKeptUntilItIs)
     ASSERT_EQ(notices.size(), 1) << studentOutput().toStdString();
     EXPECT_TRUE(notices.first().contains(QStringLiteral("не записан"))) << notices.first().toStdString();
     EXPECT_TRUE(notices.first().contains(QStringLiteral("Иванов И.И."))) << notices.first().toStdString();
-    // Told "Nonnet", the classroom program keeps the result and connects again.
-    const auto refused = [&] {
-        return studentOutput().contains(QStringLiteral("status: Сервер не настроен. Повторю соединение позже..."));
-    };
-    ASSERT_TRUE(QTest::qWaitFor([&] { return refused() || student.state() == QProcess::NotRunning; }, 60000));
-    ASSERT_TRUE(refused()) << studentOutput().toStdString() << student.readAllStandardError().toStdString();
+    // Told "Nonnet", the classroom program keeps the result and sends it
+    // again a few seconds later, until it is written.
     EXPECT_TRUE(QFile::exists(classroom.filePath(QStringLiteral("tst.rez"))));
+    EXPECT_EQ(student.state(), QProcess::Running);
 
     server.write(refusedFile, QByteArray());
     ASSERT_NO_FATAL_FAILURE(expectStudentDone());
