@@ -2,6 +2,7 @@
 
 #include "docprep/core/questionfiles.h"
 #include "platform/office/officeteam.h"
+#include "platform/office/pagecutter.h"
 #include "platform/office/wordapp.h"
 
 #include <QDir>
@@ -227,7 +228,7 @@ public:
             m_places.resize(size_t(parts));
         }
         if (parts == m_partCount && !m_team.stopping())
-            WordApp::expectHolder(*m_copies);
+            PageCutter::expectHolder(*m_copies);
         ++m_joined;
         m_allJoined.notify_all();
     }
@@ -240,7 +241,7 @@ public:
         m_nextPart = std::min(parts, first + PartsPerSlice);
         return std::make_pair(first, m_nextPart);
     }
-    void placed(int first, const std::vector<WordApp::Document::PartPlace> &places)
+    void placed(int first, const std::vector<PageCutter::PartPlace> &places)
     {
         std::lock_guard lock(m_mutex);
         std::copy(places.begin(), places.end(), m_places.begin() + first);
@@ -249,7 +250,7 @@ public:
     }
     // Every place, once all are found; nothing when the split is over first
     // (or this office counted other parts).
-    std::optional<std::vector<WordApp::Document::PartPlace>> allPlaced(int parts)
+    std::optional<std::vector<PageCutter::PartPlace>> allPlaced(int parts)
     {
         std::unique_lock lock(m_mutex);
         // "Стоп", and a failure of another office, are looked at while the
@@ -261,7 +262,7 @@ public:
         return m_places;
     }
     // The copies of pages that the offices with the places above cut from.
-    const std::shared_ptr<WordApp::PageCopies> &pageCopies() const { return m_copies; }
+    const std::shared_ptr<PageCopies> &pageCopies() const { return m_copies; }
 
     // The document's pages are shared out in sections among the offices
     // that have it open when its questions are found. The last office to
@@ -308,7 +309,7 @@ public:
             return Failure{emptyDocument(path)};
         // The questions that start in each run of pages copied together.
         size_t next = 0;
-        for (const auto &[first, last] : WordApp::pageRuns(*m_copies, documentPages)) {
+        for (const auto &[first, last] : PageCutter::pageRuns(*m_copies, documentPages)) {
             const size_t from = next;
             while (next < m_questionPages.size() && m_questionPages[next] <= last)
                 ++next;
@@ -421,25 +422,25 @@ private:
     int m_partCount = -1; // not yet counted
     int m_nextPart = 0;
     int m_placedParts = 0;
-    std::vector<WordApp::Document::PartPlace> m_places;
-    const std::shared_ptr<WordApp::PageCopies> m_copies = WordApp::newPageCopies();
+    std::vector<PageCutter::PartPlace> m_places;
+    const std::shared_ptr<PageCopies> m_copies = PageCutter::newPageCopies();
 };
 
 // The questions of the document: the pages they start on up to the count
 // asked for, passing over the pages on which only empty paragraphs start.
-Result<> findQuestions(WordApp::Document &document, PageSharing &share, int asked, const QString &path)
+Result<> findQuestions(PageCutter &cutter, PageSharing &share, int asked, const QString &path)
 {
     std::vector<int> pages;
     std::vector<int> blank;
     std::vector<int> lengths;
-    const int count = document.pageCount();
+    const int count = cutter.pageCount();
     for (int page = 1; page <= count && static_cast<int>(pages.size()) < asked; ++page) {
-        if (document.pageIsBlank(page)) {
+        if (cutter.pageIsBlank(page)) {
             blank.push_back(page);
             continue;
         }
         pages.push_back(page);
-        lengths.push_back(document.pageLength(page));
+        lengths.push_back(cutter.pageLength(page));
     }
     share.awaitLateOffices();
     return share.counted(pages, blank, lengths, count, path);
@@ -452,15 +453,15 @@ Result<> findPages(WordApp &wordApp, const QString &path, int asked, PageSharing
     try {
         openDocument(wordApp, path);
         onFile(QStringLiteral("Не удается разбить на страницы документ"), path, [&] {
-        WordApp::Document &document = wordApp.activeDocument();
-        const int parts = document.partCount();
+        PageCutter cutter(wordApp);
+        const int parts = cutter.partCount();
         share.joinPlacing(parts);
         while (const auto slice = share.takeParts(parts))
-            share.placed(slice->first, document.placeParts(slice->first, slice->second));
+            share.placed(slice->first, cutter.placeParts(slice->first, slice->second));
         if (const auto places = share.allPlaced(parts))
-            document.usePartPlaces(*places, share.pageCopies());
+            cutter.usePartPlaces(*places, share.pageCopies());
         if (share.counting())
-            found = findQuestions(document, share, asked, path);
+            found = findQuestions(cutter, share, asked, path);
         });
     } catch (const OfficeError &e) {
         // An office still running could not take the document as it is.
@@ -476,7 +477,7 @@ void writeQuestion(WordApp &wordApp, const QDir &folder, int i, const QString &p
 {
     const QString file = folder.filePath(QuestionFiles::questionName(i));
     try {
-        wordApp.activeDocument().savePage(share.pageOf(i), file);
+        PageCutter(wordApp).savePage(share.pageOf(i), file);
     } catch (const OfficeError &e) {
         // An office gone takes the split with it; a page it could not write
         // leaves a gap the split names.

@@ -1,10 +1,19 @@
 #include "platform/office/documentview.h"
 
 #include "platform/office/documentpages.h"
+#include "platform/office/office.h"
+#include "platform/office/officejob.h"
+#include "platform/office/wordsteps.h"
 
+#include <QCoreApplication>
+#include <QFile>
+#include <QFileInfo>
 #include <QPaintEvent>
 #include <QPainter>
+#include <QPointer>
 #include <QScrollBar>
+#include <QTemporaryDir>
+#include <QThreadPool>
 
 #include <algorithm>
 #include <limits>
@@ -144,4 +153,226 @@ void DocumentView::paintEvent(QPaintEvent *event)
         painter.fillRect(seen, Qt::white);
         m_pages->draw(painter, p, page.topLeft(), seen.translated(-page.topLeft()), *this);
     }
+}
+
+// How a document view comes to its pages: a PDF is read as it is, any other
+// document is first exported as PDF by an office, at once through the
+// program's shared office, or beside the window through the previews' job.
+
+namespace {
+
+bool isPdf(const QString &path)
+{
+    QFile f(path);
+    return f.open(QIODevice::ReadOnly) && f.read(5) == "%PDF-";
+}
+
+// The office work of the previews: one thread and one office for all the
+// views of the program, kept while any view is there, so that a preview
+// costs one conversion and not an office start.
+std::shared_ptr<OfficeJob> previewJob()
+{
+    // Owned by the window thread, which alone asks for it: the views are its
+    // widgets, and the job hands its results to the thread that made it.
+    static std::weak_ptr<OfficeJob> current;
+    auto job = current.lock();
+    if (!job) {
+        job = std::make_shared<OfficeJob>();
+        current = job;
+    }
+    return job;
+}
+
+// A scratch folder for a document that is not a PDF, or why there is none.
+Result<std::unique_ptr<QTemporaryDir>> scratchFor(const QString &path)
+{
+    if (!QFileInfo(path).isFile())
+        return Failure{QStringLiteral("Не найден файл ") + path};
+    auto scratch = std::make_unique<QTemporaryDir>();
+    if (!scratch->isValid())
+        return Failure{QStringLiteral("Не могу создать временную папку")};
+    return scratch;
+}
+
+} // namespace
+
+void DocumentView::showLinked()
+{
+    updateScrollBars();
+    horizontalScrollBar()->setValue(0);
+    verticalScrollBar()->setValue(0);
+    viewport()->update();
+}
+
+bool DocumentView::createLink(const QString &path, QString *error)
+{
+    clear();
+    Result<> linked;
+    try {
+        linked = link(path);
+    } catch (const std::exception &e) {
+        linked = failureOf(e);
+    }
+    // An office that had to be stopped is not kept: the next link starts
+    // another.
+    if (m_office && !m_office->isRunning())
+        m_office.reset();
+    showLinked();
+    if (error)
+        *error = linked ? QString() : linked.reason();
+    return linked.ok();
+}
+
+Result<> DocumentView::link(const QString &path)
+{
+    auto scratch = scratchFor(path);
+    if (!scratch)
+        return scratch.failure();
+    // Pages prepared beforehand are drawn as they are: no office needed.
+    QString pdf = path;
+    if (!isPdf(path)) {
+        pdf = (*scratch)->filePath(QStringLiteral("view.pdf"));
+        try {
+            m_office = Office::shared();
+            m_office->setTimeLimit(m_limitMs);
+            m_office->exportPdf(path, pdf);
+        } catch (const OfficeError &e) {
+            return failureOf(e);
+        }
+    }
+    auto pages = Pages::open(pdf, std::move(*scratch), false, devicePixelRatioF());
+    if (!pages)
+        return pages.failure();
+    m_pages = std::move(*pages);
+    m_path = path;
+    return {};
+}
+
+void DocumentView::createLinkLater(const QString &path)
+{
+    clear();
+    m_request = std::make_shared<int>(0);
+    m_preparing = path;
+    openAside(path, QString(), std::make_shared<std::unique_ptr<QTemporaryDir>>());
+}
+
+// What the pages' thread found at a path: its pages, or the scratch folder
+// the office is to export it to, or why neither.
+struct DocumentView::Opening
+{
+    std::unique_ptr<Pages> pages;
+    std::unique_ptr<QTemporaryDir> scratch;
+    QString error;
+};
+
+void DocumentView::openAside(const QString &path, const QString &pdf, Scratch scratch)
+{
+    if (!m_pagesThread)
+        m_pagesThread = PageDrawing::pagesThread();
+    const std::weak_ptr<int> request = m_request;
+    const qreal ratio = devicePixelRatioF();
+    DocumentView *self = this;
+    m_pagesThread->start([request, path, pdf, scratch, ratio, self] {
+        // Replaced before its turn came: not worth opening.
+        if (request.expired())
+            return;
+        auto opened = std::make_shared<Opening>();
+        try {
+            if (pdf.isEmpty() && !isPdf(path)) {
+                auto folder = scratchFor(path);
+                if (folder)
+                    opened->scratch = std::move(*folder);
+                else
+                    opened->error = folder.reason();
+            } else if (auto pages = Pages::open(pdf.isEmpty() ? path : pdf, std::move(*scratch), true, ratio)) {
+                opened->pages = std::move(*pages);
+            } else {
+                opened->error = pages.reason();
+            }
+        } catch (const std::exception &e) {
+            opened->error = failureOf(e).reason;
+        }
+        QMetaObject::invokeMethod(
+            QCoreApplication::instance(),
+            [request, path, opened, self] {
+                // The request is held by its view alone: alive, the view is.
+                const auto current = request.lock();
+                if (!current || current != self->m_request)
+                    return;
+                if (opened->scratch && opened->error.isEmpty())
+                    self->convertAside(path, std::move(opened->scratch));
+                else
+                    self->endLink(path, std::move(opened->pages), opened->error);
+            },
+            Qt::QueuedConnection);
+    });
+}
+
+void DocumentView::endLink(const QString &path, std::unique_ptr<Pages> pages, const QString &why)
+{
+    m_preparing.clear();
+    m_request.reset();
+    m_pages = std::move(pages);
+    if (m_pages)
+        m_path = path;
+    showLinked();
+    emit linkEnded(why.isEmpty(), why);
+}
+
+void DocumentView::convertAside(const QString &path, std::unique_ptr<QTemporaryDir> folder)
+{
+    if (!m_previews)
+        m_previews = previewJob();
+    const std::weak_ptr<int> request = m_request;
+    QPointer<DocumentView> self(this);
+    const QString pdf = folder->filePath(QStringLiteral("view.pdf"));
+    const auto scratch = std::make_shared<std::unique_ptr<QTemporaryDir>>(std::move(folder));
+    const int limit = m_limitMs;
+    auto error = std::make_shared<QString>();
+    m_previews->start(
+        [request, path, pdf, limit, error](OfficeJob &job) {
+            // Replaced before its turn came: not worth a conversion.
+            if (request.expired())
+                return;
+            try {
+                job.keptOffice(limit).exportPdf(path, pdf);
+            } catch (const std::exception &e) {
+                *error = failureOf(e).reason;
+            }
+        },
+        [self, request, path, pdf, scratch, error] {
+            const auto current = request.lock();
+            if (!self || !current || current != self->m_request)
+                return;
+            if (error->isEmpty())
+                self->openAside(path, pdf, scratch);
+            else
+                self->endLink(path, nullptr, *error);
+        });
+    viewport()->update();
+}
+
+void DocumentView::warmUp()
+{
+    if (!m_previews)
+        m_previews = previewJob();
+    const int limit = m_limitMs;
+    m_previews->start([limit](OfficeJob &job) {
+        try {
+            job.keptOffice(limit);
+        } catch (const OfficeError &) {
+            // The first preview will say what is wrong with the office.
+        }
+    });
+}
+
+QuestionPreview previewQuestionLater(DocumentView &view, QString &workPath, const QString &folder, int n)
+{
+    workPath = WordSteps::questionPath(folder, n);
+    const auto found = WordSteps::findQuestion(folder, n);
+    if (!found)
+        return QuestionPreview::Missing;
+    workPath = *found;
+    view.createLinkLater(workPath);
+    return QuestionPreview::Preparing;
 }

@@ -9,9 +9,8 @@
 #include <QCoreApplication>
 #include <QFileInfo>
 #include <QThread>
-#include <QUrl>
 
-#include <cstdio>
+#include <algorithm>
 
 namespace {
 
@@ -31,33 +30,6 @@ void closeQuietly(const Reference<css::lang::XComponent> &doc)
 }
 
 } // namespace
-
-namespace uno {
-
-void reportInternals(const QString &message)
-{
-    if (!message.trimmed().isEmpty())
-        std::fprintf(stderr, "LibreOffice: %s\n", message.trimmed().toLocal8Bit().constData());
-}
-
-rtl::OUString fileUrl(const QString &path)
-{
-    return str(QUrl::fromLocalFile(QFileInfo(path).absoluteFilePath()).toString(QUrl::FullyEncoded));
-}
-
-css::uno::Sequence<css::beans::PropertyValue> props(std::initializer_list<std::pair<const char *, css::uno::Any>> list)
-{
-    css::uno::Sequence<css::beans::PropertyValue> seq(static_cast<sal_Int32>(list.size()));
-    auto *p = seq.getArray();
-    for (const auto &[name, value] : list) {
-        p->Name = rtl::OUString::createFromAscii(name);
-        p->Value = value;
-        ++p;
-    }
-    return seq;
-}
-
-} // namespace uno
 
 Failure failureOf(const std::exception &e)
 {
@@ -145,6 +117,11 @@ void Office::exportPdf(const QString &documentPath, const QString &pdfPath)
                          uno::props({{"FilterName", css::uno::Any(rtl::OUString::createFromAscii(filter))},
                                      {"Overwrite", css::uno::Any(true)}}));
     });
+}
+
+int Office::parallelOffices()
+{
+    return std::max(1, ProcessorShare::programProcessorCount() - 1);
 }
 
 std::shared_ptr<Office> Office::shared()

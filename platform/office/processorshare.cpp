@@ -1,12 +1,9 @@
 #include "platform/office/processorshare.h"
 
-#include "platform/office/office.h"
-
 #include <QDir>
 #include <QSet>
 #include <QStringList>
 
-#include <algorithm>
 #include <mutex>
 
 #include <pthread.h>
@@ -51,9 +48,9 @@ bool boundTo(int cpu, cpu_set_t *before)
 
 } // namespace
 
-int Office::parallelOffices()
+int ProcessorShare::programProcessorCount()
 {
-    return std::max(1, CPU_COUNT(&programProcessors()) - 1);
+    return CPU_COUNT(&programProcessors());
 }
 
 void ProcessorShare::take()

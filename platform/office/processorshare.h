@@ -23,6 +23,8 @@ public:
     const cpu_set_t *all() const;
     // Binds the running office's threads to the processor taken.
     void bindOffice(qint64 pid) const;
+    // The processors this program may use, as it was started.
+    static int programProcessorCount();
 
     // The calling thread on the office's processor while this lives.
     class Bound

@@ -1,17 +1,8 @@
 #include "platform/office/wordstate.h"
 
-#include <com/sun/star/container/XNameAccess.hpp>
-#include <com/sun/star/document/PrinterIndependentLayout.hpp>
-#include <com/sun/star/document/XUndoManager.hpp>
-#include <com/sun/star/document/XUndoManagerSupplier.hpp>
 #include <com/sun/star/frame/XComponentLoader.hpp>
-#include <com/sun/star/frame/XModel.hpp>
 #include <com/sun/star/frame/XStorable.hpp>
-#include <com/sun/star/lang/XMultiServiceFactory.hpp>
-#include <com/sun/star/style/XStyleFamiliesSupplier.hpp>
-#include <com/sun/star/text/XTextDocument.hpp>
 #include <com/sun/star/util/XCloseable.hpp>
-#include <com/sun/star/view/XPrintable.hpp>
 
 #include <QDir>
 #include <QFile>
@@ -26,8 +17,8 @@
 #include <fcntl.h>
 #include <unistd.h>
 
-// The document façade: the application, its documents, their page set-up,
-// saving and printing.
+// The document façade: the application, its documents and their page
+// set-up; and how the layer writes a document's file, whole or not at all.
 
 using namespace WordState;
 
@@ -157,73 +148,6 @@ void storeAsWord97(const Reference<css::frame::XStorable> &document, const QStri
 
 } // namespace WordState
 
-void WordApp::Impl::adopt(const Reference<css::lang::XComponent> &component, bool building)
-{
-    Reference<css::text::XTextDocument> text(component, UNO_QUERY);
-    if (!text.is()) {
-        closeDocument(component);
-        throw OfficeError(QStringLiteral("Документ не является текстовым"));
-    }
-    auto d = std::make_unique<Doc>();
-    d->component = component;
-    d->body = text->getText();
-    d->at = bodyPlace(d->body, d->body->createTextCursor());
-    if (building) {
-        // Nobody looks at a document being built: no view follows each
-        // change, and no undo is recorded.
-        Reference<css::frame::XModel>(component, UNO_QUERY_THROW)->lockControllers();
-        Reference<css::document::XUndoManagerSupplier>(component, UNO_QUERY_THROW)->getUndoManager()->lock();
-    }
-    docs.push_back(std::move(d));
-    active = docs.back().get();
-}
-
-void WordApp::Impl::closeAll() noexcept
-{
-    for (auto &d : docs) {
-        try {
-            if (office.isRunning())
-                closeDocument(d->component);
-        } catch (const css::uno::Exception &) {
-            // A dead office has nothing left to close.
-        }
-    }
-    docs.clear();
-    active = nullptr;
-}
-
-Reference<css::beans::XPropertySet> &WordApp::Impl::pageStyle()
-{
-    Doc &d = doc();
-    if (!d.pageStyle.is()) {
-        Reference<css::beans::XPropertySet> start(d.body->createTextCursor(), UNO_QUERY_THROW);
-        OUString name;
-        start->getPropertyValue("PageStyleName") >>= name;
-        Reference<css::style::XStyleFamiliesSupplier> families(d.component, UNO_QUERY_THROW);
-        Reference<css::container::XNameAccess> pages(families->getStyleFamilies()->getByName("PageStyles"),
-                                                     UNO_QUERY_THROW);
-        d.pageStyle.set(pages->getByName(name), UNO_QUERY_THROW);
-    }
-    return d.pageStyle;
-}
-
-void WordApp::Impl::setMargin(const char *name, double points)
-{
-    call([&] {
-        const sal_Int32 hundredthsMm = static_cast<sal_Int32>(qRound(points * 2540.0 / 72.0));
-        pageStyle()->setPropertyValue(OUString::createFromAscii(name), Any(hundredthsMm));
-    });
-}
-
-double WordApp::Impl::margin(const char *name)
-{
-    return call([&] {
-        sal_Int32 hundredthsMm = 0;
-        pageStyle()->getPropertyValue(OUString::createFromAscii(name)) >>= hundredthsMm;
-        return hundredthsMm * 72.0 / 2540.0;
-    });
-}
-
 WordApp::WordApp()
     : d(std::make_unique<Impl>())
     , m_documents(d.get())
@@ -348,79 +272,6 @@ double WordApp::PageSetup::leftMargin() const
 double WordApp::PageSetup::rightMargin() const
 {
     return d->margin("RightMargin");
-}
-
-void WordApp::Document::setCompatibility(int option, bool on)
-{
-    if (option == Word::WW6BorderRules)
-        return;
-    if (option != Word::UsePrinterMetrics)
-        throw OfficeError(QStringLiteral("Параметр совместимости %1 не поддерживается").arg(option));
-    d->call([&] {
-        Reference<css::lang::XMultiServiceFactory> factory(d->doc().component, UNO_QUERY_THROW);
-        Reference<css::beans::XPropertySet> settings(factory->createInstance("com.sun.star.text.DocumentSettings"),
-                                                     UNO_QUERY_THROW);
-        const sal_Int16 layout = on ? css::document::PrinterIndependentLayout::DISABLED
-                                    : css::document::PrinterIndependentLayout::HIGH_RESOLUTION;
-        settings->setPropertyValue("PrinterIndependentLayout", Any(layout));
-    });
-}
-
-void WordApp::Document::saveAs(const QString &path)
-{
-    writeWhole(path, [&](const QString &part) {
-        d->call([&] {
-            d->flush(d->doc());
-            storeAsWord97(d->doc().component, part);
-        });
-    });
-}
-
-void WordApp::Document::close()
-{
-    d->call([&] {
-        Doc &doc = d->doc();
-        closeDocument(doc.component);
-        for (auto it = d->docs.begin(); it != d->docs.end(); ++it) {
-            if (it->get() == &doc) {
-                d->docs.erase(it);
-                break;
-            }
-        }
-        // As in Word, the window opened last before it comes to the front.
-        d->active = d->docs.empty() ? nullptr : d->docs.back().get();
-    });
-}
-
-void WordApp::Document::printOut(const QString &toFile)
-{
-    d->call([&] {
-        d->flush(d->doc());
-        Reference<css::view::XPrintable> printable(d->doc().component, UNO_QUERY_THROW);
-        // Wait: print() would otherwise return before the job is out, and the
-        // document could be closed under it.
-        if (toFile.isEmpty())
-            printable->print(uno::props({{"Wait", Any(true)}}));
-        else
-            printable->print(uno::props({{"Wait", Any(true)}, {"FileName", Any(uno::fileUrl(toFile))}}));
-    });
-}
-
-QString WordApp::Document::printerName()
-{
-    return d->call([&] {
-        Reference<css::view::XPrintable> printable(d->doc().component, UNO_QUERY_THROW);
-        const auto printer = printable->getPrinter();
-        OUString name;
-        for (const auto &property : printer)
-            if (property.Name == "Name")
-                property.Value >>= name;
-        // The office's stand-in when the print system offers no printer: its
-        // jobs go nowhere.
-        if (name == "Generic Printer")
-            return QString();
-        return uno::qstr(name);
-    });
 }
 
 void WordApp::exportPdf(const QString &documentPath, const QString &pdfPath)

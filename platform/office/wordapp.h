@@ -4,8 +4,6 @@
 #include <QString>
 
 #include <memory>
-#include <utility>
-#include <vector>
 
 // The numbers of Word's object model that the document builders pass.
 namespace Word {
@@ -31,18 +29,6 @@ enum : int {
 class WordApp
 {
 public:
-    // The copies of a document's pages that savePage() cuts pages from,
-    // shared by the offices splitting one document: each copy is made once,
-    // by the first office that needs it.
-    struct PageCopies;
-    static std::shared_ptr<PageCopies> newPageCopies();
-    // An office with the document open that will take the places the
-    // offices find together, and so share in making the copies.
-    static void expectHolder(PageCopies &copies);
-    // The runs of a document's pages (first, last; of so many pages in all)
-    // that savePage() cuts from one copy each: an office that saves the
-    // pages of one run in turn reads that copy once for all of them.
-    static std::vector<std::pair<int, int>> pageRuns(PageCopies &copies, int pages);
     // Where the office writes a file of this program first, when there is
     // room in memory: a folder of its own for each file, named from this,
     // gone once the file is in its place or has failed.
@@ -170,54 +156,6 @@ public:
         void close();
         // PrintOut to the default printer, or to the file toFile when given.
         void printOut(const QString &toFile = QString());
-        // The number of pages as the document is laid out that something
-        // starts on: a page that only continues the page before, or that the
-        // layout leaves blank between an odd and an even page, is not counted.
-        // Where pages are started by breaks of their own, a page the text
-        // simply ran onto from the page before goes with that page too.
-        int pageCount();
-        // Finding the pages asks the office about each paragraph and table
-        // of the body. Offices with the same document open can share that
-        // out: each places some of its parts (paragraphs and tables, in the
-        // order of the text) on the page each starts on, and every one then
-        // takes all the places found as its own pages, as pageCount() and
-        // savePage() would have found them.
-        struct PartPlace
-        {
-            int page = 0; // 0: on no page (hidden)
-            QString style; // the page style there; asked for only where the page changes
-            // Where the page changes: no break starts this page (no page
-            // break before the part or after the one before it, no page
-            // style of its own), and the page before ends in text or a
-            // table rather than in empty paragraphs pushed down: the text ran
-            // on from the page before.
-            bool runsOn = false;
-        };
-        int partCount();
-        std::vector<PartPlace> placeParts(int first, int last);
-        // The offices that take the same places share the copies of pages
-        // their savePage() cuts from.
-        void usePartPlaces(const std::vector<PartPlace> &places, std::shared_ptr<PageCopies> copies);
-        // Page n (counted as pageCount() counts them) as a document of its
-        // own at path, written as saveAs() writes: the document itself with
-        // all but what starts on the page taken out, so that the page keeps
-        // everything it holds (tables of any shape, hidden text, pictures
-        // and frames) and looks as it did: the document's styles, default
-        // font and settings, and the page's style with its size, margins,
-        // header and footer. Its manual page break is gone, and nothing the
-        // next page starts with is left to add a page of its own. Throws
-        // OfficeError when there is no page n. The first page saved cuts the
-        // open document down to a section of its pages to copy them from:
-        // after it, the document is only for saving pages. The pages of one
-        // run (pageRuns()) saved in turn are all cut from one reading of the
-        // run's copy.
-        void savePage(int page, const QString &path);
-        // Page n holds nothing to see: only empty paragraphs start on it,
-        // with no table, picture or frame.
-        bool pageIsBlank(int page);
-        // How many pages of the laid-out document page n runs over, the
-        // pages that only continue it included.
-        int pageLength(int page);
         // Replace all of "^m" with nothing: every manual page break of the
         // body removed. Returns how many there were.
         int removeManualPageBreaks();
@@ -282,6 +220,9 @@ public:
     void exportPdf(const QString &documentPath, const QString &pdfPath);
 
     static double centimetersToPoints(double cm) { return cm * 72.0 / 2.54; }
+
+    // The layer's own files reach the office's side through this.
+    Impl &impl() { return *d; }
 
 private:
     std::unique_ptr<Impl> d;

@@ -2,17 +2,18 @@
 
 #include <com/sun/star/awt/FontSlant.hpp>
 #include <com/sun/star/awt/FontWeight.hpp>
-#include <com/sun/star/document/XDocumentInsertable.hpp>
 #include <com/sun/star/frame/XModel.hpp>
 #include <com/sun/star/style/BreakType.hpp>
 #include <com/sun/star/style/ParagraphAdjust.hpp>
 #include <com/sun/star/text/ControlCharacter.hpp>
+#include <com/sun/star/text/VertOrientation.hpp>
 
 #include <QFile>
 #include <QFileInfo>
 
 // The active document's selection: text typed, fonts, paragraphs, moves and
-// documents inserted at the insertion point.
+// documents inserted at the insertion point, and the rows, widths,
+// alignments and format of the table it is in.
 
 using namespace WordState;
 
@@ -30,162 +31,6 @@ sal_Int16 paraAdjust(int alignment)
 }
 
 } // namespace
-
-// Everything kept back reaches the office before anything else is asked
-// of it.
-void WordApp::Impl::flush(Doc &d)
-{
-    sendTyped(d);
-    for (Table &tb : d.tables)
-        flushTable(tb);
-}
-
-// The text typed in the body and kept back, in the office.
-void WordApp::Impl::sendTyped(Doc &d)
-{
-    if (d.typed.isEmpty())
-        return;
-    const QString text = std::exchange(d.typed, QString());
-    d.at.text->insertString(range(d.at), uno::str(text), false);
-}
-
-Cell *WordApp::Impl::keptCell(Doc &d)
-{
-    Place &p = d.at;
-    if (p.table < 0 || p.cursor.is() || p.rowEnd)
-        return nullptr;
-    return &d.tables[size_t(p.table)].grid[size_t(p.row)][size_t(p.column)];
-}
-
-// The insertion point as a cursor in the office, made when first needed.
-Place &WordApp::Impl::place(Doc &d)
-{
-    Place &p = d.at;
-    if (p.rowEnd)
-        throw OfficeError(QStringLiteral("Курсор стоит в конце строки таблицы"));
-    sendTyped(d);
-    if (!p.cursor.is() && p.table < 0) {
-        p.text = d.body;
-        p.cursor = d.body->createTextCursorByRange(d.tables[size_t(p.tableAbove)].below->getStart());
-    } else if (!p.cursor.is()) {
-        flush(d);
-        Table &tb = d.tables[size_t(p.table)];
-        tb.grid[size_t(p.row)][size_t(p.column)].known = false;
-        p.text.set(tb.cells->getCellByPosition(p.column, p.row), UNO_QUERY_THROW);
-        p.cursor = p.atEnd ? p.text->createTextCursorByRange(p.text->getEnd()) : p.text->createTextCursor();
-    }
-    return p;
-}
-
-Reference<css::beans::XPropertySet> &WordApp::Impl::cursorProps(Place &p)
-{
-    if (!p.props.is())
-        p.props.set(p.cursor, UNO_QUERY_THROW);
-    return p.props;
-}
-
-Reference<css::text::XParagraphCursor> &WordApp::Impl::paragraphCursor(Place &p)
-{
-    if (!p.paragraph.is())
-        p.paragraph.set(p.cursor, UNO_QUERY_THROW);
-    return p.paragraph;
-}
-
-void WordApp::Impl::enterCell(Doc &d, int t, int row, int column)
-{
-    const Cell &cell = d.tables[size_t(t)].grid[size_t(row)][size_t(column)];
-    Place p;
-    p.table = t;
-    p.row = row;
-    p.column = column;
-    p.atEnd = cell.known && cell.text.isEmpty();
-    d.at = p;
-}
-
-void WordApp::Impl::leaveTable(Doc &d, int t)
-{
-    d.at = bodyPlace(d.body, {});
-    d.at.tableAbove = t;
-}
-
-void WordApp::Impl::stepRight(Doc &d)
-{
-    Place &p = d.at;
-    if (p.table >= 0) {
-        const Table &tb = d.tables[size_t(p.table)];
-        if (p.rowEnd) {
-            if (p.row + 1 < tb.rows())
-                enterCell(d, p.table, p.row + 1, 0);
-            else
-                leaveTable(d, p.table);
-            return;
-        }
-        // Past the cell's text the step leads out of the cell.
-        const bool last
-            = p.cursor.is() ? !p.cursor->goRight(1, false) : (p.atEnd || !place(d).cursor->goRight(1, false));
-        if (last) {
-            if (p.column + 1 < tb.columns)
-                enterCell(d, p.table, p.row, p.column + 1);
-            else
-                p.rowEnd = true;
-        }
-        return;
-    }
-    // At the end of the document there is nowhere to go, and a paragraph
-    // right below a table stays so.
-    if (place(d).cursor->goRight(1, false))
-        p.tableAbove = -1;
-}
-
-// The document at url inserted at the insertion point, in the font size
-// set on the selection; the insertion point ends after it. A filter named
-// in filter spares the office finding out what the file is.
-void WordApp::Impl::insertDocument(const OUString &url, const css::uno::Sequence<css::beans::PropertyValue> &filter)
-{
-    Doc &d = doc();
-    d.wholeStory = false;
-    Place &p = place(d);
-    // Writer starts what it inserts on a paragraph of its own; in Word
-    // the first pasted paragraph runs on from the insertion point: after
-    // typed text (a ticket's "1. "), or in the empty paragraph that a
-    // paragraph end left. At the end of the body both hold.
-    bool runOn = true;
-    if (!p.atBodyEnd) {
-        Reference<css::text::XParagraphCursor> &paragraph = paragraphCursor(p);
-        runOn = !paragraph->isStartOfParagraph() || paragraph->isEndOfParagraph();
-    }
-    Reference<css::document::XDocumentInsertable> insertable(p.cursor, UNO_QUERY_THROW);
-    insertable->insertDocumentFromURL(url, filter);
-    // The cursor now spans what was inserted.
-    if (p.atBodyEnd) {
-        // What was inserted runs to the end of the body, and starts on
-        // the paragraph after the one it was inserted at the end of: the
-        // cursor itself sizes it, takes out that paragraph's end and goes
-        // to the end again. Each call costs a round trip to the office,
-        // and a ticket makes twenty of these.
-        if (d.fontSize)
-            cursorProps(p)->setPropertyValue("CharHeight", Any(*d.fontSize));
-        p.cursor->collapseToStart();
-        p.cursor->goRight(1, true);
-        p.cursor->setString(OUString());
-        p.cursor->gotoEnd(false);
-    } else {
-        if (runOn) {
-            Reference<css::text::XTextCursor> join = p.text->createTextCursorByRange(p.cursor->getStart());
-            Reference<css::text::XParagraphCursor> joinParagraph(join, UNO_QUERY_THROW);
-            if (joinParagraph->isEndOfParagraph())
-                join->goRight(1, true);
-            else
-                join->goLeft(1, true);
-            join->setString(OUString());
-        }
-        if (d.fontSize)
-            cursorProps(p)->setPropertyValue("CharHeight", Any(*d.fontSize));
-        p.cursor->collapseToEnd();
-    }
-    p.size = d.fontSize;
-    p.tableAbove = -1;
-}
 
 void WordApp::Selection::typeText(const QString &text)
 {
@@ -409,4 +254,115 @@ void WordApp::Selection::moveDown(int unit, int count)
                 paragraph->gotoEndOfParagraph(false);
         }
     });
+}
+
+void WordApp::Selection::insertRows(int count)
+{
+    if (count < 1)
+        return;
+    d->call([&] {
+        Doc &doc = d->doc();
+        doc.wholeStory = false;
+        int t = doc.at.table;
+        int first = doc.at.row;
+        if (t < 0) {
+            t = doc.at.tableAbove;
+            if (t < 0)
+                throw OfficeError(QStringLiteral("Курсор не в таблице"));
+            first = doc.tables[size_t(t)].rows();
+        }
+        Table &tb = doc.tables[size_t(t)];
+        if (doc.at.table < 0) {
+            // Rows at the bottom: each new cell keeps, as the alignment it
+            // will be given, the one kept for the cell above it, since in
+            // Word each new row copies the row before.
+            for (int i = 0; i < count; ++i) {
+                std::vector<Cell> line(static_cast<size_t>(tb.columns));
+                for (int c = 0; c < tb.columns; ++c)
+                    line[size_t(c)].adjust = tb.grid.back()[size_t(c)].adjust;
+                tb.grid.push_back(std::move(line));
+            }
+            tb.pending = true;
+        } else {
+            // New rows take the paragraph format of their neighbour, as in
+            // Word; for that the table must be in the office as it stands.
+            flushTable(tb);
+            tb.rowsAccess->insertByIndex(first, count);
+            tb.insertRows(first, count);
+            tb.officeRows += count;
+        }
+        d->enterCell(doc, t, first, 0);
+    });
+}
+
+void WordApp::Selection::setCellWidth(double points)
+{
+    if (points <= 0)
+        throw OfficeError(QStringLiteral("Неверная ширина столбца"));
+    d->call([&] {
+        Doc &doc = d->doc();
+        Table &tb = tableAtInsertionPoint(doc);
+        if (tb.widths.empty()) {
+            // Writer keeps a table's width and the places of its column
+            // borders relative to it: the columns' widths are worked out
+            // from both once, then kept here while a builder sets them one
+            // by one.
+            Reference<css::beans::XPropertySet> table(tb.table, UNO_QUERY_THROW);
+            sal_Int32 width = 0;
+            table->getPropertyValue("Width") >>= width;
+            sal_Int16 relativeSum = 10000;
+            table->getPropertyValue("TableColumnRelativeSum") >>= relativeSum;
+            css::uno::Sequence<css::text::TableColumnSeparator> separators;
+            table->getPropertyValue("TableColumnSeparators") >>= separators;
+            if (separators.getLength() != tb.columns - 1 || width <= 0 || relativeSum <= 0)
+                throw OfficeError(QStringLiteral("Ширина столбцов этой таблицы не задаётся"));
+            double from = 0;
+            for (int c = 0; c < tb.columns; ++c) {
+                const double to = c + 1 < tb.columns ? separators[c].Position : relativeSum;
+                tb.widths.push_back((to - from) * width / relativeSum);
+                from = to;
+            }
+            tb.relativeSum = relativeSum;
+            tb.separators = separators;
+        }
+        tb.widths[size_t(doc.at.column)] = points * 2540.0 / 72.0;
+        tb.widthsPending = true;
+        tb.pending = true;
+    });
+}
+
+void WordApp::Selection::setCellVerticalAlignment(int alignment)
+{
+    sal_Int16 orient = css::text::VertOrientation::TOP;
+    switch (alignment) {
+    case Word::CellAlignVerticalTop:
+        break;
+    case Word::CellAlignVerticalCenter:
+        orient = css::text::VertOrientation::CENTER;
+        break;
+    case Word::CellAlignVerticalBottom:
+        orient = css::text::VertOrientation::BOTTOM;
+        break;
+    default:
+        throw OfficeError(QStringLiteral("Вертикальное выравнивание %1 не поддерживается").arg(alignment));
+    }
+    Doc &doc = d->doc();
+    Table &tb = tableAtInsertionPoint(doc);
+    if (doc.at.rowEnd)
+        throw OfficeError(QStringLiteral("Курсор стоит в конце строки таблицы"));
+    // Kept with the cell, and sent with the cells alike when the table is
+    // next flushed.
+    tb.grid[size_t(doc.at.row)][size_t(doc.at.column)].vertOrient = orient;
+    tb.pending = true;
+}
+
+void WordApp::Selection::autoFormatTable(int format)
+{
+    if (format != Word::TableFormatGrid1)
+        throw OfficeError(QStringLiteral("Формат таблицы %1 не поддерживается").arg(format));
+    // Drawn with the table's rows, once they are in the office.
+    Table &tb = tableAtInsertionPoint(d->doc());
+    tb.gridFormat = true;
+    tb.gridRows = -1;
+    tb.pending = true;
 }

@@ -1,9 +1,7 @@
 #pragma once
 // What the document façade (WordApp) keeps of its documents, and its Impl:
-// shared by the façade's own files only (wordapp.cpp for documents, saving
-// and printing, wordselection.cpp for the text at the insertion point,
-// wordtables.cpp for tables, wordpagemap.cpp and wordpagecopy.cpp for the
-// pages of the split).
+// for the office layer's own files only (the façade's, and the page cutting
+// that works on its documents).
 #include "platform/office/officeimpl.h"
 #include "platform/office/wordapp.h"
 
@@ -26,11 +24,11 @@
 using css::uno::Any;
 using rtl::OUString;
 
-namespace WordState {
+namespace PageCutting {
+struct DocumentPages;
+}
 
-struct PageMap;
-struct PagePart;
-struct PageView;
+namespace WordState {
 
 // What the layer knows of a table cell. Text typed into a cell that was empty
 // is kept here and sent to the office in one call per block of rows, not one
@@ -119,9 +117,9 @@ struct Doc
     std::optional<float> fontSize; // the size last set through the selection
     bool wholeStory = false;
     Reference<css::beans::XPropertySet> pageStyle;
-    std::shared_ptr<struct PageMap> pageMap; // its pages, once a page was asked for
-    std::shared_ptr<std::vector<struct PagePart>> parts; // its body's parts, once they were asked for
-    std::shared_ptr<struct PageView> view; // its view, once its pages were asked for
+    // What the page cutting found of it (its parts, pages and view), once
+    // a page was asked for; let go with the document.
+    std::shared_ptr<PageCutting::DocumentPages> pages;
 };
 
 // The body's insertion point at cursor.
@@ -130,6 +128,12 @@ Place bodyPlace(const Reference<css::text::XText> &body, const Reference<css::te
 void closeDocument(const Reference<css::lang::XComponent> &component);
 // Sends a table's kept rows, text, widths and alignments to the office.
 void flushTable(Table &tb);
+// The cells of a new table take the size of the text where it was added,
+// as Word's cells take the format of the paragraph they were added in.
+// Rows added later copy it from their neighbours.
+void sizeCells(Table &tb);
+// The table the insertion point is in.
+Table &tableAtInsertionPoint(Doc &doc);
 // Writes a document at path through write(), which stores it at the place
 // it is given, taking the name only once the document is whole.
 void writeWhole(const QString &path, const std::function<void(const QString &part)> &write);
@@ -194,11 +198,6 @@ struct WordApp::Impl
     void leaveTable(Doc &d, int t);
 
     void stepRight(Doc &d);
-
-    // The cells of a new table take the size of the text where it was added,
-    // as Word's cells take the format of the paragraph they were added in.
-    // Rows added later copy it from their neighbours.
-    void sizeCells(Table &tb);
 
     void closeAll() noexcept;
 

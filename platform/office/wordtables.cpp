@@ -1,13 +1,10 @@
 #include "platform/office/wordstate.h"
 
-#include <com/sun/star/lang/XMultiServiceFactory.hpp>
 #include <com/sun/star/sheet/XCellRangeData.hpp>
 #include <com/sun/star/table/BorderLine2.hpp>
 #include <com/sun/star/table/BorderLineStyle.hpp>
 #include <com/sun/star/table/TableBorder2.hpp>
 #include <com/sun/star/text/HoriOrientation.hpp>
-#include <com/sun/star/text/VertOrientation.hpp>
-#include <com/sun/star/text/XTextContent.hpp>
 
 #include <algorithm>
 
@@ -112,14 +109,6 @@ void flushWidths(Table &tb)
     tb.widthsPending = false;
 }
 
-// The table the insertion point is in.
-Table &tableAtInsertionPoint(Doc &doc)
-{
-    if (doc.at.table < 0)
-        throw OfficeError(QStringLiteral("Курсор не в таблице"));
-    return doc.tables[size_t(doc.at.table)];
-}
-
 // Rows added at the bottom since the table was last in the office, put in.
 // The new rows copy the paragraph and cell format of the last row, as Word's
 // do; the alignments they had in between are kept in their cells.
@@ -211,158 +200,21 @@ void flushTable(Table &tb)
         drawGrid(tb);
 }
 
-} // namespace WordState
+// The table the insertion point is in.
+Table &tableAtInsertionPoint(Doc &doc)
+{
+    if (doc.at.table < 0)
+        throw OfficeError(QStringLiteral("Курсор не в таблице"));
+    return doc.tables[size_t(doc.at.table)];
+}
 
 // The cells of a new table take the size of the text where it was added,
 // as Word's cells take the format of the paragraph they were added in.
 // Rows added later copy it from their neighbours.
-void WordApp::Impl::sizeCells(Table &tb)
+void sizeCells(Table &tb)
 {
     if (tb.charHeight)
         rangeProps(tb, 0, 0, tb.columns - 1, tb.rows() - 1)->setPropertyValue("CharHeight", Any(*tb.charHeight));
 }
 
-void WordApp::Document::tablesAdd(int numRows, int numColumns)
-{
-    if (numRows < 1 || numColumns < 1)
-        throw OfficeError(QStringLiteral("Неверный размер таблицы"));
-    d->call([&] {
-        Doc &doc = d->doc();
-        if (doc.at.table >= 0)
-            throw OfficeError(QStringLiteral("Таблица внутри таблицы не поддерживается"));
-        doc.wholeStory = false;
-        Place &p = d->place(doc);
-        Table tb;
-        float height = 0;
-        if (d->cursorProps(p)->getPropertyValue("CharHeight") >>= height)
-            tb.charHeight = height;
-        Reference<css::lang::XMultiServiceFactory> factory(doc.component, UNO_QUERY_THROW);
-        tb.table.set(factory->createInstance("com.sun.star.text.TextTable"), UNO_QUERY_THROW);
-        tb.table->initialize(numRows, numColumns);
-        p.text->insertTextContent(d->range(p), uno::up<css::text::XTextContent>(tb.table), false);
-        // The table went in before the cursor's paragraph, which the cursor
-        // keeps marking: the paragraph right below the table.
-        tb.below = p.cursor;
-        tb.cells.set(tb.table, UNO_QUERY_THROW);
-        tb.rowsAccess = tb.table->getRows();
-        // Word does not repeat a table's first row on each page.
-        Reference<css::beans::XPropertySet>(tb.table, UNO_QUERY_THROW)->setPropertyValue("RepeatHeadline", Any(false));
-        tb.columns = numColumns;
-        tb.insertRows(0, numRows);
-        tb.officeRows = numRows;
-        d->sizeCells(tb);
-        doc.tables.push_back(tb);
-        d->enterCell(doc, static_cast<int>(doc.tables.size()) - 1, 0, 0);
-    });
-}
-
-void WordApp::Selection::insertRows(int count)
-{
-    if (count < 1)
-        return;
-    d->call([&] {
-        Doc &doc = d->doc();
-        doc.wholeStory = false;
-        int t = doc.at.table;
-        int first = doc.at.row;
-        if (t < 0) {
-            t = doc.at.tableAbove;
-            if (t < 0)
-                throw OfficeError(QStringLiteral("Курсор не в таблице"));
-            first = doc.tables[size_t(t)].rows();
-        }
-        Table &tb = doc.tables[size_t(t)];
-        if (doc.at.table < 0) {
-            // Rows at the bottom: each new cell keeps, as the alignment it
-            // will be given, the one kept for the cell above it, since in
-            // Word each new row copies the row before.
-            for (int i = 0; i < count; ++i) {
-                std::vector<Cell> line(static_cast<size_t>(tb.columns));
-                for (int c = 0; c < tb.columns; ++c)
-                    line[size_t(c)].adjust = tb.grid.back()[size_t(c)].adjust;
-                tb.grid.push_back(std::move(line));
-            }
-            tb.pending = true;
-        } else {
-            // New rows take the paragraph format of their neighbour, as in
-            // Word; for that the table must be in the office as it stands.
-            flushTable(tb);
-            tb.rowsAccess->insertByIndex(first, count);
-            tb.insertRows(first, count);
-            tb.officeRows += count;
-        }
-        d->enterCell(doc, t, first, 0);
-    });
-}
-
-void WordApp::Selection::setCellWidth(double points)
-{
-    if (points <= 0)
-        throw OfficeError(QStringLiteral("Неверная ширина столбца"));
-    d->call([&] {
-        Doc &doc = d->doc();
-        Table &tb = tableAtInsertionPoint(doc);
-        if (tb.widths.empty()) {
-            // Writer keeps a table's width and the places of its column
-            // borders relative to it: the columns' widths are worked out
-            // from both once, then kept here while a builder sets them one
-            // by one.
-            Reference<css::beans::XPropertySet> table(tb.table, UNO_QUERY_THROW);
-            sal_Int32 width = 0;
-            table->getPropertyValue("Width") >>= width;
-            sal_Int16 relativeSum = 10000;
-            table->getPropertyValue("TableColumnRelativeSum") >>= relativeSum;
-            css::uno::Sequence<css::text::TableColumnSeparator> separators;
-            table->getPropertyValue("TableColumnSeparators") >>= separators;
-            if (separators.getLength() != tb.columns - 1 || width <= 0 || relativeSum <= 0)
-                throw OfficeError(QStringLiteral("Ширина столбцов этой таблицы не задаётся"));
-            double from = 0;
-            for (int c = 0; c < tb.columns; ++c) {
-                const double to = c + 1 < tb.columns ? separators[c].Position : relativeSum;
-                tb.widths.push_back((to - from) * width / relativeSum);
-                from = to;
-            }
-            tb.relativeSum = relativeSum;
-            tb.separators = separators;
-        }
-        tb.widths[size_t(doc.at.column)] = points * 2540.0 / 72.0;
-        tb.widthsPending = true;
-        tb.pending = true;
-    });
-}
-
-void WordApp::Selection::setCellVerticalAlignment(int alignment)
-{
-    sal_Int16 orient = css::text::VertOrientation::TOP;
-    switch (alignment) {
-    case Word::CellAlignVerticalTop:
-        break;
-    case Word::CellAlignVerticalCenter:
-        orient = css::text::VertOrientation::CENTER;
-        break;
-    case Word::CellAlignVerticalBottom:
-        orient = css::text::VertOrientation::BOTTOM;
-        break;
-    default:
-        throw OfficeError(QStringLiteral("Вертикальное выравнивание %1 не поддерживается").arg(alignment));
-    }
-    Doc &doc = d->doc();
-    Table &tb = tableAtInsertionPoint(doc);
-    if (doc.at.rowEnd)
-        throw OfficeError(QStringLiteral("Курсор стоит в конце строки таблицы"));
-    // Kept with the cell, and sent with the cells alike when the table is
-    // next flushed.
-    tb.grid[size_t(doc.at.row)][size_t(doc.at.column)].vertOrient = orient;
-    tb.pending = true;
-}
-
-void WordApp::Selection::autoFormatTable(int format)
-{
-    if (format != Word::TableFormatGrid1)
-        throw OfficeError(QStringLiteral("Формат таблицы %1 не поддерживается").arg(format));
-    // Drawn with the table's rows, once they are in the office.
-    Table &tb = tableAtInsertionPoint(d->doc());
-    tb.gridFormat = true;
-    tb.gridRows = -1;
-    tb.pending = true;
-}
+} // namespace WordState

@@ -1,6 +1,7 @@
 #pragma once
-// The pages of a document as the split finds and copies them: for
-// wordpagemap.cpp and wordpagecopy.cpp alone.
+// The pages of a document as the split finds them: for the page cutting's
+// own files alone.
+#include "platform/office/pagecutter.h"
 #include "platform/office/wordstate.h"
 
 #include <com/sun/star/text/XTextContent.hpp>
@@ -8,9 +9,10 @@
 #include <set>
 #include <utility>
 
-namespace WordState {
+namespace PageCutting {
 
 struct OpenCopy;
+struct PageView;
 
 // A paragraph or table of a document's body.
 struct PagePart
@@ -41,7 +43,7 @@ struct PageMap
     // The copies of runs of the document's pages, with a mark where each
     // page starts, that savePage() cuts pages from; shared with the other
     // offices that have the same pages.
-    std::shared_ptr<WordApp::PageCopies> copies;
+    std::shared_ptr<PageCopies> copies;
     // Whether the document still holds every page: an office gives it up
     // when it cuts its own document down to the section it copies.
     bool holding = true;
@@ -53,13 +55,34 @@ struct PageMap
     css::uno::Sequence<Any> layoutSettings; // the document's, as layoutSettingNames() lists them
 };
 
+// What the page cutting keeps of a document, each found when first asked
+// for: asking the office again would cost a call for every part.
+struct DocumentPages
+{
+    std::shared_ptr<std::vector<PagePart>> parts; // its body's parts
+    std::shared_ptr<PageMap> map; // its pages
+    std::shared_ptr<PageView> view; // its view
+};
+
 // Whether a text shows only blanks (spaces of any kind, tabs).
 bool isBlankText(const OUString &text);
+// Whether a page holds nothing to see: only blank paragraphs and tables
+// start on it, with no picture or frame.
+bool isBlankPage(const PageMap::Page &page);
 // The paragraphs and tables of a document's body, in the order of the text.
-std::vector<PagePart> &partsOf(Doc &doc);
+std::vector<PagePart> &partsOf(WordState::Doc &doc);
 // The document's pages, found on first use.
-PageMap &pageMap(Doc &doc);
+PageMap &pageMap(WordState::Doc &doc);
 // Page n of the map; throws OfficeError when there is none.
 const PageMap::Page &pageOf(PageMap &map, int page);
+// The page each of the parts [first, last) starts on, and the page style
+// (and whether the text ran onto it) where that page is not the one of the
+// part before (and for the first).
+std::vector<PageCutter::PartPlace> findPlaces(WordState::Doc &doc, int first, int last);
+// The document's pages taken from the places of all its parts; the copies
+// its pages are cut from shared with the offices that have the same (new
+// ones when none are given).
+void usePlaces(WordState::Doc &doc, const std::vector<PageCutter::PartPlace> &places,
+               std::shared_ptr<PageCopies> copies);
 
-} // namespace WordState
+} // namespace PageCutting
