@@ -175,13 +175,28 @@ OpenCopy &openCopyWith(Office::Impl &office, Doc &doc, PageMap &map, int page)
         open->own = true;
         return keepOpen(map, std::move(open), doc.component, doc.body, from.run);
     }
-    const Reference<css::lang::XComponent> read
-        = Reference<css::frame::XComponentLoader>(office.desktop, UNO_QUERY_THROW)
-              ->loadComponentFromURL(uno::fileUrl(from.path), "_blank", 0,
-                                     uno::props({{"Hidden", Any(true)},
-                                                 {"FilterName", Any(OUString("OpenDocument Text Flat XML"))}}));
-    if (!read.is())
-        throw OfficeError(QStringLiteral("LibreOffice не может открыть файл: ") + from.path);
+    Reference<css::lang::XComponent> read;
+    try {
+        read = Reference<css::frame::XComponentLoader>(office.desktop, UNO_QUERY_THROW)
+                   ->loadComponentFromURL(uno::fileUrl(from.path), "_blank", 0,
+                                          uno::props({{"Hidden", Any(true)},
+                                                      {"FilterName", Any(OUString("OpenDocument Text Flat XML"))}}));
+    } catch (const css::uno::Exception &) {
+        // Told apart below: no copy was read.
+    }
+    if (!read.is()) {
+        // The office cannot read its own copy back (an embedded object it
+        // wrote but cannot read again): the run's pages are cut from the
+        // source read afresh, never left out.
+        auto open = std::make_shared<OpenCopy>();
+        open->copy.doc = freshSource(office, doc, map, from.run); // closed with it, should it go no further
+        const Reference<css::text::XText> body
+            = Reference<css::text::XTextDocument>(open->copy.doc, UNO_QUERY_THROW)->getText();
+        cutToPages(pagesCopy(open->copy.doc, body, tableFirst(map, 1)), size_t(from.run.first), size_t(from.run.last),
+                   map.pages.size());
+        const Reference<css::lang::XComponent> source = open->copy.doc;
+        return keepOpen(map, std::move(open), source, body, from.run);
+    }
     auto open = std::make_shared<OpenCopy>();
     open->copy.doc = read; // closed with it, should it go no further
     Reference<css::frame::XModel>(read, UNO_QUERY_THROW)->lockControllers();

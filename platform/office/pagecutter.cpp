@@ -121,3 +121,8 @@ int PageCutter::pageLength(int page)
         return std::max(1, next - first);
     });
 }
+
+void PageCutter::makeRunCopiesUnreadable(bool unreadable)
+{
+    spoilRunCopies(unreadable);
+}

@@ -80,6 +80,11 @@ public:
     // pages that only continue it included.
     int pageLength(int page);
 
+    // Tests alone: every copy of a run of pages stored from now on is made
+    // unreadable, as an object the office writes but cannot read again
+    // makes it, to see the run's pages cut from the source instead.
+    static void makeRunCopiesUnreadable(bool unreadable);
+
 private:
     WordApp::Impl *d;
 };

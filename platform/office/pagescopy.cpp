@@ -6,6 +6,7 @@
 #include <com/sun/star/container/XNamed.hpp>
 #include <com/sun/star/document/XUndoManager.hpp>
 #include <com/sun/star/document/XUndoManagerSupplier.hpp>
+#include <com/sun/star/frame/XComponentLoader.hpp>
 #include <com/sun/star/frame/XLoadable.hpp>
 #include <com/sun/star/frame/XModel.hpp>
 #include <com/sun/star/frame/XStorable.hpp>
@@ -18,6 +19,8 @@
 #include <QFile>
 
 #include <algorithm>
+#include <atomic>
+#include <utility>
 #include <vector>
 
 // A run's copy: the document marked where each page starts, cut down to a
@@ -179,13 +182,36 @@ css::uno::Sequence<OUString> layoutSettingNames()
 
 namespace {
 
+// Set by tests alone, to see the pages of runs cut from the source.
+std::atomic<bool> runCopiesSpoiled {false};
+
 // Pages first..last of a marked copy, written at path in the office's own
 // format, which keeps all the office read.
 void storeRun(const PagesCopy &copy, PageCopies::Run run, size_t pages, const QString &path)
 {
     cutToPages(copy, size_t(run.first), size_t(run.last), pages);
     storeOwn(copy.doc, path);
+    if (runCopiesSpoiled) {
+        QFile stored(path);
+        if (stored.open(QIODevice::ReadWrite))
+            stored.resize(stored.size() / 2);
+    }
 }
+
+// A document read with a view, closed whatever happens unless kept.
+struct ClosedUnlessKept
+{
+    Reference<css::lang::XComponent> doc;
+    ~ClosedUnlessKept()
+    {
+        try {
+            if (doc.is())
+                closeDocument(doc);
+        } catch (const css::uno::Exception &) {
+            // A dead office has nothing left to close.
+        }
+    }
+};
 
 // A section of the copies savePage() cuts pages from, made from the office's
 // own open document: the document with an empty paragraph before each of the
@@ -193,7 +219,7 @@ void storeRun(const PagesCopy &copy, PageCopies::Run run, size_t pages, const QS
 // off from the one before, and cut down to the section. What a page holds is
 // then never at the edge of a cut, which would take a table's place in the
 // body, or the pictures and frames anchored in a paragraph, along with it.
-void markSection(Doc &doc, const PageMap &map, PageCopies::Run section, const QString &path)
+void markPages(Doc &doc, const PageMap &map, PageCopies::Run section)
 {
     // A document that records changes shows them, and keeps them; the cuts
     // are the split's own and are not recorded: each copy would otherwise
@@ -261,6 +287,11 @@ void markSection(Doc &doc, const PageMap &map, PageCopies::Run section, const QS
             previous.set(part, UNO_QUERY);
         }
     }
+}
+
+void markSection(Doc &doc, const PageMap &map, PageCopies::Run section, const QString &path)
+{
+    markPages(doc, map, section);
     storeRun(pagesCopy(doc.component, doc.body, tableFirst(map, 1)), section, map.pages.size(), path);
 }
 
@@ -297,7 +328,18 @@ PageCopies::Copy copyWith(Office::Impl &office, Doc &doc, PageMap &map, int page
             map.ownRun = {section.first, section.last};
         },
         [&](const PageCopies::Copy &from, PageCopies::Run part, const QString &path) {
-            const Reference<css::text::XTextDocument> copy = loadWithoutView(office, from.path);
+            Reference<css::text::XTextDocument> copy;
+            try {
+                copy = loadWithoutView(office, from.path);
+            } catch (const css::uno::Exception &) {
+                // The office cannot read its own copy back: the part is
+                // cut from the source instead.
+                ClosedUnlessKept source {freshSource(office, doc, map, part)};
+                storeRun(pagesCopy(source.doc, Reference<css::text::XTextDocument>(source.doc, UNO_QUERY_THROW)->getText(),
+                                   tableFirst(map, 1)),
+                         part, map.pages.size(), path);
+                return;
+            }
             ClosedAtEnd closer {uno::up<css::lang::XComponent>(copy)};
             storeRun(pagesCopy(closer.doc, copy->getText(), tableFirst(map, from.run.first)), part, map.pages.size(),
                      path);
@@ -309,6 +351,39 @@ PageCopies::Copy copyWith(Office::Impl &office, Doc &doc, PageMap &map, int page
         [&] { warmUp(office, map.copies->scratch); },
         [&] { return office.interrupted || office.timedOut; }};
     return map.copies->smallestWith(page, static_cast<int>(map.pages.size()), worker);
+}
+
+Reference<css::lang::XComponent> freshSource(Office::Impl &office, Doc &doc, const PageMap &map, PageCopies::Run run)
+{
+    const OUString url = Reference<css::frame::XModel>(doc.component, UNO_QUERY_THROW)->getURL();
+    ClosedUnlessKept read {Reference<css::frame::XComponentLoader>(office.desktop, UNO_QUERY_THROW)
+                               ->loadComponentFromURL(url, "_blank", 0, uno::props({{"Hidden", Any(true)}}))};
+    if (!read.doc.is())
+        throw OfficeError(QStringLiteral("LibreOffice не может открыть документ заново: ") + uno::qstr(url));
+    // Its parts are the source's in the same order, and so go to the same
+    // pages.
+    Doc fresh;
+    fresh.component = read.doc;
+    fresh.body = Reference<css::text::XTextDocument>(read.doc, UNO_QUERY_THROW)->getText();
+    const std::vector<PagePart> &parts = partsOf(fresh);
+    PageMap same;
+    size_t next = 0;
+    for (const PageMap::Page &page : map.pages) {
+        same.pages.push_back({{}, page.style, page.laidOut});
+        for (size_t k = 0; k < page.parts.size() && next < parts.size(); ++k)
+            same.pages.back().parts.push_back(parts[next++]);
+        if (same.pages.back().parts.size() != page.parts.size())
+            break;
+    }
+    if (next != parts.size() || same.pages.size() != map.pages.size())
+        throw OfficeError(QStringLiteral("Документ, прочитанный заново, не совпадает с открытым"));
+    markPages(fresh, same, run);
+    return std::exchange(read.doc, {});
+}
+
+void spoilRunCopies(bool spoil)
+{
+    runCopiesSpoiled = spoil;
 }
 
 } // namespace PageCutting

@@ -39,6 +39,17 @@ Reference<css::text::XTextCursor> cutToPages(const PagesCopy &copy, size_t first
 // The smallest copy there is of a run of pages with the page.
 PageCopies::Copy copyWith(Office::Impl &office, WordState::Doc &doc, PageMap &map, int page);
 
+// The source read afresh, with a view, and marked as a section of its pages
+// is, for the run's pages to be cut from: an embedded object can keep the
+// office from reading back its own copy of a run. The caller closes it.
+Reference<css::lang::XComponent> freshSource(Office::Impl &office, WordState::Doc &doc, const PageMap &map,
+                                             PageCopies::Run run);
+
+// Whether every copy of a run stored from now on is made unreadable, as an
+// object the office writes but cannot read again makes it: for tests alone,
+// through PageCutter.
+void spoilRunCopies(bool spoil);
+
 // The document's settings, as the office keeps them.
 Reference<css::uno::XInterface> settingsOf(const Reference<css::lang::XComponent> &doc);
 // The settings of how a document is laid out that the Word format keeps, in

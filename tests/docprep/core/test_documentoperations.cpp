@@ -1,6 +1,7 @@
 #include "docprep/core/documentoperations.h"
 #include "platform/office/office.h"
 #include "platform/office/officeimpl.h"
+#include "platform/office/pagecutter.h"
 #include "platform/office/wordapp.h"
 #include "tests/platform/officeprobe.h"
 #include "tests/support/scratchfolder.h"
@@ -272,6 +273,9 @@ struct Sample
     bool trackedChanges = false; // changes recorded: one added on page 2, one removed on page 3
     bool embedded = false; // an object embedded in question 2
     bool tableAcross = false; // one table over every page, its heading row repeated, a question a page
+    // The office cannot read back the copies of runs of pages it writes, as
+    // with a document holding an embedded object it cannot read again.
+    bool unreadableCopies = false;
 };
 
 QString hiddenLine(int page, int line)
@@ -598,6 +602,11 @@ TEST_P(SplitOfAMadeDocument, GivesEachQuestionAsAOnePageFileAsItLookedInTheSourc
     else
         makeSample(Reader::get(), source, sample);
     const QByteArray before = digestOf(source);
+    PageCutter::makeRunCopiesUnreadable(sample.unreadableCopies);
+    const struct ReadableAgain
+    {
+        ~ReadableAgain() { PageCutter::makeRunCopiesUnreadable(false); }
+    } readableAgain;
     if (sample.trackedChanges) {
         ASSERT_EQ(recordedChanges(source), (QStringList {QStringLiteral("Insert"), QStringLiteral("Delete")}));
     }
@@ -724,6 +733,11 @@ INSTANTIATE_TEST_SUITE_P(
                       Sample {.name = "EmptyDocument", .pages = 0, .empty = true},
                       Sample {.name = "ChangesRecorded", .pages = 3, .fixture = "tracked-changes", .trackedChanges = true},
                       Sample {.name = "EmbeddedObject", .pages = 3, .fixture = "embedded-object", .embedded = true},
+                      // Pages enough for offices to help with another's
+                      // run, reading back its copy: none can be read, and
+                      // the pages are cut from the source read afresh.
+                      Sample {.name = "RunCopiesThatCannotBeReadBack", .pages = 40, .tableBeforeBreak = true,
+                              .unreadableCopies = true},
                       // Each page's table follows the one of the page
                       // before: the Word format of the office would join
                       // them into one without their page breaks.
