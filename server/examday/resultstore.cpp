@@ -12,6 +12,7 @@
 #include <QFileInfo>
 #include <QSqlError>
 #include <QThread>
+#include <QTimer>
 #include <atomic>
 
 namespace {
@@ -147,16 +148,26 @@ QString ResultStore::refusedFile()
 
 void ResultStore::hand(Job job)
 {
-    QMetaObject::invokeMethod(
-        this,
-        [this, job = std::move(job)]() mutable {
-            m_jobs.push_back(std::move(job));
-            if (!m_flushQueued) {
-                m_flushQueued = true;
-                QMetaObject::invokeMethod(this, &ResultStore::flush, Qt::QueuedConnection);
-            }
-        },
-        Qt::QueuedConnection);
+    {
+        const std::lock_guard held(m_handedLock);
+        m_jobs.push_back(std::move(job));
+        if (m_jobs.size() > 1)
+            return; // the batch is called for already
+    }
+    // The batch is taken once the handing thread ends this turn of its
+    // event loop: the admissions of computers that asked at once go to the
+    // disk in one commit, and their replies wait for that one alone, not
+    // first for a commit begun for the first of them. A thread not in its
+    // event loop now hands its work over at once.
+    const QPointer<ResultStore> store(this);
+    const auto callForBatch = [store] {
+        if (store)
+            QMetaObject::invokeMethod(store, &ResultStore::flush, Qt::QueuedConnection);
+    };
+    if (QThread::currentThread() != m_thread && QThread::currentThread()->loopLevel() > 0)
+        QTimer::singleShot(0, callForBatch);
+    else
+        callForBatch();
 }
 
 void ResultStore::store(TakenResult result, Write withRow)
@@ -250,8 +261,11 @@ StoreOutcome ResultStore::keepRefusedEntry(const Job &job)
 
 void ResultStore::flush()
 {
-    m_flushQueued = false;
-    const std::vector<Job> jobs = std::exchange(m_jobs, {});
+    std::vector<Job> jobs;
+    {
+        const std::lock_guard held(m_handedLock);
+        jobs = std::exchange(m_jobs, {});
+    }
     if (jobs.empty())
         return;
 

@@ -10,6 +10,7 @@
 #include <QTime>
 #include <array>
 #include <functional>
+#include <mutex>
 #include <vector>
 
 class QThread;
@@ -58,8 +59,9 @@ struct StoreOutcome
 // refused. It runs on a thread of its
 // own with a database connection of its own, so a disk that takes its time
 // holds up no computer's reply. Work is done in the order it was handed
-// over; what is handed over meanwhile is stored together, in one
-// transaction: one wait for the disk for the whole batch.
+// over; what is handed over in one turn of the handing thread's event loop,
+// or while the store is busy, is stored together, in one transaction: one
+// wait for the disk for the whole batch.
 class ResultStore : public QObject
 {
     Q_OBJECT
@@ -118,9 +120,9 @@ private:
     void countRefusedFile(qint64 size);
 
     QThread *m_thread;
-    // Owned by the store's thread.
+    // Handed over and not taken by the store's thread yet.
+    std::mutex m_handedLock;
     std::vector<Job> m_jobs;
-    bool m_flushQueued = false;
     QString m_connection;
     QSqlDatabase m_db;
     // The file of refused results as this store last left it: its size and
