@@ -112,20 +112,33 @@ bool resultStored(QSqlDatabase &db, qint32 studentId, qint32 examId, const QStri
 
 bool save(QSqlDatabase &db, const Admission &a, QString *error)
 {
+    QSqlQuery q = prepareSave(db);
+    return save(q, a, QDateTime::currentDateTime().toString(Qt::ISODate), error);
+}
+
+QSqlQuery prepareSave(QSqlDatabase &db)
+{
     QSqlQuery q(db);
     q.prepare(QStringLiteral("INSERT OR REPLACE INTO admissions (student, ekzamen, fio, ekzamenname, zadvop, computer, "
                              "admitted, due, slot, scale) VALUES (?, ?, ?, ?, ?, ?, ?, ?, ?, ?)"));
-    q.addBindValue(a.studentId);
-    q.addBindValue(a.examId);
-    q.addBindValue(a.studentName);
-    q.addBindValue(a.examName);
-    q.addBindValue(questionBytes(a.questionNumbers));
-    q.addBindValue(a.terminal.toString());
-    q.addBindValue(QDateTime::currentDateTime().toString(Qt::ISODate));
-    q.addBindValue(a.resultDueMs);
-    q.addBindValue(a.slot.encode());
-    q.addBindValue(a.scale.encode());
-    return q.exec() || failed(q, error);
+    return q;
+}
+
+bool save(QSqlQuery &prepared, const Admission &a, const QString &admittedAt, QString *error)
+{
+    const QVariantList values{a.studentId,
+                              a.examId,
+                              a.studentName,
+                              a.examName,
+                              questionBytes(a.questionNumbers),
+                              a.terminal.toString(),
+                              admittedAt,
+                              a.resultDueMs,
+                              a.slot.encode(),
+                              a.scale.encode()};
+    for (int k = 0; k < values.size(); ++k)
+        prepared.bindValue(k, values[k]);
+    return prepared.exec() || failed(prepared, error);
 }
 
 bool forget(QSqlDatabase &db, qint32 studentId, qint32 examId, QString *error)

@@ -4,6 +4,7 @@
 #include <QDate>
 #include <QList>
 #include <QSqlDatabase>
+#include <QSqlQuery>
 #include <QString>
 #include <optional>
 
@@ -35,6 +36,10 @@ bool resultStored(QSqlDatabase &db, qint32 studentId, qint32 examId, const QStri
 
 // Keeps the admission (replacing one of the same student for the same exam).
 bool save(QSqlDatabase &db, const Admission &a, QString *error);
+// The same for many admissions at a time: the statement is prepared once,
+// and each admission is kept through it as let in at `admittedAt`.
+QSqlQuery prepareSave(QSqlDatabase &db);
+bool save(QSqlQuery &prepared, const Admission &a, const QString &admittedAt, QString *error);
 // Forgets the admission of the student for the exam.
 bool forget(QSqlDatabase &db, qint32 studentId, qint32 examId, QString *error);
 // The admissions kept whose time is not over or ran out less than

@@ -129,12 +129,7 @@ void Admissions::admit(int i, const QuestionRequest &request, const Entry &entry
             m_places.show(j, TerminalPlaces::State::Idle);
         }
     }
-    m_store.write(
-        [a](QSqlDatabase &db) {
-            QString why;
-            AdmissionQueries::save(db, a, &why);
-        },
-        std::move(kept));
+    m_store.keepAdmission(a, std::move(kept));
     const QString tooltip = a.studentName + QStringLiteral(" - ") + a.examName;
     t.admission = std::move(a);
     t.admittedAt = t.spokeAt;

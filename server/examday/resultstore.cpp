@@ -7,6 +7,7 @@
 #include "platform/core/valuetext.h"
 #include "platform/core/workfolder.h"
 
+#include <QDateTime>
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
@@ -14,6 +15,7 @@
 #include <QThread>
 #include <QTimer>
 #include <atomic>
+#include <optional>
 
 namespace {
 
@@ -180,6 +182,13 @@ void ResultStore::write(Write work, std::function<void()> written)
     hand(Job{Job::Kind::Write, {}, std::move(work), 0, {}, {}, std::move(written)});
 }
 
+void ResultStore::keepAdmission(Admission admission, std::function<void()> written)
+{
+    TakenResult r;
+    r.admission = std::move(admission);
+    hand(Job{Job::Kind::Admission, std::move(r), {}, 0, {}, {}, std::move(written)});
+}
+
 void ResultStore::keepRefused(quint64 ticket, const QString &computer, const QString &entry)
 {
     hand(Job{Job::Kind::Refused, {}, {}, ticket, entry, computer, {}});
@@ -286,16 +295,28 @@ void ResultStore::flush()
     QSqlDatabase &db = database();
     const bool inTransaction = db.isOpen() && db.transaction();
     size_t n = 0;
+    // Prepared for the batch's first admission, and its time taken then.
+    std::optional<QSqlQuery> admissionSave;
+    QString admittedAt;
     for (const Job &job : jobs) {
         if (job.kind == Job::Kind::Result) {
             outcomes[n].rowOk = insertRow(db, job.result, &written[n].dbWhy);
             ++n;
         }
-        if (job.kind == Job::Kind::Refused)
+        if (job.kind == Job::Kind::Refused) {
             refusals.push_back(keepRefusedEntry(job));
-        else if (job.write)
+        } else if (job.kind == Job::Kind::Admission) {
+            if (!admissionSave) {
+                admissionSave = AdmissionQueries::prepareSave(db);
+                admittedAt = QDateTime::currentDateTime().toString(Qt::ISODate);
+            }
+            QString why;
+            AdmissionQueries::save(*admissionSave, job.result.admission, admittedAt, &why);
+        } else if (job.write) {
             job.write(db);
+        }
     }
+    admissionSave.reset();
     if (inTransaction && !db.commit())
         undoRows(db, outcomes, written);
     for (const Job &job : jobs)

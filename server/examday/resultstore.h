@@ -83,6 +83,10 @@ public:
     // transaction has ended (synced as the database's mode says), whether
     // it was committed or not.
     void write(Write work, std::function<void()> written = {});
+    // The admission kept for a restart, written in its turn; `written` as
+    // for write(). The admissions of one batch are written through one
+    // prepared statement.
+    void keepAdmission(Admission admission, std::function<void()> written);
     // Appends a result the server refused, from `computer`, to the file of
     // refused results; the outcome under `ticket` tells whether it was.
     void keepRefused(quint64 ticket, const QString &computer, const QString &entry);
@@ -100,7 +104,8 @@ public:
 private:
     struct Job
     {
-        enum class Kind { Result, Write, Refused } kind;
+        enum class Kind { Result, Write, Refused, Admission } kind;
+        // Kind::Admission: only its admission.
         TakenResult result;
         // Kind::Write: the work; Kind::Result: what goes with its row.
         Write write;
@@ -108,7 +113,8 @@ private:
         quint64 ticket = 0;
         QString entry;
         QString computer;
-        // Kind::Write: what goes on once the work is on the disk.
+        // Kind::Write and Kind::Admission: what goes on once the work is on
+        // the disk.
         std::function<void()> written;
     };
     void hand(Job job);

@@ -393,3 +393,31 @@ TEST_F(ExamServerTest, AnAdmissionIsInTheDatabaseBeforeAnyByteOfItsTestLeaves)
     // The connection is served on as before.
     expectOnlyAnInformReply(c);
 }
+
+TEST_F(ExamServerTest, AdmissionsOfComputersAskingAtOnceAreEachKeptWithTheirOwnTest)
+{
+    // Asked in one turn of the server, the two admissions are written
+    // together: each must come back after a restart as its own.
+    const QList<int> petrovDrawn{5, 4, 3, 2, 1};
+    Client ivanov(server->serverPort());
+    Client petrov(server->serverPort(), QHostAddress(QStringLiteral("127.0.0.2")));
+    ivanov.askList();
+    petrov.askList();
+    ivanov.send(filesRequest(ivanovId, examId, kDrawn));
+    petrov.send(filesRequest(petrovId, examId, petrovDrawn));
+    ASSERT_EQ(ivanov.take(2 + documents(kDrawn).size()).left(1), "1");
+    ASSERT_EQ(petrov.take(2 + documents(petrovDrawn).size()).left(1), "1");
+
+    server.reset();
+    server = std::make_unique<ExamServer>(m, m.db);
+    ASSERT_TRUE(server->listen(0));
+    QSignalSpy refused(server.get(), &ExamServer::resultRefused);
+    Client ivanovAgain(server->serverPort());
+    Client petrovAgain(server->serverPort(), QHostAddress(QStringLiteral("127.0.0.2")));
+    ivanovAgain.send(Protocol::resultRequest(resultFor(ivanovId, kDrawn, {1, 3, 1, 2, 0})));
+    petrovAgain.send(Protocol::resultRequest(resultFor(petrovId, petrovDrawn, {1, 1, 1, 1, 1})));
+    expectOnlyAnInformReply(ivanovAgain);
+    expectOnlyAnInformReply(petrovAgain);
+    EXPECT_EQ(storedRows(), 2);
+    EXPECT_TRUE(refused.isEmpty());
+}
