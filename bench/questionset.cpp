@@ -157,6 +157,8 @@ private:
                      : (turn ? QStringLiteral("ParaTurn") : QStringLiteral("ParaBreak"));
     }
 
+    // Takes the page's break when first: what comes after it on the page is
+    // made only once it is made, never in the same expression.
     QString para(const QString &inner) { return paragraph(opening(false), inner); }
 
     QString answersOf(int q)
@@ -187,7 +189,8 @@ private:
         QString s;
         switch (kind) {
         case PageKind::Plain:
-            return para(esc(question(q))) + answersOf(q);
+            s = para(esc(question(q)));
+            return s + answersOf(q);
         case PageKind::AnswerTable: {
             s = para(esc(question(q)));
             QString rows;
@@ -197,37 +200,41 @@ private:
             return s + table(opening(true), QStringLiteral("<table:table-column table:number-columns-repeated=\"2\"/>"), rows);
         }
         case PageKind::Picture:
-            return para(esc(question(q))
-                        + QStringLiteral("<draw:frame draw:name=\"Рисунок%1\" text:anchor-type=\"as-char\" "
-                                         "svg:width=\"4cm\" svg:height=\"2.5cm\"><draw:image><office:binary-data>%2"
-                                         "</office:binary-data></draw:image></draw:frame>")
-                              .arg(q)
-                              .arg(QString::fromLatin1(picture(q))))
-                + answersOf(q);
+            s = para(esc(question(q))
+                   + QStringLiteral("<draw:frame draw:name=\"Рисунок%1\" text:anchor-type=\"as-char\" "
+                                    "svg:width=\"4cm\" svg:height=\"2.5cm\"><draw:image><office:binary-data>%2"
+                                    "</office:binary-data></draw:image></draw:frame>")
+                         .arg(q)
+                         .arg(QString::fromLatin1(picture(q))));
+            return s + answersOf(q);
         case PageKind::Frame:
-            return para(esc(question(q))
-                        + QStringLiteral("<draw:frame draw:style-name=\"Note\" draw:name=\"Пояснение%1\" "
-                                         "text:anchor-type=\"paragraph\" svg:width=\"6cm\" svg:height=\"2cm\" "
-                                         "svg:x=\"9cm\" svg:y=\"0cm\"><draw:text-box>%2</draw:text-box></draw:frame>")
-                              .arg(q)
-                              .arg(paragraph(QStringLiteral("Standard"),
-                                             esc(QString::fromUtf8(notes[q % std::size(notes)])))))
-                + answersOf(q);
+            s = para(esc(question(q))
+                   + QStringLiteral("<draw:frame draw:style-name=\"Note\" draw:name=\"Пояснение%1\" "
+                                    "text:anchor-type=\"paragraph\" svg:width=\"6cm\" svg:height=\"2cm\" "
+                                    "svg:x=\"9cm\" svg:y=\"0cm\"><draw:text-box>%2</draw:text-box></draw:frame>")
+                         .arg(q)
+                         .arg(paragraph(QStringLiteral("Standard"),
+                                        esc(QString::fromUtf8(notes[q % std::size(notes)])))));
+            return s + answersOf(q);
         case PageKind::Tracked:
             m_trackedQuestions.push_back(q);
-            return para(esc(QStringLiteral("Вопрос %1. Как определяется ").arg(q))
-                        + QStringLiteral("<text:change-start text:change-id=\"вставка%1\"/>%2"
-                                         "<text:change-end text:change-id=\"вставка%1\"/>")
-                              .arg(q)
-                              .arg(esc(QStringLiteral("исправленная ")))
-                        + esc(QString::fromUtf8(subjects[q % std::size(subjects)]))
-                        + QStringLiteral("<text:change text:change-id=\"удаление%1\"/>").arg(q)
-                        + esc(QStringLiteral("? Выберите верный ответ.")))
-                + answersOf(q);
+            s = para(esc(QStringLiteral("Вопрос %1. Как определяется ").arg(q))
+                   + QStringLiteral("<text:change-start text:change-id=\"вставка%1\"/>%2"
+                                    "<text:change-end text:change-id=\"вставка%1\"/>")
+                         .arg(q)
+                         .arg(esc(QStringLiteral("исправленная ")))
+                   + esc(QString::fromUtf8(subjects[q % std::size(subjects)]))
+                   + QStringLiteral("<text:change text:change-id=\"удаление%1\"/>").arg(q)
+                   + esc(QStringLiteral("? Выберите верный ответ.")));
+            return s + answersOf(q);
         case PageKind::TextObject:
-            return para(esc(question(q))) + para(esc(objectMark("ТЕКСТ", q))) + answersOf(q);
+            s = para(esc(question(q)));
+            s += para(esc(objectMark("ТЕКСТ", q)));
+            return s + answersOf(q);
         case PageKind::Chart:
-            return para(esc(question(q))) + para(esc(objectMark("ДИАГРАММА", q))) + answersOf(q);
+            s = para(esc(question(q)));
+            s += para(esc(objectMark("ДИАГРАММА", q)));
+            return s + answersOf(q);
         case PageKind::LongTable: {
             s = para(esc(question(q) + QStringLiteral(" Данные измерений в таблице.")));
             const QString style = opening(true);
