@@ -1,6 +1,7 @@
 #include "tests/platform/officeprobe.h"
 
 #include "platform/office/officeimpl.h"
+#include "tests/platform/officereading.h"
 
 #include <com/sun/star/beans/XPropertySet.hpp>
 #include <com/sun/star/container/XEnumeration.hpp>
@@ -63,25 +64,8 @@ QList<double> characterSizes(const Reference<css::text::XTextRange> &paragraph)
 
 ProbedDocument probeDocument(Office &office, const QString &path)
 {
-    Office::Impl &d = office.impl();
-    return d.call([&] {
+    return readInOffice(office.impl(), path, [&](const Reference<css::lang::XComponent> &doc) {
         ProbedDocument out;
-        Reference<css::frame::XComponentLoader> loader(d.desktop, UNO_QUERY_THROW);
-        Reference<css::lang::XComponent> doc = loader->loadComponentFromURL(
-            uno::fileUrl(path), "_blank", 0, uno::props({{"Hidden", Any(true)}, {"ReadOnly", Any(true)}}));
-        if (!doc.is())
-            throw OfficeError(QStringLiteral("cannot open ") + path);
-        struct Closer
-        {
-            Reference<css::lang::XComponent> doc;
-            ~Closer()
-            {
-                try {
-                    Reference<css::util::XCloseable>(doc, UNO_QUERY_THROW)->close(true);
-                } catch (const css::uno::Exception &) {
-                }
-            }
-        } closer {doc};
 
         Reference<css::frame::XModel> model(doc, UNO_QUERY_THROW);
         const auto args = model->getArgs();

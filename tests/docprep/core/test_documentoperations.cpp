@@ -4,6 +4,7 @@
 #include "platform/office/pagecutter.h"
 #include "platform/office/wordapp.h"
 #include "tests/platform/officeprobe.h"
+#include "tests/platform/officereading.h"
 #include "tests/support/scratchfolder.h"
 
 #include <QDir>
@@ -490,20 +491,7 @@ using css::uno::Any;
 // A document read by the office for what the probe does not tell.
 template<class F> auto readDocument(const QString &path, F &&look)
 {
-    Office::Impl &d = Reader::get().impl();
-    return d.call([&] {
-        Reference<css::frame::XComponentLoader> loader(d.desktop, UNO_QUERY_THROW);
-        Reference<css::lang::XComponent> doc = loader->loadComponentFromURL(
-            uno::fileUrl(path), "_blank", 0, uno::props({{"Hidden", Any(true)}, {"ReadOnly", Any(true)}}));
-        if (!doc.is())
-            throw OfficeError(QStringLiteral("cannot open ") + path);
-        struct Closer
-        {
-            Reference<css::lang::XComponent> doc;
-            ~Closer() { Reference<css::util::XCloseable>(doc, UNO_QUERY_THROW)->close(true); }
-        } closer {doc};
-        return look(doc);
-    });
+    return readInOffice(Reader::get().impl(), path, std::forward<F>(look));
 }
 
 // The kinds of the changes a document records ("Insert", "Delete"), in order.
