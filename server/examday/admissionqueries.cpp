@@ -66,13 +66,7 @@ std::optional<StudentRow> findStudent(QSqlDatabase &db, qint32 studentId)
     return StudentRow{valuetext::trimBlanks(q.value(0).toString()), q.value(1).toLongLong()};
 }
 
-bool examExists(QSqlDatabase &db, qint32 examId)
-{
-    QSqlQuery q(db);
-    q.prepare(QStringLiteral("SELECT id FROM ekzameny WHERE id=?"));
-    q.addBindValue(examId);
-    return q.exec() && q.next();
-}
+
 
 std::optional<QString> findExamName(QSqlDatabase &db, qint32 examId)
 {
@@ -82,6 +76,11 @@ std::optional<QString> findExamName(QSqlDatabase &db, qint32 examId)
     if (!q.exec() || !q.next())
         return std::nullopt;
     return valuetext::trimBlanks(q.value(0).toString());
+}
+
+bool examExists(QSqlDatabase &db, qint32 examId)
+{
+    return findExamName(db, examId).has_value();
 }
 
 std::optional<bool> testedOn(QSqlDatabase &db, qint32 studentId, qint32 examId, const QDate &day)

@@ -177,11 +177,6 @@ void ResultStore::store(TakenResult result, Write withRow)
     hand(Job{Job::Kind::Result, std::move(result), std::move(withRow), 0, {}, {}, {}});
 }
 
-void ResultStore::write(Write work, std::function<void()> written)
-{
-    hand(Job{Job::Kind::Write, {}, std::move(work), 0, {}, {}, std::move(written)});
-}
-
 void ResultStore::keepAdmission(Admission admission, std::function<void()> written)
 {
     TakenResult r;

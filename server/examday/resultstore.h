@@ -79,13 +79,10 @@ public:
     // Any thread: work handed over to the store's thread. `withRow` is done
     // right after the result's row, in its transaction.
     void store(TakenResult result, Write withRow = {});
-    // `written`, when given, runs on the receiver's thread once the work's
-    // transaction has ended (synced as the database's mode says), whether
-    // it was committed or not.
-    void write(Write work, std::function<void()> written = {});
-    // The admission kept for a restart, written in its turn; `written` as
-    // for write(). The admissions of one batch are written through one
-    // prepared statement.
+    // The admission kept for a restart, written in its turn; `written` runs
+    // on the receiver's thread once its transaction has ended (synced as the
+    // database's mode says), whether it was committed or not. The admissions
+    // of one batch are written through one prepared statement.
     void keepAdmission(Admission admission, std::function<void()> written);
     // Appends a result the server refused, from `computer`, to the file of
     // refused results; the outcome under `ticket` tells whether it was.
@@ -104,17 +101,16 @@ public:
 private:
     struct Job
     {
-        enum class Kind { Result, Write, Refused, Admission } kind;
+        enum class Kind { Result, Refused, Admission } kind;
         // Kind::Admission: only its admission.
         TakenResult result;
-        // Kind::Write: the work; Kind::Result: what goes with its row.
+        // Kind::Result: what goes with its row.
         Write write;
         // Kind::Refused: its ticket, its entry and the computer it came from.
         quint64 ticket = 0;
         QString entry;
         QString computer;
-        // Kind::Write and Kind::Admission: what goes on once the work is on
-        // the disk.
+        // Kind::Admission: what goes on once it is on the disk.
         std::function<void()> written;
     };
     void hand(Job job);
