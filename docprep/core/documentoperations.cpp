@@ -287,11 +287,11 @@ public:
         return !m_counted && !m_team.stopping();
     }
     // The first office to find the questions lets the offices begin: the
-    // pages they start on, the pages left out as blank, and the number of
-    // pages each question runs over. A document without a question is
-    // refused.
+    // pages they start on, the pages left out as blank, the number of
+    // pages each question runs over and whether it holds a table running
+    // over a page. A document without a question is refused.
     Result<> counted(const std::vector<int> &pages, const std::vector<int> &blank, const std::vector<int> &lengths,
-                     int documentPages, const QString &path)
+                     const std::vector<bool> &tablesOver, int documentPages, const QString &path)
     {
         std::lock_guard lock(m_mutex);
         if (m_counted)
@@ -302,9 +302,12 @@ public:
         // Pages beyond the document's last would repeat its last page, and a
         // question folder would then hold one question twice.
         m_questionPages.assign(pages.begin(), pages.begin() + std::min<ptrdiff_t>(m_asked, ptrdiff_t(pages.size())));
-        for (size_t i = 0; i < m_questionPages.size(); ++i)
+        for (size_t i = 0; i < m_questionPages.size(); ++i) {
             if (lengths[i] > 1)
                 m_out.longQuestions.push_back(static_cast<int>(i) + 1);
+            if (tablesOver[i])
+                m_out.tableQuestions.push_back(static_cast<int>(i) + 1);
+        }
         if (pages.empty())
             return Failure{emptyDocument(path)};
         // The questions that start in each run of pages copied together.
@@ -428,11 +431,14 @@ private:
 
 // The questions of the document: the pages they start on up to the count
 // asked for, passing over the pages on which only empty paragraphs start.
+// A question whose table runs over a page keeps it whole; a document is
+// never refused for the shape of its tables.
 Result<> findQuestions(PageCutter &cutter, PageSharing &share, int asked, const QString &path)
 {
     std::vector<int> pages;
     std::vector<int> blank;
     std::vector<int> lengths;
+    std::vector<bool> tablesOver;
     const int count = cutter.pageCount();
     for (int page = 1; page <= count && static_cast<int>(pages.size()) < asked; ++page) {
         if (cutter.pageIsBlank(page)) {
@@ -441,9 +447,10 @@ Result<> findQuestions(PageCutter &cutter, PageSharing &share, int asked, const 
         }
         pages.push_back(page);
         lengths.push_back(cutter.pageLength(page));
+        tablesOver.push_back(cutter.tableRunsOver(page));
     }
     share.awaitLateOffices();
-    return share.counted(pages, blank, lengths, count, path);
+    return share.counted(pages, blank, lengths, tablesOver, count, path);
 }
 
 // The document opened in one office of the split, its pages found.
@@ -597,6 +604,12 @@ QString splitReport(const DocumentOperations::Outcome &outcome, int asked)
         text += QStringLiteral("\r\nВопросы в файлах ") + joined(outcome.longQuestions, QStringLiteral(".doc"))
             + QStringLiteral(" занимают больше одной страницы документа; после каждого из них нумерация файлов "
                              "продолжается со следующего вопроса.");
+    if (outcome.tableQuestions.size() == 1)
+        text += QStringLiteral("\r\nТаблица вопроса в файле ") + joined(outcome.tableQuestions, QStringLiteral(".doc"))
+            + QStringLiteral(" не умещается на одной странице документа и записана в файл целиком.");
+    else if (!outcome.tableQuestions.empty())
+        text += QStringLiteral("\r\nТаблицы вопросов в файлах ") + joined(outcome.tableQuestions, QStringLiteral(".doc"))
+            + QStringLiteral(" не умещаются на одной странице документа и записаны в файлы целиком.");
     if (!outcome.blankPages.empty())
         text += QStringLiteral("\r\nСтраницы документа без текста (только пробелы, пустые абзацы или пустые "
                                "таблицы) пропущены: ")

@@ -24,6 +24,10 @@ struct Outcome
     // Question documents whose question runs over more than one page of the
     // split's document.
     std::vector<int> longQuestions;
+    // Question documents whose question holds a table that runs over a page
+    // of the split's document with no break inside it to cut at: the table
+    // is written whole.
+    std::vector<int> tableQuestions;
     QString error; // Failed: what the examiner is told
 };
 
@@ -61,7 +65,8 @@ Outcome split(const QString &path, int count, const QString &previewFolder, cons
 
 // The message of a split that ended Done: the sentence of success, and what
 // the examiner should know of the files (fewer questions than asked, the
-// questions that run over a page, the pages left out as blank).
+// questions that run over a page, the tables written whole, the pages left
+// out as blank).
 QString splitReport(const Outcome &outcome, int asked);
 
 // Removes every manual page break of the document at path and saves it at

@@ -122,6 +122,15 @@ int PageCutter::pageLength(int page)
     });
 }
 
+bool PageCutter::tableRunsOver(int page)
+{
+    return d->call([&] {
+        Doc &doc = d->doc();
+        d->flush(doc);
+        return PageCutting::tableRunsOver(doc, pageMap(doc), page);
+    });
+}
+
 void PageCutter::makeRunCopiesUnreadable(bool unreadable)
 {
     spoilRunCopies(unreadable);

@@ -79,6 +79,10 @@ public:
     // How many pages of the laid-out document page n runs over, the
     // pages that only continue it included.
     int pageLength(int page);
+    // Whether a table that starts on page n runs onto a later page of the
+    // laid-out document: with no break inside it to cut at, savePage()
+    // writes it whole.
+    bool tableRunsOver(int page);
 
     // Tests alone: every copy of a run of pages stored from now on is made
     // unreadable, as an object the office writes but cannot read again

@@ -170,6 +170,42 @@ bool isBlankPage(const PageMap::Page &page)
     return true;
 }
 
+bool tableRunsOver(Doc &doc, PageMap &map, int page)
+{
+    const PageMap::Page &own = pageOf(map, page);
+    // The first part after part k of the page that is on a page at all.
+    const auto partAfter = [&](size_t k) -> const PagePart * {
+        for (size_t p = size_t(page - 1); p < map.pages.size(); ++p)
+            for (size_t j = p == size_t(page - 1) ? k + 1 : 0; j < map.pages[p].parts.size(); ++j)
+                if (map.pages[p].parts[j].laidOut != 0)
+                    return &map.pages[p].parts[j];
+        return nullptr;
+    };
+    for (size_t k = 0; k < own.parts.size(); ++k) {
+        const PagePart &part = own.parts[k];
+        if (!part.table || part.laidOut == 0)
+            continue;
+        // Where the part after the table starts tells most tables' end
+        // without asking the view: on the table's own page, or on the next
+        // one by a break of its own.
+        const PagePart *next = partAfter(k);
+        if (next ? next->laidOut <= part.laidOut || (next->laidOut == part.laidOut + 1 && breaksBefore(*next))
+                 : part.laidOut >= map.laidOutPages)
+            continue;
+        const Reference<css::text::XTextTable> table(part.content, UNO_QUERY_THROW);
+        const css::uno::Sequence<OUString> cells = table->getCellNames();
+        if (!cells.hasElements())
+            continue;
+        PageView &view = viewOf(doc);
+        view.cursor->gotoRange(
+            Reference<css::text::XText>(table->getCellByName(cells[cells.getLength() - 1]), UNO_QUERY_THROW)->getEnd(),
+            false);
+        if (view.pages->getPage() > part.laidOut)
+            return true;
+    }
+    return false;
+}
+
 std::vector<PagePart> &partsOf(Doc &doc)
 {
     DocumentPages &kept = keptOf(doc);
@@ -277,6 +313,7 @@ void usePlaces(Doc &doc, const std::vector<PageCutter::PartPlace> &places,
         }
         lastPage = std::max(lastPage, page);
         map->pages.back().parts.push_back(parts[i]);
+        map->pages.back().parts.back().laidOut = page;
     }
     PageView &view = viewOf(doc);
     view.pages->jumpToLastPage();

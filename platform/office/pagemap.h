@@ -22,6 +22,9 @@ struct PagePart
     // asked for again is another call to the office. None for a table.
     Reference<css::text::XTextRange> text;
     bool table = false;
+    // The page of the laid-out document it starts on, 0 on none (hidden):
+    // known in the parts of the page map alone.
+    int laidOut = 0;
 };
 
 // A document's pages as they hold its body: every paragraph and table in the
@@ -71,6 +74,10 @@ bool isBlankText(const OUString &text);
 bool isBlankPage(const PageMap::Page &page);
 // The paragraphs and tables of a document's body, in the order of the text.
 std::vector<PagePart> &partsOf(WordState::Doc &doc);
+// Whether a table that starts on page n of the map ends on a later page of
+// the laid-out document: with no break inside it, the office lays its rows
+// onto the next page, and the page cannot be cut there.
+bool tableRunsOver(WordState::Doc &doc, PageMap &map, int page);
 // The document's pages, found on first use.
 PageMap &pageMap(WordState::Doc &doc);
 // Page n of the map; throws OfficeError when there is none.

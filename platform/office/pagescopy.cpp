@@ -10,10 +10,13 @@
 #include <com/sun/star/frame/XLoadable.hpp>
 #include <com/sun/star/frame/XModel.hpp>
 #include <com/sun/star/frame/XStorable.hpp>
+#include <com/sun/star/lang/DisposedException.hpp>
 #include <com/sun/star/lang/XMultiServiceFactory.hpp>
+#include <com/sun/star/table/XTableRows.hpp>
 #include <com/sun/star/text/ControlCharacter.hpp>
 #include <com/sun/star/text/XBookmarksSupplier.hpp>
 #include <com/sun/star/text/XRelativeTextContentInsert.hpp>
+#include <com/sun/star/text/XTextCopy.hpp>
 #include <com/sun/star/text/XTextDocument.hpp>
 
 #include <QFile>
@@ -213,6 +216,79 @@ struct ClosedUnlessKept
     }
 };
 
+// The table a page's first table continues: the one ending the page before,
+// or, where that one is all its page holds and itself continues a table,
+// the first of them all.
+const PagePart &tableContinued(const PageMap &map, size_t page)
+{
+    size_t from = page - 1;
+    while (from > 1 && map.pages[from - 1].parts.size() == 1 && map.pages[from - 2].parts.back().table)
+        --from;
+    return map.pages[from - 1].parts.back();
+}
+
+// The row of a table a cell is in, counted from 1, by the cell's name: "B3",
+// or "B3.1.2" for a cell split inside the third row.
+sal_Int32 rowOfCell(const OUString &name)
+{
+    sal_Int32 digits = 0;
+    while (digits < name.getLength() && (name[digits] < '0' || name[digits] > '9'))
+        ++digits;
+    return name.copy(digits).toInt32();
+}
+
+// The heading rows a table repeats on each page it runs over put at the top
+// of the piece of it that a later page starts with, repeated there too:
+// the page's file then shows the heading as the page did. A piece that
+// starts with them already keeps its own. The cells get the heading's text
+// with its formatting, and the cell's background, borders and alignment.
+void repeatHeading(const PagePart &table, const PagePart &piece)
+{
+    const Reference<css::beans::XPropertySet> tableProps(table.content, UNO_QUERY_THROW);
+    bool repeats = false;
+    sal_Int32 rows = 0;
+    tableProps->getPropertyValue("RepeatHeadline") >>= repeats;
+    tableProps->getPropertyValue("HeaderRowCount") >>= rows;
+    if (!repeats || rows < 1)
+        return;
+    const Reference<css::text::XTextTable> from(table.content, UNO_QUERY_THROW);
+    const Reference<css::text::XTextTable> to(piece.content, UNO_QUERY_THROW);
+    std::vector<OUString> heading;
+    for (const OUString &name : from->getCellNames())
+        if (rowOfCell(name) <= rows)
+            heading.push_back(name);
+    const auto textOf = [](const Reference<css::text::XTextTable> &cells, const OUString &name) {
+        return Reference<css::text::XText>(cells->getCellByName(name), UNO_QUERY);
+    };
+    if (std::all_of(heading.begin(), heading.end(), [&](const OUString &name) {
+            const Reference<css::text::XText> there = textOf(to, name);
+            return there.is() && there->getString() == textOf(from, name)->getString();
+        }))
+        return;
+    to->getRows()->insertByIndex(0, rows);
+    static const char *const looks[] = {"BackColor", "BackTransparent", "LeftBorder", "RightBorder",
+                                        "TopBorder", "BottomBorder", "VertOrient"};
+    for (const OUString &name : heading) {
+        const Reference<css::text::XText> source = textOf(from, name);
+        const Reference<css::text::XText> copy = textOf(to, name);
+        // A piece whose first row is cut otherwise than the heading has no
+        // such cell: the heading's other cells are still there.
+        if (!copy.is())
+            continue;
+        Reference<css::text::XTextCopy>(copy, UNO_QUERY_THROW)
+            ->copyText(Reference<css::text::XTextCopy>(source, UNO_QUERY_THROW));
+        const Reference<css::beans::XPropertySet> sourceCell(source, UNO_QUERY_THROW);
+        const Reference<css::beans::XPropertySet> copyCell(copy, UNO_QUERY_THROW);
+        for (const char *look : looks) {
+            const OUString property = OUString::createFromAscii(look);
+            copyCell->setPropertyValue(property, sourceCell->getPropertyValue(property));
+        }
+    }
+    const Reference<css::beans::XPropertySet> pieceProps(piece.content, UNO_QUERY_THROW);
+    pieceProps->setPropertyValue("RepeatHeadline", Any(true));
+    pieceProps->setPropertyValue("HeaderRowCount", Any(rows));
+}
+
 // A section of the copies savePage() cuts pages from, made from the office's
 // own open document: the document with an empty paragraph before each of the
 // section's pages (but the document's first), marked, where the page is cut
@@ -256,10 +332,19 @@ void markPages(Doc &doc, const PageMap &map, PageCopies::Run section)
                                              css::text::ControlCharacter::PARAGRAPH_BREAK, false);
         } else {
             // A table continued over the page break: the page's rows are a
-            // table of their own, right after the rows of the page before.
-            // An empty paragraph put between the two is the place to cut;
-            // only the office's own way of putting one there does it, marked
-            // outdated though it is.
+            // table of their own, right after the rows of the page before,
+            // and show the heading the table repeats on each page. An empty
+            // paragraph put between the two is the place to cut; only the
+            // office's own way of putting one there does it, marked outdated
+            // though it is.
+            try {
+                repeatHeading(tableContinued(map, page), first);
+            } catch (const css::lang::DisposedException &) {
+                throw;
+            } catch (const css::uno::Exception &) {
+                // A heading the office cannot copy leaves the page's rows
+                // without it: they are written all the same.
+            }
 #pragma GCC diagnostic push
 #pragma GCC diagnostic ignored "-Wdeprecated-declarations"
             Reference<css::text::XRelativeTextContentInsert>(doc.body, UNO_QUERY_THROW)

@@ -274,6 +274,9 @@ struct Sample
     bool trackedChanges = false; // changes recorded: one added on page 2, one removed on page 3
     bool embedded = false; // an object embedded in question 2
     bool tableAcross = false; // one table over every page, its heading row repeated, a question a page
+    // This question's table of answers runs onto the next page, with no
+    // break inside it: written whole, and named as such.
+    int tableOverAt = 0;
     // The office cannot read back the copies of runs of pages it writes, as
     // with a document holding an embedded object it cannot read again.
     bool unreadableCopies = false;
@@ -599,7 +602,8 @@ TEST_P(SplitOfAMadeDocument, GivesEachQuestionAsAOnePageFileAsItLookedInTheSourc
         ASSERT_EQ(recordedChanges(source), (QStringList {QStringLiteral("Insert"), QStringLiteral("Delete")}));
     }
     const ProbedDocument whole = probeDocument(Reader::get(), source);
-    ASSERT_EQ(whole.pages, sample.empty ? 1 : sample.pages + (sample.blankAfter > 0 ? 1 : 0) + (sample.longAt > 0 ? 1 : 0));
+    const int runningOn = sample.longAt > 0 ? sample.longAt : sample.tableOverAt;
+    ASSERT_EQ(whole.pages, sample.empty ? 1 : sample.pages + (sample.blankAfter > 0 ? 1 : 0) + (runningOn > 0 ? 1 : 0));
 
     DocumentOperations::SplitEvents events;
     events.stopRequested = never;
@@ -617,11 +621,12 @@ TEST_P(SplitOfAMadeDocument, GivesEachQuestionAsAOnePageFileAsItLookedInTheSourc
     EXPECT_EQ(digestOf(source), before);
     EXPECT_EQ(out.written, sample.pages);
     EXPECT_EQ(out.blankPages, sample.blankAfter > 0 ? std::vector<int> {sample.blankAfter + 1} : std::vector<int> {});
-    EXPECT_EQ(out.longQuestions, sample.longAt > 0 ? std::vector<int> {sample.longAt} : std::vector<int> {});
+    EXPECT_EQ(out.longQuestions, runningOn > 0 ? std::vector<int> {runningOn} : std::vector<int> {});
+    EXPECT_EQ(out.tableQuestions, sample.tableOverAt > 0 ? std::vector<int> {sample.tableOverAt} : std::vector<int> {});
     EXPECT_FALSE(QFile::exists(folder.path(QStringLiteral("%1.doc").arg(sample.pages + 1))));
     for (int i = 1; i <= sample.pages; ++i) {
         const ProbedDocument page = probeDocument(Reader::get(), folder.path(QStringLiteral("%1.doc").arg(i)));
-        EXPECT_EQ(page.pages, i == sample.longAt ? 2 : 1) << i;
+        EXPECT_EQ(page.pages, i == runningOn ? 2 : 1) << i;
         EXPECT_EQ(questionText(page, sample.boxed, sample.tableAcross), QStringLiteral("Вопрос %1").arg(i)) << i;
         EXPECT_EQ(page.pageWidth, whole.pageWidth) << i;
         EXPECT_EQ(page.pageHeight, whole.pageHeight) << i;
@@ -655,6 +660,11 @@ TEST_P(SplitOfAMadeDocument, GivesEachQuestionAsAOnePageFileAsItLookedInTheSourc
             EXPECT_EQ(page.tables[0].cells.value(0), (QStringList {QStringLiteral("Время"), QStringLiteral("Задание")})) << i;
             EXPECT_EQ(page.tables[0].cells.value(6).value(1), QStringLiteral("Ответ %1.5").arg(i)) << i;
             EXPECT_TRUE(repeatsHeading(folder.path(QStringLiteral("%1.doc").arg(i)))) << i;
+        }
+        if (i == sample.tableOverAt) {
+            // The whole table, its last row too.
+            ASSERT_EQ(page.tables.size(), 1u) << i;
+            EXPECT_EQ(page.tables[0].cells.value(page.tables[0].rows - 1).value(1), QStringLiteral("Ответ %1.70").arg(i));
         }
         if (sample.trackedChanges) {
             // The source's own changes, and none of the cuts.
@@ -731,6 +741,13 @@ INSTANTIATE_TEST_SUITE_P(
                       // them into one without their page breaks.
                       Sample {.name = "TableContinuingOverTwoPageBreaks", .pages = 3, .fixture = "table-across-pages",
                               .asWritten = true, .tableAcross = true},
+                      // Only the first piece of the table has the heading
+                      // row the source repeats on each page: the later
+                      // pages' files show it all the same.
+                      Sample {.name = "TableHeadingRowOnlyAtItsStart", .pages = 3, .fixture = "table-heading-once",
+                              .asWritten = true, .tableAcross = true},
+                      Sample {.name = "TableRunningOverAPage", .pages = 3, .fixture = "table-over-a-page",
+                              .tableOverAt = 2},
                       Sample {.name = "PageOfNoBreakSpaces", .pages = 3, .blankAfter = 2, .fixture = "nbsp-page"},
                       Sample {.name = "PageOfEmptyOneCellTables", .pages = 3, .blankAfter = 1,
                               .fixture = "empty-tables-page"}),
@@ -786,6 +803,7 @@ struct Report
     std::vector<int> longQuestions;
     std::vector<int> blankPages;
     QString says;
+    std::vector<int> tableQuestions = {};
 };
 
 class SplitReport : public ::testing::TestWithParam<Report>
@@ -800,6 +818,7 @@ TEST_P(SplitReport, NamesWhatTheExaminerShouldKnow)
     out.written = std::min(r.asked, r.pages);
     out.longQuestions = r.longQuestions;
     out.blankPages = r.blankPages;
+    out.tableQuestions = r.tableQuestions;
     EXPECT_EQ(DocumentOperations::splitReport(out, r.asked), r.says);
 }
 
@@ -818,6 +837,16 @@ INSTANTIATE_TEST_SUITE_P(
                 QStringLiteral("Документ разбит на файлы с вопросами.\r\nВопросы в файлах 1.doc, 3.doc занимают больше "
                                "одной страницы документа; после каждого из них нумерация файлов продолжается со "
                                "следующего вопроса.")},
+        Report {"ATableWrittenWhole", 3, 3, {2}, {},
+                QStringLiteral("Документ разбит на файлы с вопросами.\r\nВопрос в файле 2.doc занимает больше одной "
+                               "страницы документа; после него нумерация файлов продолжается со следующего вопроса."
+                               "\r\nТаблица вопроса в файле 2.doc не умещается на одной странице документа и "
+                               "записана в файл целиком."),
+                {2}},
+        Report {"TablesWrittenWhole", 4, 4, {}, {},
+                QStringLiteral("Документ разбит на файлы с вопросами.\r\nТаблицы вопросов в файлах 1.doc, 4.doc не "
+                               "умещаются на одной странице документа и записаны в файлы целиком."),
+                {1, 4}},
         Report {"BlankPagesLeftOut", 3, 3, {}, {2, 5},
                 QStringLiteral("Документ разбит на файлы с вопросами.\r\nСтраницы документа без текста (только "
                                "пробелы, пустые абзацы или пустые таблицы) пропущены: 2, 5.")}),
