@@ -279,6 +279,37 @@ public:
                                [&] { return m_joined >= m_team.size() || m_team.stopping(); });
     }
 
+    // The first office to have the document open writes question 1 ahead
+    // of the pages being found, when the document's first parts tell where
+    // its first page ends: the examiner sees a file, and its preview, while
+    // the rest is laid out. Question 1 is then that office's alone.
+    bool takeFirstAhead()
+    {
+        std::lock_guard lock(m_mutex);
+        if (m_firstAhead || m_counted || m_asked < 1 || m_team.stopping())
+            return false;
+        m_firstAhead = true;
+        m_begun = std::max(m_begun, 1);
+        return true;
+    }
+    // Question 1 as written ahead: from so many parts of the document's
+    // first page, none when it was not.
+    void aheadWritten(std::optional<int> parts)
+    {
+        std::lock_guard lock(m_mutex);
+        m_aheadParts = parts;
+    }
+    // Whether question 1, taken to be written ahead, is still to be
+    // written: it was not, or not as the pages found have it (its page is
+    // not the document's first, or holds other parts).
+    bool firstOwed(int firstPageParts)
+    {
+        std::lock_guard lock(m_mutex);
+        if (!m_firstAhead || m_questionPages.empty())
+            return false;
+        return !(m_aheadParts && m_questionPages.front() == 1 && *m_aheadParts == firstPageParts);
+    }
+
     // Whether the document's questions are still to be found (each office
     // would find the same).
     bool counting()
@@ -349,6 +380,8 @@ public:
         std::lock_guard lock(m_mutex);
         QuestionRun &questions = m_questionRuns[size_t(run)];
         questions.taken = true;
+        if (questions.next == 1 && m_firstAhead)
+            ++questions.next;
         if (questions.next > questions.last || !writable(questions.next))
             return std::nullopt;
         m_begun = std::max(m_begun, questions.next);
@@ -364,7 +397,10 @@ public:
     void written(int n)
     {
         std::lock_guard lock(m_mutex);
-        m_written.insert(n);
+        // Question 1 written ahead may be written again once its page is
+        // found to hold other parts: it is still one file.
+        if (!m_written.insert(n).second)
+            return;
         ++m_out.written;
         m_percent = QuestionFiles::nextPercent(m_percent, m_step);
         m_events.progress(m_percent);
@@ -405,6 +441,8 @@ private:
     OfficeTeam &m_team;
     const int m_asked;
     bool m_counted = false;
+    bool m_firstAhead = false; // question 1 is written ahead by the office that took it
+    std::optional<int> m_aheadParts; // the parts question 1 was written ahead from
     std::vector<int> m_questionPages; // the page each question starts on
     struct QuestionRun
     {
@@ -453,12 +491,20 @@ Result<> findQuestions(PageCutter &cutter, PageSharing &share, int asked, const 
     return share.counted(pages, blank, lengths, tablesOver, count, path);
 }
 
-// The document opened in one office of the split, its pages found.
-Result<> findPages(WordApp &wordApp, const QString &path, int asked, PageSharing &share)
+void writeFirstAhead(WordApp &wordApp, const QString &path, const QString &previewFolder, PageSharing &share);
+
+// The document opened in one office of the split, its pages found; the
+// first office to open it writes question 1 ahead (and says so in
+// firstAhead).
+Result<> findPages(WordApp &wordApp, const QString &path, int asked, const QString &previewFolder,
+                   PageSharing &share, bool &firstAhead)
 {
     Result<> found;
     try {
         openDocument(wordApp, path);
+        firstAhead = share.takeFirstAhead();
+        if (firstAhead)
+            writeFirstAhead(wordApp, path, previewFolder, share);
         onFile(QStringLiteral("Не удается разбить на страницы документ"), path, [&] {
         PageCutter cutter(wordApp);
         const int parts = cutter.partCount();
@@ -479,6 +525,26 @@ Result<> findPages(WordApp &wordApp, const QString &path, int asked, PageSharing
     return found;
 }
 
+// Question i's file, written, told to the events with its preview when one
+// is wanted.
+void shareWritten(WordApp &wordApp, int i, const QString &file, const QString &previewFolder, PageSharing &share)
+{
+    share.written(i);
+    QString preview;
+    if (share.previewWanted()) {
+        preview = QDir(previewFolder).filePath(QString::number(i) + QStringLiteral(".pdf"));
+        try {
+            wordApp.exportPdf(file, preview);
+        } catch (const OfficeError &) {
+            // The file is written; only its preview is missing.
+            preview.clear();
+            if (!wordApp.isRunning())
+                throw;
+        }
+    }
+    share.shown(i, file, preview);
+}
+
 // Question i written as its file, with its preview when one is wanted.
 void writeQuestion(WordApp &wordApp, const QDir &folder, int i, const QString &previewFolder, PageSharing &share)
 {
@@ -496,20 +562,27 @@ void writeQuestion(WordApp &wordApp, const QDir &folder, int i, const QString &p
         share.notWritten(i, file, e.text());
         return;
     }
-    share.written(i);
-    QString preview;
-    if (share.previewWanted()) {
-        preview = QDir(previewFolder).filePath(QString::number(i) + QStringLiteral(".pdf"));
-        try {
-            wordApp.exportPdf(file, preview);
-        } catch (const OfficeError &) {
-            // The file is written; only its preview is missing.
-            preview.clear();
-            if (!wordApp.isRunning())
-                throw;
-        }
+    shareWritten(wordApp, i, file, previewFolder, share);
+}
+
+// Question 1 written ahead of the pages being found, when it can be.
+void writeFirstAhead(WordApp &wordApp, const QString &path, const QString &previewFolder, PageSharing &share)
+{
+    const QString file = QFileInfo(path).absoluteDir().filePath(QuestionFiles::questionName(1));
+    std::optional<int> parts;
+    try {
+        parts = PageCutter(wordApp).saveFirstPageAhead(file);
+    } catch (const OfficeError &) {
+        if (!wordApp.isRunning())
+            throw;
+        // The document may be left cut: it is read again, and question 1
+        // is written with the others.
+        wordApp.activeDocument().close();
+        openDocument(wordApp, path);
     }
-    share.shown(i, file, preview);
+    share.aheadWritten(parts);
+    if (parts)
+        shareWritten(wordApp, 1, file, previewFolder, share);
 }
 
 // One office's share of the split: the runs of pages it takes, each page
@@ -532,8 +605,12 @@ Result<> splitShare(OfficeTeam::Member &member, const QString &path, int asked, 
         if (member.team().stopping())
             return {};
         WordApp &wordApp = startOffice(member);
-        if (const Result<> found = findPages(wordApp, path, asked, share); !found || member.team().stopping())
+        bool firstAhead = false;
+        if (const Result<> found = findPages(wordApp, path, asked, previewFolder, share, firstAhead);
+            !found || member.team().stopping())
             return found;
+        if (firstAhead && share.firstOwed(PageCutter(wordApp).partsOnPage(1)))
+            writeQuestion(wordApp, QFileInfo(path).absoluteDir(), 1, previewFolder, share);
         writePages(wordApp, path, previewFolder, share);
         return {};
     } catch (const OfficeError &e) {

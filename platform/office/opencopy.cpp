@@ -328,4 +328,75 @@ bool writePage(PageMap &map, OpenCopy &open, size_t n, const QString &path)
     return body->getString().getLength() == (open.block ? open.blockLength : open.textLength);
 }
 
+namespace {
+
+// What was done to a document just opened undone, as far as the office can:
+// it was opened for the split, and nothing else was done to it.
+void putBack(const Reference<css::document::XUndoManager> &undo)
+{
+    try {
+        // A context left open is closed; none open is told by an exception.
+        try {
+            undo->leaveUndoContext();
+        } catch (const css::uno::Exception &) {
+        }
+        while (undo->isUndoPossible())
+            undo->undo();
+    } catch (const css::uno::Exception &) {
+        // What is left is told by the text's length.
+    }
+}
+
+} // namespace
+
+void writeAhead(Doc &doc, PageMap &ahead, const QString &path)
+{
+    const Reference<css::frame::XModel> model(doc.component, UNO_QUERY_THROW);
+    const Reference<css::document::XUndoManager> undo
+        = Reference<css::document::XUndoManagerSupplier>(doc.component, UNO_QUERY_THROW)->getUndoManager();
+    const sal_Int32 length = doc.body->getString().getLength();
+    stopRecordingChanges(doc.component);
+    // Nothing is laid out again for the cut: the office lays the document
+    // out once more when its pages are asked for next.
+    model->lockControllers();
+    struct Unlocked
+    {
+        const Reference<css::frame::XModel> &model;
+        ~Unlocked()
+        {
+            try {
+                model->unlockControllers();
+            } catch (const css::uno::Exception &) {
+                // A dead office has nothing left to lay out.
+            }
+        }
+    } unlocked {model};
+    undo->enterUndoContext("mark");
+    markPageStarts(doc, ahead, {1, 1});
+    undo->leaveUndoContext();
+    OpenCopy open;
+    open.own = true;
+    open.run = {1, 1};
+    open.copy = pagesCopy(doc.component, doc.body, tableFirst(ahead, 1));
+    open.undo = undo;
+    open.storable.set(doc.component, UNO_QUERY_THROW);
+    open.parts.set(doc.body, UNO_QUERY_THROW);
+    open.drawPage = drawPageOf(doc.component);
+    open.textLength = length;
+    try {
+        writePage(ahead, open, 1, path);
+        undo->undo();
+    } catch (const css::uno::Exception &) {
+        putBack(undo);
+        throw;
+    } catch (const OfficeError &) {
+        putBack(undo);
+        throw;
+    }
+    // What was cut and put back is held by other objects of the office now.
+    forgetParts(doc);
+    if (doc.body->getString().getLength() != length)
+        throw OfficeError(QStringLiteral("Документ не восстановлен после записи первой страницы"));
+}
+
 } // namespace PageCutting

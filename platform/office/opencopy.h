@@ -49,4 +49,11 @@ OpenCopy &copyReadyFor(Office::Impl &office, WordState::Doc &doc, PageMap &map, 
 // copy is as whole again afterwards as before.
 bool writePage(PageMap &map, OpenCopy &open, size_t n, const QString &path);
 
+// Page 1 of the map written at path from the document itself, before its
+// pages are found: the page after it marked, the page cut out and written,
+// and both undone, so that the document is as it was. The map need hold no
+// more than page 1 and the start of the next; the parts found before are
+// found again.
+void writeAhead(WordState::Doc &doc, PageMap &ahead, const QString &path);
+
 } // namespace PageCutting

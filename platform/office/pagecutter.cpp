@@ -101,6 +101,28 @@ void PageCutter::savePage(int page, const QString &path)
     });
 }
 
+std::optional<int> PageCutter::saveFirstPageAhead(const QString &path)
+{
+    std::optional<PageMap> ahead = d->call([&] {
+        Doc &doc = d->doc();
+        d->flush(doc);
+        return firstPageAhead(doc);
+    });
+    if (!ahead)
+        return std::nullopt;
+    writeWhole(path, [&](const QString &part) { d->call([&] { writeAhead(d->doc(), *ahead, part); }); });
+    return static_cast<int>(ahead->pages.front().parts.size());
+}
+
+int PageCutter::partsOnPage(int page)
+{
+    return d->call([&] {
+        Doc &doc = d->doc();
+        d->flush(doc);
+        return static_cast<int>(pageOf(pageMap(doc), page).parts.size());
+    });
+}
+
 bool PageCutter::pageIsBlank(int page)
 {
     return d->call([&] {

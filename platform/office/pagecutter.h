@@ -4,6 +4,7 @@
 #include <QString>
 
 #include <memory>
+#include <optional>
 #include <utility>
 #include <vector>
 
@@ -72,6 +73,16 @@ public:
     // run (pageRuns()) saved in turn are all cut from one reading of the
     // run's copy.
     void savePage(int page, const QString &path);
+    // Page 1 written at path as savePage(1, path) writes it, before the
+    // pages are found, from the places of the document's first parts alone,
+    // with the number of parts (paragraphs and tables) it holds: the file the
+    // examiner waits for comes while the rest of the document is laid out.
+    // Nothing is written when those parts do not tell where page 1 ends, or
+    // it is blank. The document is as it was afterwards, unless this throws:
+    // then it is to be opened again.
+    std::optional<int> saveFirstPageAhead(const QString &path);
+    // The number of parts (paragraphs and tables) that start on page n.
+    int partsOnPage(int page);
     // Page n holds nothing to see: only blank paragraphs and tables (spaces,
     // no-break spaces, tabs, empty cells) start on it, with no picture or
     // frame.

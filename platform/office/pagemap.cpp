@@ -13,6 +13,7 @@
 #include <com/sun/star/text/XTextViewCursorSupplier.hpp>
 
 #include <algorithm>
+#include <limits>
 
 // The page map: which paragraphs and tables start on which page, as the
 // document is laid out, shared out among the offices of a split.
@@ -151,6 +152,75 @@ bool blankTable(const Reference<css::text::XTextContent> &table)
     return true;
 }
 
+// The first parts of a body, up to count of them, in the order of the text.
+std::vector<PagePart> firstParts(Doc &doc, size_t count)
+{
+    std::vector<PagePart> list;
+    Reference<css::container::XEnumeration> parts
+        = Reference<css::container::XEnumerationAccess>(doc.body, UNO_QUERY_THROW)->createEnumeration();
+    while (list.size() < count) {
+        // Asking whether there is a next part would cost a call a part.
+        Any element;
+        try {
+            element = parts->nextElement();
+        } catch (const css::container::NoSuchElementException &) {
+            break;
+        }
+        PagePart part;
+        element >>= part.content;
+        part.text.set(element, UNO_QUERY);
+        part.table = !part.text.is();
+        list.push_back(part);
+    }
+    return list;
+}
+
+// The page each of the parts [first, last) starts on, as findPlaces() finds
+// them.
+std::vector<PageCutter::PartPlace> placesOf(Doc &doc, const std::vector<PagePart> &parts, int first, int last)
+{
+    PageView &view = viewOf(doc);
+    // Lays the whole document out, so that every part has its page.
+    view.pages->jumpToLastPage();
+    // The cursor cannot enter a hidden paragraph and stays where it was: on
+    // the page of the part before, or here, before every part, when the
+    // slice starts with one. Either way the paragraph is on no page of its
+    // own, and goes with the one before.
+    view.pages->jumpToFirstPage();
+    Reference<css::beans::XPropertySet> at(view.cursor, UNO_QUERY_THROW);
+    std::vector<PageCutter::PartPlace> places;
+    places.reserve(size_t(last - first));
+    int lastPage = -1;
+    for (int i = first; i < last; ++i) {
+        view.cursor->gotoRange(startOf(parts[size_t(i)]), false);
+        PageCutter::PartPlace place;
+        place.page = view.pages->getPage();
+        if (i == first || (place.page != 0 && place.page != lastPage)) {
+            OUString style;
+            at->getPropertyValue("PageStyleName") >>= style;
+            place.style = uno::qstr(style);
+            place.runsOn = place.page != 0 && runsOn(parts, size_t(i));
+        }
+        if (place.page != 0)
+            lastPage = place.page;
+        places.push_back(place);
+    }
+    return places;
+}
+
+// The parts that start a page: a hidden paragraph is on no page, or on one
+// before the part it follows, and stays with the page before.
+std::vector<bool> pageStarts(const std::vector<PageCutter::PartPlace> &places)
+{
+    std::vector<bool> starts(places.size());
+    int lastPage = 0;
+    for (size_t i = 0; i < places.size(); ++i) {
+        starts[i] = i == 0 || places[i].page > lastPage;
+        lastPage = std::max(lastPage, places[i].page);
+    }
+    return starts;
+}
+
 } // namespace
 
 namespace PageCutting {
@@ -209,27 +279,9 @@ bool tableRunsOver(Doc &doc, PageMap &map, int page)
 std::vector<PagePart> &partsOf(Doc &doc)
 {
     DocumentPages &kept = keptOf(doc);
-    if (kept.parts)
-        return *kept.parts;
-    auto list = std::make_shared<std::vector<PagePart>>();
-    Reference<css::container::XEnumeration> parts
-        = Reference<css::container::XEnumerationAccess>(doc.body, UNO_QUERY_THROW)->createEnumeration();
-    for (;;) {
-        // Asking whether there is a next part would cost a call a part.
-        Any element;
-        try {
-            element = parts->nextElement();
-        } catch (const css::container::NoSuchElementException &) {
-            break;
-        }
-        PagePart part;
-        element >>= part.content;
-        part.text.set(element, UNO_QUERY);
-        part.table = !part.text.is();
-        list->push_back(part);
-    }
-    kept.parts = list;
-    return *list;
+    if (!kept.parts)
+        kept.parts = std::make_shared<std::vector<PagePart>>(firstParts(doc, std::numeric_limits<size_t>::max()));
+    return *kept.parts;
 }
 
 PageMap &pageMap(Doc &doc)
@@ -252,33 +304,43 @@ std::vector<PageCutter::PartPlace> findPlaces(Doc &doc, int first, int last)
     const std::vector<PagePart> &parts = partsOf(doc);
     if (first < 0 || last > static_cast<int>(parts.size()) || first > last)
         throw OfficeError(QStringLiteral("В документе нет частей %1–%2").arg(first + 1).arg(last));
-    PageView &view = viewOf(doc);
-    // Lays the whole document out, so that every part has its page.
-    view.pages->jumpToLastPage();
-    // The cursor cannot enter a hidden paragraph and stays where it was: on
-    // the page of the part before, or here, before every part, when the
-    // slice starts with one. Either way the paragraph is on no page of its
-    // own, and goes with the one before.
-    view.pages->jumpToFirstPage();
-    Reference<css::beans::XPropertySet> at(view.cursor, UNO_QUERY_THROW);
-    std::vector<PageCutter::PartPlace> places;
-    places.reserve(size_t(last - first));
-    int lastPage = -1;
-    for (int i = first; i < last; ++i) {
-        view.cursor->gotoRange(startOf(parts[size_t(i)]), false);
-        PageCutter::PartPlace place;
-        place.page = view.pages->getPage();
-        if (i == first || (place.page != 0 && place.page != lastPage)) {
-            OUString style;
-            at->getPropertyValue("PageStyleName") >>= style;
-            place.style = uno::qstr(style);
-            place.runsOn = place.page != 0 && runsOn(parts, size_t(i));
+    return placesOf(doc, parts, first, last);
+}
+
+std::optional<PageMap> firstPageAhead(Doc &doc)
+{
+    // A question's page holds a few parts: its question, a table of answers
+    // or a few paragraphs of them. Placing a part costs a call to the office
+    // and back, so a few are placed first; a page of more than a few dozen
+    // waits for the pages to be found, as any other page does.
+    for (const size_t count : {size_t(4), size_t(16), size_t(64)}) {
+        const std::vector<PagePart> parts = firstParts(doc, count);
+        const std::vector<PageCutter::PartPlace> places = placesOf(doc, parts, 0, static_cast<int>(parts.size()));
+        const std::vector<bool> starts = pageStarts(places);
+        // A page started by a break of its own ends page 1: with a break
+        // in the document, a page the text ran onto before it is still page
+        // 1's. Without one among these parts, whether the document has any
+        // is not known yet, nor so where page 1 ends.
+        for (size_t i = 1; i < parts.size(); ++i) {
+            if (!starts[i] || places[i].runsOn)
+                continue;
+            PageMap map;
+            map.pages.push_back({{parts.begin(), parts.begin() + ptrdiff_t(i)}, uno::str(places[0].style),
+                                 std::max(places[0].page, 1)});
+            map.pages.push_back({{parts[i]}, uno::str(places[i].style), places[i].page});
+            if (isBlankPage(map.pages.front()))
+                return std::nullopt;
+            return map;
         }
-        if (place.page != 0)
-            lastPage = place.page;
-        places.push_back(place);
+        if (parts.size() < count)
+            break;
     }
-    return places;
+    return std::nullopt;
+}
+
+void forgetParts(Doc &doc)
+{
+    keptOf(doc).parts.reset();
 }
 
 void usePlaces(Doc &doc, const std::vector<PageCutter::PartPlace> &places,
@@ -287,14 +349,7 @@ void usePlaces(Doc &doc, const std::vector<PageCutter::PartPlace> &places,
     const std::vector<PagePart> &parts = partsOf(doc);
     if (places.size() != parts.size())
         throw OfficeError(QStringLiteral("Части документа не совпадают"));
-    // The parts that start a page: a hidden paragraph is on no page, or on
-    // one before the part it follows, and stays with the page before.
-    std::vector<bool> startsPage(parts.size());
-    int lastPage = 0;
-    for (size_t i = 0; i < parts.size(); ++i) {
-        startsPage[i] = i == 0 || places[i].page > lastPage;
-        lastPage = std::max(lastPage, places[i].page);
-    }
+    const std::vector<bool> startsPage = pageStarts(places);
     // Where the document starts its pages with breaks, a page the text ran
     // onto is the rest of the question before: written apart it would cut
     // that question in two, and take the place of a question to come. A
@@ -303,7 +358,7 @@ void usePlaces(Doc &doc, const std::vector<PageCutter::PartPlace> &places,
     for (size_t i = 1; i < parts.size(); ++i)
         breaks = breaks || (startsPage[i] && !places[i].runsOn);
     auto map = std::make_shared<PageMap>();
-    lastPage = 0;
+    int lastPage = 0;
     for (size_t i = 0; i < parts.size(); ++i) {
         const int page = places[i].page;
         if (startsPage[i] && !(breaks && places[i].runsOn)) {

@@ -6,6 +6,7 @@
 
 #include <com/sun/star/text/XTextContent.hpp>
 
+#include <optional>
 #include <set>
 #include <utility>
 
@@ -86,6 +87,14 @@ const PageMap::Page &pageOf(PageMap &map, int page);
 // (and whether the text ran onto it) where that page is not the one of the
 // part before (and for the first).
 std::vector<PageCutter::PartPlace> findPlaces(WordState::Doc &doc, int first, int last);
+// Page 1 of the document told from the places of its first parts alone,
+// before the pages are found: its parts, and the first part of the page
+// after it, with their page styles. None when those parts do not tell where
+// page 1 ends, or page 1 is blank and no question.
+std::optional<PageMap> firstPageAhead(WordState::Doc &doc);
+// Forgets the parts of the document found so far: they are to be found
+// again once what held them was taken out and put back.
+void forgetParts(WordState::Doc &doc);
 // The document's pages taken from the places of all its parts; the copies
 // its pages are cut from shared with the offices that have the same (new
 // ones when none are given).

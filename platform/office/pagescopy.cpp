@@ -297,14 +297,28 @@ void repeatHeading(const PagePart &table, const PagePart &piece)
 // body, or the pictures and frames anchored in a paragraph, along with it.
 void markPages(Doc &doc, const PageMap &map, PageCopies::Run section)
 {
-    // A document that records changes shows them, and keeps them; the cuts
-    // are the split's own and are not recorded: each copy would otherwise
-    // hold every page, the others struck through.
-    Reference<css::beans::XPropertySet>(doc.component, UNO_QUERY_THROW)->setPropertyValue("RecordChanges", Any(false));
+    stopRecordingChanges(doc.component);
     // Its pages are found: the document need not be laid out again for
     // each paragraph split, nor its changes recorded to be undone.
     Reference<css::frame::XModel>(doc.component, UNO_QUERY_THROW)->lockControllers();
     Reference<css::document::XUndoManagerSupplier>(doc.component, UNO_QUERY_THROW)->getUndoManager()->lock();
+    markPageStarts(doc, map, section);
+}
+
+} // namespace
+
+namespace PageCutting {
+
+void stopRecordingChanges(const Reference<css::lang::XComponent> &doc)
+{
+    // A document that records changes shows them, and keeps them; the cuts
+    // are the split's own and are not recorded: each copy would otherwise
+    // hold every page, the others struck through.
+    Reference<css::beans::XPropertySet>(doc, UNO_QUERY_THROW)->setPropertyValue("RecordChanges", Any(false));
+}
+
+void markPageStarts(Doc &doc, const PageMap &map, PageCopies::Run section)
+{
     Reference<css::lang::XMultiServiceFactory> factory(doc.component, UNO_QUERY_THROW);
     const auto markAt = [&](const Reference<css::text::XTextRange> &seam, size_t page) {
         Reference<css::text::XTextContent> mark(factory->createInstance("com.sun.star.text.Bookmark"), UNO_QUERY_THROW);
@@ -373,6 +387,10 @@ void markPages(Doc &doc, const PageMap &map, PageCopies::Run section)
         }
     }
 }
+
+} // namespace PageCutting
+
+namespace {
 
 void markSection(Doc &doc, const PageMap &map, PageCopies::Run section, const QString &path)
 {

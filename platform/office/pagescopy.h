@@ -36,6 +36,15 @@ enum class Marks { Stay, Go };
 Reference<css::text::XTextCursor> cutToPages(const PagesCopy &copy, size_t first, size_t last, size_t pages,
                                              Marks marks = Marks::Stay);
 
+// The document's own changes are kept, the cuts made from now on not
+// recorded as changes.
+void stopRecordingChanges(const Reference<css::lang::XComponent> &doc);
+
+// The pages of a section (and the page after it) marked where each starts,
+// in the document itself: an empty paragraph put before each but the
+// document's first, and the mark there.
+void markPageStarts(WordState::Doc &doc, const PageMap &map, PageCopies::Run section);
+
 // The smallest copy there is of a run of pages with the page.
 PageCopies::Copy copyWith(Office::Impl &office, WordState::Doc &doc, PageMap &map, int page);
 
