@@ -482,9 +482,18 @@ QString Document::headerOf(int q) const
 {
     if (headers == Headers::None || headers == Headers::FooterOnly)
         return QString();
-    // Only the document's first page has the first page's header: a
-    // question starting there is question 1 unless a blank page comes first.
-    const bool onFirstPage = q == 1 && !blank(pages.front());
+    // The first page of each page style has the first page's header: the
+    // document's first page, and the first of the turned style.
+    bool onFirstPage = false;
+    int made = 0;
+    int question = 0;
+    for (const PageKind kind : pages) {
+        ++made;
+        if (!blank(kind) && ++question == q) {
+            onFirstPage = made == 1 || made == turnedFrom;
+            break;
+        }
+    }
     return headers == Headers::FirstPageOwn && onFirstPage ? firstHeaderText : headerText;
 }
 
