@@ -219,26 +219,47 @@ TEST_F(Operations, RemovingPageBreaksLeavesOnePageOfText)
     EXPECT_EQ(probeDocument(Reader::get(), source).pages, 3);
 }
 
-// A file the office cannot open or save ends the operation with a sentence
-// naming it, its question and page, and what to do; the files of the other
-// questions are written under their own numbers, and no office is left.
-TEST_F(Operations, AFailureNamesTheFileKeepsWhatWasWrittenAndEndsTheOffice)
+// A file the office cannot save ends the split with a sentence naming it,
+// its question and page, and what to do; the files of the other questions
+// are written under their own numbers, and no office is left. The first
+// question is written ahead of the others, from the document itself, which
+// is read again when that fails.
+class QuestionFileInTheWay : public Operations, public ::testing::WithParamInterface<int>
 {
+};
+
+TEST_P(QuestionFileInTheWay, NamesTheFileKeepsTheOthersAndEndsTheOffice)
+{
+    const int blocked = GetParam();
+    const QString name = QStringLiteral("%1.doc").arg(blocked);
     const QString source = put(QStringLiteral("three-pages.doc"), QStringLiteral("Вопросы.doc"));
-    ASSERT_TRUE(QDir(folder.root()).mkdir(QStringLiteral("2.doc")));
+    ASSERT_TRUE(QDir(folder.root()).mkdir(name));
     const Outcome out = DocumentOperations::split(source, 3, folder.root(), events());
     EXPECT_EQ(out.kind, Outcome::Failed);
     EXPECT_EQ(out.written, 2);
-    EXPECT_TRUE(out.error.contains(QStringLiteral("Вопрос 2 (страница 2 документа) не записан в файл")))
+    EXPECT_TRUE(out.error.contains(QStringLiteral("Вопрос %1 (страница %1 документа) не записан в файл").arg(blocked)))
         << out.error.toStdString();
-    EXPECT_TRUE(out.error.contains(path(QStringLiteral("2.doc")))) << out.error.toStdString();
+    EXPECT_TRUE(out.error.contains(path(name))) << out.error.toStdString();
     EXPECT_TRUE(out.error.contains(QStringLiteral("повторите разбиение"))) << out.error.toStdString();
-    EXPECT_TRUE(QFile::exists(path(QStringLiteral("1.doc"))));
-    EXPECT_TRUE(QFileInfo(path(QStringLiteral("3.doc"))).isFile());
+    for (int i = 1; i <= 3; ++i) {
+        if (i == blocked)
+            continue;
+        const QString file = path(QStringLiteral("%1.doc").arg(i));
+        ASSERT_TRUE(QFileInfo(file).isFile()) << i;
+        const ProbedDocument page = probeDocument(Reader::get(), file);
+        EXPECT_EQ(page.pages, 1) << i;
+        EXPECT_EQ(firstText(page), firstText(probeDocument(Reader::get(), question(QStringLiteral("%1.doc").arg(i)))))
+            << i;
+    }
     EXPECT_TRUE(operationOffices().isEmpty());
+}
 
-    // The office reads nearly anything as text; a document gone between the
-    // dialog and the office is one it cannot open.
+INSTANTIATE_TEST_SUITE_P(Operations, QuestionFileInTheWay, ::testing::Values(1, 2));
+
+// The office reads nearly anything as text; a document gone between the
+// dialog and the office is one it cannot open.
+TEST_F(Operations, ADocumentGoneIsNamed)
+{
     const Outcome notText = DocumentOperations::removePageBreaks(path(QStringLiteral("Удален.doc")),
                                                                  [] { return std::optional<QString>(); }, never);
     EXPECT_EQ(notText.kind, Outcome::Failed);
