@@ -243,13 +243,11 @@ bool isBlankPage(const PageMap::Page &page)
 bool tableRunsOver(Doc &doc, PageMap &map, int page)
 {
     const PageMap::Page &own = pageOf(map, page);
-    // The first part after part k of the page that is on a page at all.
+    // The part right after part k of the page, if any.
     const auto partAfter = [&](size_t k) -> const PagePart * {
-        for (size_t p = size_t(page - 1); p < map.pages.size(); ++p)
-            for (size_t j = p == size_t(page - 1) ? k + 1 : 0; j < map.pages[p].parts.size(); ++j)
-                if (map.pages[p].parts[j].laidOut != 0)
-                    return &map.pages[p].parts[j];
-        return nullptr;
+        if (k + 1 < own.parts.size())
+            return &own.parts[k + 1];
+        return size_t(page) < map.pages.size() ? &map.pages[size_t(page)].parts.front() : nullptr;
     };
     for (size_t k = 0; k < own.parts.size(); ++k) {
         const PagePart &part = own.parts[k];
@@ -257,9 +255,10 @@ bool tableRunsOver(Doc &doc, PageMap &map, int page)
             continue;
         // Where the part after the table starts tells most tables' end
         // without asking the view: on the table's own page, or on the next
-        // one by a break of its own.
+        // one by a break.
         const PagePart *next = partAfter(k);
-        if (next ? next->laidOut <= part.laidOut || (next->laidOut == part.laidOut + 1 && breaksBefore(*next))
+        if (next ? next->laidOut != 0
+                    && (next->laidOut <= part.laidOut || (next->laidOut == part.laidOut + 1 && !next->runsOn))
                  : part.laidOut >= map.laidOutPages)
             continue;
         const Reference<css::text::XTextTable> table(part.content, UNO_QUERY_THROW);
@@ -369,6 +368,7 @@ void usePlaces(Doc &doc, const std::vector<PageCutter::PartPlace> &places,
         lastPage = std::max(lastPage, page);
         map->pages.back().parts.push_back(parts[i]);
         map->pages.back().parts.back().laidOut = page;
+        map->pages.back().parts.back().runsOn = places[i].runsOn;
     }
     PageView &view = viewOf(doc);
     view.pages->jumpToLastPage();

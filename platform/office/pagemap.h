@@ -23,9 +23,12 @@ struct PagePart
     // asked for again is another call to the office. None for a table.
     Reference<css::text::XTextRange> text;
     bool table = false;
-    // The page of the laid-out document it starts on, 0 on none (hidden):
-    // known in the parts of the page map alone.
+    // Known in the parts of the page map alone: the page of the laid-out
+    // document it starts on, 0 on none (hidden), and, where that is not the
+    // page of the part before, whether the text ran onto it
+    // (PageCutter::PartPlace::runsOn).
     int laidOut = 0;
+    bool runsOn = false;
 };
 
 // A document's pages as they hold its body: every paragraph and table in the
