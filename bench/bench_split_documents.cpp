@@ -84,15 +84,14 @@ struct Row
     QString files, text, longer, headers, blank, outcome;
 };
 
-Row judge(Office &office, const Document &d, const QString &source, const DocumentOperations::Outcome &out,
-          double seconds)
+// The split of a document judged against the words of the source's pages.
+Row judge(Office &office, const Document &d, const QString &source, const std::vector<QStringList> &sourcePages,
+          const DocumentOperations::Outcome &out, double seconds)
 {
     Row row;
     const QDir folder = QFileInfo(source).absoluteDir();
-    const QString sourcePdf = folder.filePath(QStringLiteral("source.pdf"));
-    office.exportPdf(source, sourcePdf);
     const QStringList running = d.runningWords();
-    const QStringList wanted = without(pageWords(sourcePdf), running);
+    const QStringList wanted = without(sourcePages, running);
 
     QStringList found;
     std::vector<int> longer;
@@ -177,16 +176,14 @@ int main(int argc, char **argv)
             QDir().mkpath(folder);
             const QString source = QDir(folder).filePath(d.name + QStringLiteral(".doc"));
             QuestionSet::make(office, d, source);
-            const int pages = static_cast<int>(pageWords([&] {
-                                                   const QString pdf = QDir(folder).filePath(QStringLiteral("laid-out.pdf"));
-                                                   office.exportPdf(source, pdf);
-                                                   return pdf;
-                                               }())
-                                                   .size());
+            const QString sourcePdf = QDir(folder).filePath(QStringLiteral("source.pdf"));
+            office.exportPdf(source, sourcePdf);
+            const std::vector<QStringList> sourcePages = pageWords(sourcePdf);
+            const int pages = static_cast<int>(sourcePages.size());
             QElapsedTimer clock;
             clock.start();
             const DocumentOperations::Outcome out = split(source, pages);
-            const Row row = judge(office, d, source, out, clock.nsecsElapsed() / 1e9);
+            const Row row = judge(office, d, source, sourcePages, out, clock.nsecsElapsed() / 1e9);
             if (row.text == QLatin1String("yes") && out.kind == DocumentOperations::Outcome::Done)
                 ++whole;
             static const char *const heads[] = {"-", "h+f", "1st", "f"};

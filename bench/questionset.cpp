@@ -12,7 +12,6 @@
 #include <com/sun/star/text/XTextContent.hpp>
 #include <com/sun/star/text/XTextDocument.hpp>
 #include <com/sun/star/text/XTextRange.hpp>
-#include <com/sun/star/util/XCloseable.hpp>
 #include <com/sun/star/util/XSearchable.hpp>
 
 #include <QBuffer>
@@ -98,10 +97,12 @@ QByteArray picture(int seed)
     return png.toBase64();
 }
 
-// The placeholder an embedded object of a question takes the place of.
-QString objectMark(const char *kind, int q)
+// The placeholder an embedded object of a question (a text object or a
+// chart) takes the place of.
+QString objectMark(PageKind kind, int q)
 {
-    return QStringLiteral("МЕСТО%1%2").arg(QLatin1String(kind)).arg(q);
+    const QString what = kind == PageKind::TextObject ? QStringLiteral("ТЕКСТ") : QStringLiteral("ДИАГРАММА");
+    return QStringLiteral("МЕСТО%1%2").arg(what).arg(q);
 }
 
 // Usable height of a page in cm, roughly.
@@ -228,12 +229,9 @@ private:
                    + esc(QStringLiteral("? Выберите верный ответ.")));
             return s + answersOf(q);
         case PageKind::TextObject:
-            s = para(esc(question(q)));
-            s += para(esc(objectMark("ТЕКСТ", q)));
-            return s + answersOf(q);
         case PageKind::Chart:
             s = para(esc(question(q)));
-            s += para(esc(objectMark("ДИАГРАММА", q)));
+            s += para(esc(objectMark(kind, q)));
             return s + answersOf(q);
         case PageKind::LongTable: {
             s = para(esc(question(q) + QStringLiteral(" Данные измерений в таблице.")));
@@ -406,7 +404,7 @@ void embedObjects(const Reference<css::lang::XComponent> &doc, const Document &d
             continue;
         const bool textObject = kind == PageKind::TextObject;
         Reference<css::util::XSearchDescriptor> search = searchable->createSearchDescriptor();
-        search->setSearchString(uno::str(objectMark(textObject ? "ТЕКСТ" : "ДИАГРАММА", q)));
+        search->setSearchString(uno::str(objectMark(kind, q)));
         Reference<css::text::XTextRange> mark(searchable->findFirst(search), UNO_QUERY_THROW);
         Reference<css::text::XTextContent> object(factory->createInstance("com.sun.star.text.TextEmbeddedObject"),
                                                   UNO_QUERY_THROW);
@@ -578,7 +576,7 @@ void make(Office &office, const Document &document, const QString &path)
         struct Closer
         {
             Reference<css::lang::XComponent> doc;
-            ~Closer() { Reference<css::util::XCloseable>(doc, UNO_QUERY_THROW)->close(true); }
+            ~Closer() { uno::closeQuietly(doc); }
         } closer {doc};
         embedObjects(doc, document);
         Reference<css::beans::XPropertySet>(doc, UNO_QUERY_THROW)

@@ -198,6 +198,16 @@ constexpr int MinQuestionsToShare = 4;
 // it before they share out its pages.
 constexpr std::chrono::milliseconds LateOfficeWait(150);
 
+// A document's questions as an office found them, up to the count asked
+// for.
+struct FoundQuestions
+{
+    std::vector<int> pages; // the page each question starts on
+    std::vector<int> blank; // the pages left out as blank
+    std::vector<int> longOnes; // the questions that run over more than one page
+    std::vector<int> tablesWhole; // the questions whose table runs over a page, kept whole
+};
+
 // The pages of one split, shared by the offices of its team, and what they
 // did, reported to the events one at a time. The team hands out the runs
 // of pages and ends the split on "Стоп" or the first failure.
@@ -317,29 +327,20 @@ public:
         std::lock_guard lock(m_mutex);
         return !m_counted && !m_team.stopping();
     }
-    // The first office to find the questions lets the offices begin: the
-    // pages they start on, the pages left out as blank, the number of
-    // pages each question runs over and whether it holds a table running
-    // over a page. A document without a question is refused.
-    Result<> counted(const std::vector<int> &pages, const std::vector<int> &blank, const std::vector<int> &lengths,
-                     const std::vector<bool> &tablesOver, int documentPages, const QString &path)
+    // The first office to find the questions lets the offices begin. A
+    // document without a question is refused.
+    Result<> counted(const FoundQuestions &found, int documentPages, const QString &path)
     {
         std::lock_guard lock(m_mutex);
         if (m_counted)
             return {};
         m_counted = true;
-        m_out.pages = static_cast<int>(pages.size());
-        m_out.blankPages = blank;
-        // Pages beyond the document's last would repeat its last page, and a
-        // question folder would then hold one question twice.
-        m_questionPages.assign(pages.begin(), pages.begin() + std::min<ptrdiff_t>(m_asked, ptrdiff_t(pages.size())));
-        for (size_t i = 0; i < m_questionPages.size(); ++i) {
-            if (lengths[i] > 1)
-                m_out.longQuestions.push_back(static_cast<int>(i) + 1);
-            if (tablesOver[i])
-                m_out.tableQuestions.push_back(static_cast<int>(i) + 1);
-        }
-        if (pages.empty())
+        m_out.pages = static_cast<int>(found.pages.size());
+        m_out.blankPages = found.blank;
+        m_out.longQuestions = found.longOnes;
+        m_out.tableQuestions = found.tablesWhole;
+        m_questionPages = found.pages;
+        if (found.pages.empty())
             return Failure{emptyDocument(path)};
         // The questions that start in each run of pages copied together.
         size_t next = 0;
@@ -468,27 +469,27 @@ private:
 };
 
 // The questions of the document: the pages they start on up to the count
-// asked for, passing over the pages on which only empty paragraphs start.
-// A question whose table runs over a page keeps it whole; a document is
-// never refused for the shape of its tables.
+// asked for, passing over the pages that hold only blanks (spaces, empty
+// paragraphs, empty tables). A question whose table runs over a page keeps
+// it whole; a document is never refused for the shape of its tables.
 Result<> findQuestions(PageCutter &cutter, PageSharing &share, int asked, const QString &path)
 {
-    std::vector<int> pages;
-    std::vector<int> blank;
-    std::vector<int> lengths;
-    std::vector<bool> tablesOver;
+    FoundQuestions found;
     const int count = cutter.pageCount();
-    for (int page = 1; page <= count && static_cast<int>(pages.size()) < asked; ++page) {
+    for (int page = 1; page <= count && static_cast<int>(found.pages.size()) < asked; ++page) {
         if (cutter.pageIsBlank(page)) {
-            blank.push_back(page);
+            found.blank.push_back(page);
             continue;
         }
-        pages.push_back(page);
-        lengths.push_back(cutter.pageLength(page));
-        tablesOver.push_back(cutter.tableRunsOver(page));
+        found.pages.push_back(page);
+        const int question = static_cast<int>(found.pages.size());
+        if (cutter.pageLength(page) > 1)
+            found.longOnes.push_back(question);
+        if (cutter.tableRunsOver(page))
+            found.tablesWhole.push_back(question);
     }
     share.awaitLateOffices();
-    return share.counted(pages, blank, lengths, tablesOver, count, path);
+    return share.counted(found, count, path);
 }
 
 void writeFirstAhead(WordApp &wordApp, const QString &path, const QString &previewFolder, PageSharing &share);
@@ -506,15 +507,15 @@ Result<> findPages(WordApp &wordApp, const QString &path, int asked, const QStri
         if (firstAhead)
             writeFirstAhead(wordApp, path, previewFolder, share);
         onFile(QStringLiteral("Не удается разбить на страницы документ"), path, [&] {
-        PageCutter cutter(wordApp);
-        const int parts = cutter.partCount();
-        share.joinPlacing(parts);
-        while (const auto slice = share.takeParts(parts))
-            share.placed(slice->first, cutter.placeParts(slice->first, slice->second));
-        if (const auto places = share.allPlaced(parts))
-            cutter.usePartPlaces(*places, share.pageCopies());
-        if (share.counting())
-            found = findQuestions(cutter, share, asked, path);
+            PageCutter cutter(wordApp);
+            const int parts = cutter.partCount();
+            share.joinPlacing(parts);
+            while (const auto slice = share.takeParts(parts))
+                share.placed(slice->first, cutter.placeParts(slice->first, slice->second));
+            if (const auto places = share.allPlaced(parts))
+                cutter.usePartPlaces(*places, share.pageCopies());
+            if (share.counting())
+                found = findQuestions(cutter, share, asked, path);
         });
     } catch (const OfficeError &e) {
         // An office still running could not take the document as it is.

@@ -18,8 +18,9 @@ struct Outcome
     QString file; // the document saved (merge, removal)
     int written = 0; // question documents the split wrote
     int pages = 0; // pages of the split's document that a question starts on
-    // Pages of the split's document (counted as the split counts them) on
-    // which only empty paragraphs start: they give no file.
+    // Pages of the split's document (counted as the split counts them) that
+    // hold only blanks (spaces, empty paragraphs, empty tables): they give no
+    // file.
     std::vector<int> blankPages;
     // Question documents whose question runs over more than one page of the
     // split's document.
@@ -56,8 +57,8 @@ struct SplitEvents
 // break removed, as "<i>.doc" beside it, for i = 1 .. count: what starts on
 // the page (tables, hidden text, pictures and frames included) in the
 // document's own styles, settings and page style (header and footer
-// included). A page on which only empty paragraphs start gives no file, and
-// the questions after it take the next numbers. A document with fewer
+// included). A page that holds only blanks (spaces, empty paragraphs, empty
+// tables) gives no file, and the questions after it take the next numbers. A document with fewer
 // questions gives one file per question (Outcome::pages and written say
 // so); one without any is refused (Failed). Done only when every file was
 // written and holds its question.

@@ -4,32 +4,12 @@
 #include <com/sun/star/frame/XStorable.hpp>
 #include <com/sun/star/lang/XComponent.hpp>
 #include <com/sun/star/lang/XServiceInfo.hpp>
-#include <com/sun/star/util/XCloseable.hpp>
 
 #include <QCoreApplication>
 #include <QFileInfo>
 #include <QThread>
 
 #include <algorithm>
-
-namespace {
-
-void closeQuietly(const Reference<css::lang::XComponent> &doc)
-{
-    if (!doc.is())
-        return;
-    try {
-        Reference<css::util::XCloseable> c(doc, UNO_QUERY);
-        if (c.is())
-            c->close(true);
-        else
-            doc->dispose();
-    } catch (const css::uno::Exception &) {
-        // An office that died takes its documents with it.
-    }
-}
-
-} // namespace
 
 Failure failureOf(const std::exception &e)
 {
@@ -100,7 +80,7 @@ void Office::exportPdf(const QString &documentPath, const QString &pdfPath)
         struct Closer
         {
             Reference<css::lang::XComponent> doc;
-            ~Closer() { closeQuietly(doc); }
+            ~Closer() { uno::closeQuietly(doc); }
         } closer {doc};
 
         // The PDF filter belongs to the kind of document that was opened.

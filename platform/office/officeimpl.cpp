@@ -1,6 +1,7 @@
 #include "platform/office/officeimpl.h"
 #include "platform/office/officeprofile.h"
 
+#include <com/sun/star/util/XCloseable.hpp>
 #include <com/sun/star/bridge/UnoUrlResolver.hpp>
 #include <com/sun/star/bridge/XUnoUrlResolver.hpp>
 #include <com/sun/star/frame/Desktop.hpp>
@@ -377,6 +378,21 @@ void Office::Impl::watch()
 }
 
 namespace uno {
+
+void closeQuietly(const Reference<css::lang::XComponent> &doc)
+{
+    if (!doc.is())
+        return;
+    try {
+        Reference<css::util::XCloseable> c(doc, UNO_QUERY);
+        if (c.is())
+            c->close(true);
+        else
+            doc->dispose();
+    } catch (const css::uno::Exception &) {
+        // An office that died takes its documents with it.
+    }
+}
 
 void reportInternals(const QString &message)
 {

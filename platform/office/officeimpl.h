@@ -8,6 +8,7 @@
 #include <com/sun/star/frame/XDesktop2.hpp>
 #include <com/sun/star/lang/XMultiComponentFactory.hpp>
 #include <com/sun/star/lang/DisposedException.hpp>
+#include <com/sun/star/lang/XComponent.hpp>
 #include <com/sun/star/uno/Exception.hpp>
 #include <com/sun/star/uno/Reference.hxx>
 #include <com/sun/star/uno/Sequence.hxx>
@@ -57,6 +58,10 @@ template<class Base, class Derived> Reference<Base> up(const Reference<Derived> 
 // What the office said of a failure, for the standard error stream: it names
 // the office's own source files and codes, which the examiner is not shown.
 void reportInternals(const QString &message);
+
+// A document closed, or let go when it cannot be closed; an office that died
+// has taken it with it already. Nothing when there is none.
+void closeQuietly(const Reference<css::lang::XComponent> &doc);
 
 // A property list such as the media descriptors of load and store.
 css::uno::Sequence<css::beans::PropertyValue> props(std::initializer_list<std::pair<const char *, css::uno::Any>> list);

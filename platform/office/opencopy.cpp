@@ -137,17 +137,25 @@ bool laterPage(const PageMap &map, size_t n)
     return n > 1 && map.pages[n - 2].style == map.pages[n - 1].style;
 }
 
+// What cutting pages from a document with a view, holding a run of pages,
+// asks of it, asked for once.
+void takeCopy(OpenCopy &open, const PageMap &map, const Reference<css::lang::XComponent> &doc,
+              const Reference<css::text::XText> &body, PageCopies::Run run)
+{
+    open.run = run;
+    open.copy = pagesCopy(doc, body, tableFirst(map, run.first));
+    open.undo = Reference<css::document::XUndoManagerSupplier>(doc, UNO_QUERY_THROW)->getUndoManager();
+    open.storable.set(doc, UNO_QUERY_THROW);
+    open.parts.set(body, UNO_QUERY_THROW);
+    open.drawPage = drawPageOf(doc);
+}
+
 // A document with a view, holding just a run of pages, kept open as the
 // office's copy of the run: what is cut from it from now on is undone.
 OpenCopy &keepOpen(PageMap &map, std::shared_ptr<OpenCopy> open, const Reference<css::lang::XComponent> &doc,
                    const Reference<css::text::XText> &body, PageCopies::Run run)
 {
-    open->run = run;
-    open->copy = pagesCopy(doc, body, tableFirst(map, run.first));
-    open->undo = Reference<css::document::XUndoManagerSupplier>(doc, UNO_QUERY_THROW)->getUndoManager();
-    open->storable.set(doc, UNO_QUERY_THROW);
-    open->parts.set(body, UNO_QUERY_THROW);
-    open->drawPage = drawPageOf(doc);
+    takeCopy(*open, map, doc, body, run);
     // Marking and cutting the office's own document was not to be undone.
     if (open->undo->isLocked())
         open->undo->unlock();
@@ -189,13 +197,10 @@ OpenCopy &openCopyWith(Office::Impl &office, Doc &doc, PageMap &map, int page)
         // wrote but cannot read again): the run's pages are cut from the
         // source read afresh, never left out.
         auto open = std::make_shared<OpenCopy>();
-        open->copy.doc = freshSource(office, doc, map, from.run); // closed with it, should it go no further
-        const Reference<css::text::XText> body
-            = Reference<css::text::XTextDocument>(open->copy.doc, UNO_QUERY_THROW)->getText();
-        cutToPages(pagesCopy(open->copy.doc, body, tableFirst(map, 1)), size_t(from.run.first), size_t(from.run.last),
-                   map.pages.size());
-        const Reference<css::lang::XComponent> source = open->copy.doc;
-        return keepOpen(map, std::move(open), source, body, from.run);
+        const PagesCopy source = freshSource(office, doc, map, from.run);
+        open->copy.doc = source.doc; // closed with it, should it go no further
+        cutToPages(source, size_t(from.run.first), size_t(from.run.last), map.pages.size());
+        return keepOpen(map, std::move(open), source.doc, source.body, from.run);
     }
     auto open = std::make_shared<OpenCopy>();
     open->copy.doc = read; // closed with it, should it go no further
@@ -240,13 +245,8 @@ namespace PageCutting {
 
 OpenCopy::~OpenCopy()
 {
-    if (own)
-        return;
-    try {
-        closeDocument(copy.doc);
-    } catch (const css::uno::Exception &) {
-        // A dead office has nothing left to close.
-    }
+    if (!own)
+        uno::closeQuietly(copy.doc);
 }
 
 OpenCopy &copyReadyFor(Office::Impl &office, Doc &doc, PageMap &map, size_t n)
@@ -376,20 +376,11 @@ void writeAhead(Doc &doc, PageMap &ahead, const QString &path)
     undo->leaveUndoContext();
     OpenCopy open;
     open.own = true;
-    open.run = {1, 1};
-    open.copy = pagesCopy(doc.component, doc.body, tableFirst(ahead, 1));
-    open.undo = undo;
-    open.storable.set(doc.component, UNO_QUERY_THROW);
-    open.parts.set(doc.body, UNO_QUERY_THROW);
-    open.drawPage = drawPageOf(doc.component);
-    open.textLength = length;
+    takeCopy(open, ahead, doc.component, doc.body, {1, 1});
     try {
         writePage(ahead, open, 1, path);
         undo->undo();
-    } catch (const css::uno::Exception &) {
-        putBack(undo);
-        throw;
-    } catch (const OfficeError &) {
+    } catch (...) {
         putBack(undo);
         throw;
     }

@@ -37,6 +37,21 @@ std::vector<std::pair<int, int>> PageCutter::pageRuns(PageCopies &copies, int pa
     return out;
 }
 
+namespace {
+
+// Work on the active document, once everything kept back has reached the
+// office, on the office's thread.
+template<class Work> auto onDocument(WordApp::Impl &d, Work &&work)
+{
+    return d.call([&] {
+        Doc &doc = d.doc();
+        d.flush(doc);
+        return work(doc);
+    });
+}
+
+} // namespace
+
 PageCutter::PageCutter(WordApp &wordApp)
     : d(&wordApp.impl())
 {
@@ -44,27 +59,21 @@ PageCutter::PageCutter(WordApp &wordApp)
 
 int PageCutter::pageCount()
 {
-    return d->call([&] {
-        Doc &doc = d->doc();
-        d->flush(doc);
+    return onDocument(*d, [&](Doc &doc) {
         return static_cast<int>(pageMap(doc).pages.size());
     });
 }
 
 int PageCutter::partCount()
 {
-    return d->call([&] {
-        Doc &doc = d->doc();
-        d->flush(doc);
+    return onDocument(*d, [&](Doc &doc) {
         return static_cast<int>(partsOf(doc).size());
     });
 }
 
 std::vector<PageCutter::PartPlace> PageCutter::placeParts(int first, int last)
 {
-    return d->call([&] {
-        Doc &doc = d->doc();
-        d->flush(doc);
+    return onDocument(*d, [&](Doc &doc) {
         return findPlaces(doc, first, last);
     });
 }
@@ -77,9 +86,7 @@ void PageCutter::usePartPlaces(const std::vector<PartPlace> &places, std::shared
 void PageCutter::savePage(int page, const QString &path)
 {
     writeWhole(path, [&](const QString &part) {
-        d->call([&] {
-            Doc &doc = d->doc();
-            d->flush(doc);
+        onDocument(*d, [&](Doc &doc) {
             PageMap &map = pageMap(doc);
             pageOf(map, page);
             if (!map.layoutSettings.hasElements())
@@ -103,11 +110,7 @@ void PageCutter::savePage(int page, const QString &path)
 
 std::optional<int> PageCutter::saveFirstPageAhead(const QString &path)
 {
-    std::optional<PageMap> ahead = d->call([&] {
-        Doc &doc = d->doc();
-        d->flush(doc);
-        return firstPageAhead(doc);
-    });
+    std::optional<PageMap> ahead = onDocument(*d, [](Doc &doc) { return firstPageAhead(doc); });
     if (!ahead)
         return std::nullopt;
     writeWhole(path, [&](const QString &part) { d->call([&] { writeAhead(d->doc(), *ahead, part); }); });
@@ -116,27 +119,21 @@ std::optional<int> PageCutter::saveFirstPageAhead(const QString &path)
 
 int PageCutter::partsOnPage(int page)
 {
-    return d->call([&] {
-        Doc &doc = d->doc();
-        d->flush(doc);
+    return onDocument(*d, [&](Doc &doc) {
         return static_cast<int>(pageOf(pageMap(doc), page).parts.size());
     });
 }
 
 bool PageCutter::pageIsBlank(int page)
 {
-    return d->call([&] {
-        Doc &doc = d->doc();
-        d->flush(doc);
+    return onDocument(*d, [&](Doc &doc) {
         return isBlankPage(pageOf(pageMap(doc), page));
     });
 }
 
 int PageCutter::pageLength(int page)
 {
-    return d->call([&] {
-        Doc &doc = d->doc();
-        d->flush(doc);
+    return onDocument(*d, [&](Doc &doc) {
         PageMap &map = pageMap(doc);
         const int first = pageOf(map, page).laidOut;
         const int next = size_t(page) < map.pages.size() ? map.pages[size_t(page)].laidOut : map.laidOutPages + 1;
@@ -146,9 +143,7 @@ int PageCutter::pageLength(int page)
 
 bool PageCutter::tableRunsOver(int page)
 {
-    return d->call([&] {
-        Doc &doc = d->doc();
-        d->flush(doc);
+    return onDocument(*d, [&](Doc &doc) {
         return PageCutting::tableRunsOver(doc, pageMap(doc), page);
     });
 }

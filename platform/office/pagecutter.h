@@ -78,8 +78,9 @@ public:
     // with the number of parts (paragraphs and tables) it holds: the file the
     // examiner waits for comes while the rest of the document is laid out.
     // Nothing is written when those parts do not tell where page 1 ends, or
-    // it is blank. The document is as it was afterwards, unless this throws:
-    // then it is to be opened again.
+    // it is blank. The document is as it was afterwards, but that it no
+    // longer records changes, as no document the pages are cut from does;
+    // unless this throws: then it is to be opened again.
     std::optional<int> saveFirstPageAhead(const QString &path);
     // The number of parts (paragraphs and tables) that start on page n.
     int partsOnPage(int page);

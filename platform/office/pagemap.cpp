@@ -123,13 +123,6 @@ bool showsSomething(const Reference<css::text::XTextContent> &paragraph)
     return false;
 }
 
-// Whether a text shows nothing but blanks: spaces of any width, no-break
-// spaces and tabs among them, which a trim of spaces leaves.
-bool blankText(const OUString &text)
-{
-    const QString shown = uno::qstr(text);
-    return std::all_of(shown.begin(), shown.end(), [](QChar c) { return c.isSpace(); });
-}
 
 // Whether a table shows nothing: each of its cells holds only blank
 // paragraphs, with nothing anchored or placed in them, or tables as blank.
@@ -138,7 +131,7 @@ bool blankTable(const Reference<css::text::XTextContent> &table)
     const Reference<css::text::XTextTable> cells(table, UNO_QUERY_THROW);
     for (const OUString &name : cells->getCellNames()) {
         const Reference<css::text::XText> cell(cells->getCellByName(name), UNO_QUERY_THROW);
-        if (!blankText(cell->getString()))
+        if (!isBlankText(cell->getString()))
             return false;
         Reference<css::container::XEnumeration> parts
             = Reference<css::container::XEnumerationAccess>(cell, UNO_QUERY_THROW)->createEnumeration();
@@ -153,11 +146,11 @@ bool blankTable(const Reference<css::text::XTextContent> &table)
 }
 
 // The first parts of a body, up to count of them, in the order of the text.
-std::vector<PagePart> firstParts(Doc &doc, size_t count)
+// The body's parts, in the order of the text, read from where the
+// enumeration stands onto the end of list until it holds count of them or
+// the body has no more.
+void readParts(const Reference<css::container::XEnumeration> &parts, std::vector<PagePart> &list, size_t count)
 {
-    std::vector<PagePart> list;
-    Reference<css::container::XEnumeration> parts
-        = Reference<css::container::XEnumerationAccess>(doc.body, UNO_QUERY_THROW)->createEnumeration();
     while (list.size() < count) {
         // Asking whether there is a next part would cost a call a part.
         Any element;
@@ -172,7 +165,11 @@ std::vector<PagePart> firstParts(Doc &doc, size_t count)
         part.table = !part.text.is();
         list.push_back(part);
     }
-    return list;
+}
+
+Reference<css::container::XEnumeration> partsEnumeration(const Doc &doc)
+{
+    return Reference<css::container::XEnumerationAccess>(doc.body, UNO_QUERY_THROW)->createEnumeration();
 }
 
 // The page each of the parts [first, last) starts on, as findPlaces() finds
@@ -225,16 +222,19 @@ std::vector<bool> pageStarts(const std::vector<PageCutter::PartPlace> &places)
 
 namespace PageCutting {
 
+// Spaces of any width, no-break spaces and tabs among them, which a trim of
+// spaces leaves.
 bool isBlankText(const OUString &text)
 {
-    return blankText(text);
+    const QString shown = uno::qstr(text);
+    return std::all_of(shown.begin(), shown.end(), [](QChar c) { return c.isSpace(); });
 }
 
 bool isBlankPage(const PageMap::Page &page)
 {
     for (const PagePart &part : page.parts) {
         if (part.table ? !blankTable(part.content)
-                       : !blankText(part.text->getString()) || showsSomething(part.content))
+                       : !isBlankText(part.text->getString()) || showsSomething(part.content))
             return false;
     }
     return true;
@@ -278,8 +278,11 @@ bool tableRunsOver(Doc &doc, PageMap &map, int page)
 std::vector<PagePart> &partsOf(Doc &doc)
 {
     DocumentPages &kept = keptOf(doc);
-    if (!kept.parts)
-        kept.parts = std::make_shared<std::vector<PagePart>>(firstParts(doc, std::numeric_limits<size_t>::max()));
+    if (!kept.parts) {
+        auto parts = std::make_shared<std::vector<PagePart>>();
+        readParts(partsEnumeration(doc), *parts, std::numeric_limits<size_t>::max());
+        kept.parts = parts;
+    }
     return *kept.parts;
 }
 
@@ -312,9 +315,14 @@ std::optional<PageMap> firstPageAhead(Doc &doc)
     // or a few paragraphs of them. Placing a part costs a call to the office
     // and back, so a few are placed first; a page of more than a few dozen
     // waits for the pages to be found, as any other page does.
+    const Reference<css::container::XEnumeration> enumeration = partsEnumeration(doc);
+    std::vector<PagePart> parts;
+    std::vector<PageCutter::PartPlace> places;
     for (const size_t count : {size_t(4), size_t(16), size_t(64)}) {
-        const std::vector<PagePart> parts = firstParts(doc, count);
-        const std::vector<PageCutter::PartPlace> places = placesOf(doc, parts, 0, static_cast<int>(parts.size()));
+        const int placed = static_cast<int>(parts.size());
+        readParts(enumeration, parts, count);
+        const std::vector<PageCutter::PartPlace> more = placesOf(doc, parts, placed, static_cast<int>(parts.size()));
+        places.insert(places.end(), more.begin(), more.end());
         const std::vector<bool> starts = pageStarts(places);
         // A page started by a break of its own ends page 1: with a break
         // in the document, a page the text ran onto before it is still page

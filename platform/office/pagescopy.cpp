@@ -205,15 +205,7 @@ void storeRun(const PagesCopy &copy, PageCopies::Run run, size_t pages, const QS
 struct ClosedUnlessKept
 {
     Reference<css::lang::XComponent> doc;
-    ~ClosedUnlessKept()
-    {
-        try {
-            if (doc.is())
-                closeDocument(doc);
-        } catch (const css::uno::Exception &) {
-            // A dead office has nothing left to close.
-        }
-    }
+    ~ClosedUnlessKept() { uno::closeQuietly(doc); }
 };
 
 // The table a page's first table continues: the one ending the page before,
@@ -437,10 +429,9 @@ PageCopies::Copy copyWith(Office::Impl &office, Doc &doc, PageMap &map, int page
             } catch (const css::uno::Exception &) {
                 // The office cannot read its own copy back: the part is
                 // cut from the source instead.
-                ClosedUnlessKept source {freshSource(office, doc, map, part)};
-                storeRun(pagesCopy(source.doc, Reference<css::text::XTextDocument>(source.doc, UNO_QUERY_THROW)->getText(),
-                                   tableFirst(map, 1)),
-                         part, map.pages.size(), path);
+                const PagesCopy source = freshSource(office, doc, map, part);
+                const ClosedUnlessKept closer {source.doc};
+                storeRun(source, part, map.pages.size(), path);
                 return;
             }
             ClosedAtEnd closer {uno::up<css::lang::XComponent>(copy)};
@@ -456,7 +447,7 @@ PageCopies::Copy copyWith(Office::Impl &office, Doc &doc, PageMap &map, int page
     return map.copies->smallestWith(page, static_cast<int>(map.pages.size()), worker);
 }
 
-Reference<css::lang::XComponent> freshSource(Office::Impl &office, Doc &doc, const PageMap &map, PageCopies::Run run)
+PagesCopy freshSource(Office::Impl &office, Doc &doc, const PageMap &map, PageCopies::Run run)
 {
     const OUString url = Reference<css::frame::XModel>(doc.component, UNO_QUERY_THROW)->getURL();
     ClosedUnlessKept read {Reference<css::frame::XComponentLoader>(office.desktop, UNO_QUERY_THROW)
@@ -481,7 +472,9 @@ Reference<css::lang::XComponent> freshSource(Office::Impl &office, Doc &doc, con
     if (next != parts.size() || same.pages.size() != map.pages.size())
         throw OfficeError(QStringLiteral("Документ, прочитанный заново, не совпадает с открытым"));
     markPages(fresh, same, run);
-    return std::exchange(read.doc, {});
+    const PagesCopy copy = pagesCopy(read.doc, fresh.body, tableFirst(map, 1));
+    read.doc.clear();
+    return copy;
 }
 
 void spoilRunCopies(bool spoil)

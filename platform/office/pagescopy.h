@@ -49,10 +49,10 @@ void markPageStarts(WordState::Doc &doc, const PageMap &map, PageCopies::Run sec
 PageCopies::Copy copyWith(Office::Impl &office, WordState::Doc &doc, PageMap &map, int page);
 
 // The source read afresh, with a view, and marked as a section of its pages
-// is, for the run's pages to be cut from: an embedded object can keep the
-// office from reading back its own copy of a run. The caller closes it.
-Reference<css::lang::XComponent> freshSource(Office::Impl &office, WordState::Doc &doc, const PageMap &map,
-                                             PageCopies::Run run);
+// is, as a copy of all its pages for the run's pages to be cut from: an
+// embedded object can keep the office from reading back its own copy of a
+// run. The caller closes it.
+PagesCopy freshSource(Office::Impl &office, WordState::Doc &doc, const PageMap &map, PageCopies::Run run);
 
 // Whether every copy of a run stored from now on is made unreadable, as an
 // object the office writes but cannot read again makes it: for tests alone,

@@ -3,7 +3,6 @@
 
 #include <com/sun/star/frame/XComponentLoader.hpp>
 #include <com/sun/star/lang/XComponent.hpp>
-#include <com/sun/star/util/XCloseable.hpp>
 
 #include <QString>
 
@@ -24,13 +23,7 @@ template<class F> auto readInOffice(Office::Impl &d, const QString &path, F &&lo
         struct Closer
         {
             Reference<css::lang::XComponent> doc;
-            ~Closer()
-            {
-                try {
-                    Reference<css::util::XCloseable>(doc, UNO_QUERY_THROW)->close(true);
-                } catch (const css::uno::Exception &) {
-                }
-            }
+            ~Closer() { uno::closeQuietly(doc); }
         } closer {doc};
         return look(doc);
     });

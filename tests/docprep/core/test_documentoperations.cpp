@@ -33,7 +33,6 @@
 #include <com/sun/star/text/XTextDocument.hpp>
 #include <com/sun/star/text/XTextFrame.hpp>
 #include <com/sun/star/text/XTextTable.hpp>
-#include <com/sun/star/util/XCloseable.hpp>
 #include <com/sun/star/container/XEnumeration.hpp>
 #include <com/sun/star/container/XEnumerationAccess.hpp>
 #include <com/sun/star/container/XIndexAccess.hpp>
@@ -282,7 +281,7 @@ struct Sample
     bool hiddenNoteLast = false; // a hidden note ends each page
     bool arialNarrow = false; // Normal style Arial 10, no leading, printer metrics; pages nearly full
     bool headerFooter = false; // a header and a footer on every page
-    int blankAfter = 0; // after this question a page on which only empty paragraphs start
+    int blankAfter = 0; // after this question a page that holds only blanks
     int longAt = 0; // this question runs onto the next page, where paragraphs of its own start
     bool firstPageHeader = false; // the first page has a header of its own, the others another
     bool drawing = false; // a drawing beside each question, each at a place of its own
@@ -335,7 +334,7 @@ void makeSample(Office &office, const QString &path, const Sample &sample)
         struct Closer
         {
             Reference<css::lang::XComponent> doc;
-            ~Closer() { Reference<css::util::XCloseable>(doc, UNO_QUERY_THROW)->close(true); }
+            ~Closer() { uno::closeQuietly(doc); }
         } closer {doc};
         Reference<css::text::XText> text = Reference<css::text::XTextDocument>(doc, UNO_QUERY_THROW)->getText();
         Reference<css::lang::XMultiServiceFactory> factory(doc, UNO_QUERY_THROW);
@@ -578,7 +577,7 @@ void makeFromFixture(const QString &path, const Sample &sample)
         struct Closer
         {
             Reference<css::lang::XComponent> doc;
-            ~Closer() { Reference<css::util::XCloseable>(doc, UNO_QUERY_THROW)->close(true); }
+            ~Closer() { uno::closeQuietly(doc); }
         } closer {doc};
         Reference<css::frame::XStorable>(doc, UNO_QUERY_THROW)
             ->storeToURL(uno::fileUrl(path), uno::props({{"FilterName", Any(rtl::OUString("MS Word 97"))}}));
