@@ -73,16 +73,9 @@ bool HintLine::eventFilter(QObject *watched, QEvent *event)
     return QObject::eventFilter(watched, event);
 }
 
-void HintLine::hold(const QString &notice)
-{
-    m_holding = true;
-    if (m_sovet)
-        m_sovet->setText(notice);
-}
-
 void HintLine::overControl(QWidget *control)
 {
-    if (!m_sovet || m_holding || !m_hintsOn())
+    if (!m_sovet || !m_hintsOn())
         return;
     if (m_flavour == EveryMove) {
         m_sovet->setText(m_hints.value(control));
@@ -94,7 +87,7 @@ void HintLine::overControl(QWidget *control)
 
 void HintLine::overBareWindow()
 {
-    if (!m_sovet || m_holding)
+    if (!m_sovet)
         return;
     if (m_flavour == EveryMove) {
         if (m_hintsOn())

@@ -42,12 +42,6 @@ public:
 
     bool hintShown() const { return m_hintShown; }
 
-    // A notice the line keeps, whatever the pointer crosses, until it is
-    // let go; the hints take the line again at the next move after that.
-    void hold(const QString &notice);
-    void letGo() { m_holding = false; }
-    bool holding() const { return m_holding; }
-
 protected:
     bool eventFilter(QObject *watched, QEvent *event) override;
 
@@ -64,5 +58,4 @@ private:
     QHash<QObject *, QWidget *> m_watch; // watched object -> control it belongs to
     QHash<QWidget *, QString> m_hints;
     bool m_hintShown = false;
-    bool m_holding = false;
 };

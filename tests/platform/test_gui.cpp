@@ -265,28 +265,6 @@ TEST(MessageService, ScriptedBoxesAreRecordedAndAnswered)
     EXPECT_EQ(boxes.last().style, Msg::YesNo | Msg::Question);
 }
 
-TEST(HintLine, AHeldNoticeOutlastsEveryMoveUntilItIsLetGo)
-{
-    for (const HintLine::Flavour flavour : {HintLine::EveryMove, HintLine::OncePerCrossing}) {
-        HintForm f;
-        QWidget &form = f.form;
-        QLabel *sovet = f.sovet;
-        QPushButton *a = f.a;
-        HintLine hints(sovet, &form, flavour, [] { return true; }, QStringLiteral("окно"));
-        hints.addControl(a, QStringLiteral("кнопка A"));
-
-        hints.hold(QStringLiteral("уведомление"));
-        moveOver(&form, QPoint(350, 100));
-        moveOver(a);
-        EXPECT_EQ(sovet->text(), QStringLiteral("уведомление")) << flavour;
-        hints.letGo();
-        EXPECT_EQ(sovet->text(), QStringLiteral("уведомление")) << flavour;
-        moveOver(&form, QPoint(350, 100));
-        moveOver(a);
-        EXPECT_EQ(sovet->text(), QStringLiteral("кнопка A")) << flavour;
-    }
-}
-
 TEST(MessageService, ARealNoticeWaitsForNobodyAndStaysOneBox)
 {
     // No scripted service: the program's own boxes.
