@@ -18,10 +18,12 @@ Failure failureOf(const std::exception &e)
     return {QString::fromLocal8Bit(e.what())};
 }
 
-Office::Office(const std::atomic<bool> *givenUp)
+Office::Office(const std::atomic<bool> *givenUp, int startLimitMs, bool strict)
     : d(std::make_unique<Impl>())
 {
     d->givenUp = givenUp;
+    d->startLimitMs = startLimitMs;
+    d->strict = strict;
     try {
         d->start();
     } catch (...) {

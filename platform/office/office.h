@@ -40,12 +40,18 @@ Failure failureOf(const std::exception &e);
 class Office
 {
 public:
-    // Starts the office and connects to it. Throws OfficeError. An office
-    // started for work that another thread may give up is tied to that
-    // thread's flag: once the flag is set, the office is killed as by
-    // interrupt(), also while it is still starting. The flag must outlive
-    // the office.
-    explicit Office(const std::atomic<bool> *givenUp = nullptr);
+    // An office that has not come up in this time hangs, unless it is busy
+    // coming up.
+    static constexpr int DefaultStartLimitMs = 30000;
+
+    // Starts the office and connects to it, within startLimitMs. Throws
+    // OfficeError. An office started for work that another thread may give
+    // up is tied to that thread's flag: once the flag is set, the office is
+    // killed as by interrupt(), also while it is still starting. The flag
+    // must outlive the office. A strict office gets no grace for being busy,
+    // neither while it starts nor later (setStrictLimit()).
+    explicit Office(const std::atomic<bool> *givenUp = nullptr, int startLimitMs = DefaultStartLimitMs,
+                    bool strict = false);
     ~Office();
     Office(const Office &) = delete;
     Office &operator=(const Office &) = delete;

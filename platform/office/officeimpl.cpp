@@ -29,7 +29,6 @@
 
 namespace {
 
-constexpr int startLimitMs = 30000;
 constexpr int endLimitMs = 5000;
 // An office that has agreed to end has closed every document and written
 // all of ours; it leaves within a tenth of a second, but now and then it
@@ -198,6 +197,9 @@ void Office::Impl::connect()
         throw;
     }
     disarm();
+    // Killed just as it answered: it came up too late all the same.
+    if (timedOut)
+        throw OfficeError(QStringLiteral("LibreOffice не ответил при запуске"));
 }
 
 bool Office::Impl::running()

@@ -109,6 +109,7 @@ struct Office::Impl
     Reference<css::lang::XMultiComponentFactory> services;
     Reference<css::frame::XDesktop2> desktop;
     int limitMs = 60000;
+    int startLimitMs = DefaultStartLimitMs;
     bool ended = false;
     int depth = 0; // calls in progress, one inside another, on the office's thread
 

@@ -12,10 +12,6 @@
 #include <QTimer>
 
 #include <algorithm>
-#include <chrono>
-#include <condition_variable>
-#include <mutex>
-#include <thread>
 
 namespace QuestionPages {
 
@@ -45,38 +41,6 @@ QList<PagePreparation::Piece> onDisk(const QStringList &documents)
         pieces << PagePreparation::Piece{d, -1, -1};
     return pieces;
 }
-
-// Sets a flag when its time is up unless it has been let go before: the
-// limit of an office's start, whose thread waits inside the start meanwhile.
-class StartWatch
-{
-public:
-    StartWatch(std::atomic<bool> &overdue, qint64 limitMs)
-        : m_thread([this, &overdue, limitMs] {
-            std::unique_lock lock(m_mutex);
-            if (!m_letGo.wait_for(lock, std::chrono::milliseconds(limitMs), [this] { return m_done; }))
-                overdue = true;
-        })
-    {
-    }
-    ~StartWatch()
-    {
-        {
-            std::lock_guard lock(m_mutex);
-            m_done = true;
-        }
-        m_letGo.notify_all();
-        m_thread.join();
-    }
-    StartWatch(const StartWatch &) = delete;
-    StartWatch &operator=(const StartWatch &) = delete;
-
-private:
-    std::mutex m_mutex;
-    std::condition_variable m_letGo;
-    bool m_done = false;
-    std::thread m_thread; // last: it uses the members above
-};
 
 // What an office killed in the middle of writing pages leaves in "Temp".
 void removeOfficeLeftovers()
@@ -153,10 +117,7 @@ bool PagePreparation::writeDocuments()
 
 void PagePreparation::giveUpOffices()
 {
-    // In this order: the worker clears the second flag for each office it
-    // starts and then looks at the first (startOffice()).
     m_officeUnwanted = true;
-    m_officeGivenUp = true;
 }
 
 bool PagePreparation::timeIsUp() const
@@ -188,9 +149,6 @@ void PagePreparation::run()
             continue;
         }
         startsFailed = 0;
-        // The student was promised the test within its time: an office busy
-        // past a document's limit gets no grace.
-        office->setStrictLimit(true);
         next = convert(*office, next);
     }
     removeOfficeLeftovers();
@@ -198,22 +156,16 @@ void PagePreparation::run()
 
 std::unique_ptr<Office> PagePreparation::startOffice()
 {
-    m_officeGivenUp = false;
     if (m_officeUnwanted)
         return nullptr;
-    std::unique_ptr<Office> office;
-    {
-        const StartWatch watch(m_officeGivenUp, std::min<qint64>(m_startLimitMs, m_testDeadline.remainingTime()));
-        try {
-            office = std::make_unique<Office>(&m_officeGivenUp);
-        } catch (const OfficeError &) {
-            return nullptr;
-        }
-    }
-    // Come up just as its time ran out: it is being killed.
-    if (m_officeGivenUp)
+    // The student was promised the test within its time: an office busy
+    // past its start limit, or past a document's limit, gets no grace.
+    const auto startLimitMs = static_cast<int>(std::min<qint64>(m_startLimitMs, m_testDeadline.remainingTime()));
+    try {
+        return std::make_unique<Office>(&m_officeUnwanted, startLimitMs, true);
+    } catch (const OfficeError &) {
         return nullptr;
-    return office;
+    }
 }
 
 qsizetype PagePreparation::convert(Office &office, qsizetype first)

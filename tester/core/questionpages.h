@@ -113,11 +113,9 @@ private:
     // The owner gave the work up: nothing more is written or converted.
     std::atomic<bool> m_stop {false};
     // No office is wanted any more (the work was given up, or the test's
-    // time is up): every office of the worker is tied to this and dies.
+    // time is up): every office of the worker is tied to this and dies,
+    // also one still starting.
     std::atomic<bool> m_officeUnwanted {false};
-    // The office at hand is given up: it did not come up in time, or no
-    // office is wanted any more. The office is tied to this and dies.
-    std::atomic<bool> m_officeGivenUp {false};
     // From start(): the worker looks at the deadline between its steps; the
     // timer kills an office that holds it past the deadline.
     QDeadlineTimer m_testDeadline;
