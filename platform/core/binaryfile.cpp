@@ -44,6 +44,20 @@ bool writeWhole(int fd, QByteArrayView data, qint64 offset)
     return true;
 }
 
+// Opens the file itself, never a link in its place: that is refused. -1
+// when it cannot be opened, the reason told.
+int openNotThroughLink(const QString &path, int flags, QString *error)
+{
+    const int fd = ::open(QFile::encodeName(path).constData(), flags | O_NOFOLLOW | O_CLOEXEC, 0666);
+    if (fd < 0) {
+        if (errno == ELOOP)
+            failed(error, kLinkRefused);
+        else
+            failedWithErrno(error);
+    }
+    return fd;
+}
+
 // A name of our own beside the target, made by us alone: O_EXCL refuses
 // whatever is there already, a link included.
 int createBeside(const QString &path, QByteArray *made)
@@ -112,18 +126,22 @@ bool writeAfresh(const QString &path, QByteArrayView data, QString *error)
     // A file the program may not write stays as it is.
     if (regular && ::access(target.constData(), W_OK) != 0)
         return failedWithErrno(error);
-    QByteArray part;
-    const int fd = createBeside(path, &part);
+    QByteArray fresh;
+    const int fd = createBeside(path, &fresh);
     if (fd < 0)
         return failedWithErrno(error);
     // An earlier file of the name keeps its permissions.
     bool whole = (!regular || ::fchmod(fd, existing.st_mode & 07777) == 0) && writeWhole(fd, data, 0)
         && ::fsync(fd) == 0;
-    const int writeErrno = errno;
-    whole = ::close(fd) == 0 && whole;
-    if (!whole || ::rename(part.constData(), target.constData()) != 0) {
-        const int why = whole ? errno : writeErrno;
-        ::unlink(part.constData());
+    int why = errno;
+    if (::close(fd) != 0 && whole) {
+        whole = false;
+        why = errno;
+    }
+    if (!whole || ::rename(fresh.constData(), target.constData()) != 0) {
+        if (whole)
+            why = errno;
+        ::unlink(fresh.constData());
         errno = why;
         return failedWithErrno(error);
     }
@@ -149,10 +167,10 @@ bool writeAt(const QString &path, qint64 offset, QByteArrayView data, QString *e
         return false;
     }
     // The bytes around the record are kept, so the file is written in
-    // place, never through a link in its place: that is refused.
-    const int fd = ::open(QFile::encodeName(path).constData(), O_RDWR | O_CREAT | O_NOFOLLOW | O_CLOEXEC, 0666);
+    // place, never through a link in its place.
+    const int fd = openNotThroughLink(path, O_RDWR | O_CREAT, error);
     if (fd < 0)
-        return errno == ELOOP ? failed(error, kLinkRefused) : failedWithErrno(error);
+        return false;
     const bool whole = writeWhole(fd, data, offset);
     const int writeErrno = errno;
     if (::close(fd) != 0 || !whole) {
@@ -165,10 +183,9 @@ bool writeAt(const QString &path, qint64 offset, QByteArrayView data, QString *e
 
 bool openToAppend(QFile &file, QString *error)
 {
-    const int fd = ::open(QFile::encodeName(file.fileName()).constData(),
-                          O_WRONLY | O_APPEND | O_CREAT | O_NOFOLLOW | O_CLOEXEC, 0666);
+    const int fd = openNotThroughLink(file.fileName(), O_WRONLY | O_APPEND | O_CREAT, error);
     if (fd < 0)
-        return errno == ELOOP ? failed(error, kLinkRefused) : failedWithErrno(error);
+        return false;
     // The descriptor adds at the end by itself: the file is not told to seek.
     return file.open(fd, QIODevice::WriteOnly, QFileDevice::AutoCloseHandle) || failed(error, file.errorString());
 }
