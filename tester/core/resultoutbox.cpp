@@ -13,7 +13,6 @@ ResultOutbox::ResultOutbox(QObject *parent)
 {
     m_rest->setSingleShot(true);
     connect(m_rest, &QTimer::timeout, this, [this] {
-        m_resting = false;
         if (m_result)
             Q_EMIT rested();
     });
@@ -38,7 +37,8 @@ QString ResultOutbox::takeUpKept()
             m_onDisk = true;
             // It may have been answered with a "Nonnet" in the run before:
             // that is not known, so it goes first thing, as any kept result.
-            m_sent = m_behindList = m_resting = false;
+            m_sent = m_behindList = false;
+            m_rest->stop();
         }
         return {};
     }
@@ -64,9 +64,14 @@ QString ResultOutbox::keep(const TestResult &result)
     QString why;
     m_onDisk = binfile::writeAfresh(filePath(), result.encode(), &why);
     m_result = result;
-    m_sent = m_behindList = m_resting = false;
+    m_sent = m_behindList = false;
     m_rest->stop();
     return m_onDisk ? QString() : filePath() + QStringLiteral("\r\n") + why;
+}
+
+bool ResultOutbox::goesBehindList() const
+{
+    return m_result && !m_sent && !m_rest->isActive();
 }
 
 void ResultOutbox::markSent()
@@ -91,7 +96,6 @@ void ResultOutbox::refused(int restMs)
 {
     m_sent = false;
     m_behindList = true;
-    m_resting = true;
     m_rest->start(restMs);
 }
 

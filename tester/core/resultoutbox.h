@@ -47,7 +47,7 @@ public:
     // It goes first thing on a new connection...
     bool goesOnConnection() const { return m_result && !m_sent && !m_behindList; }
     // ...or behind an exam list just come.
-    bool goesBehindList() const { return m_result && !m_sent && !m_resting; }
+    bool goesBehindList() const;
 
     // It went on the present connection.
     void markSent();
@@ -72,7 +72,7 @@ private:
     bool m_sent = false;
     // A "Nonnet" may have answered it: it waits for a list.
     bool m_behindList = false;
-    // A "Nonnet" answered it: it waits for the rest to end, then for a list.
-    bool m_resting = false;
+    // Runs while a "Nonnet" that answered it holds it back: it waits for the
+    // rest to end, then for a list.
     QTimer *m_rest;
 };

@@ -109,18 +109,10 @@ void TerminalClient::sendResult(const TestResult &result)
 
 void TerminalClient::send(Kind kind, const QByteArray &request, qint64 expected)
 {
-    if (m_behindResult) {
-        m_pending << Pending{kind, expected, false, request};
-        return;
-    }
-    m_pending << Pending{kind, expected, false, QByteArray()};
-    m_socket->write(request);
-    if (kind == Kind::Result) {
-        m_behindResult = true;
-        m_socket->flush();
-        startPauseOnceWritten();
-    }
-    watchForSilence();
+    m_pending << Pending{kind, expected, false, request};
+    // Nothing waits unless a result's pause is on: this request alone goes.
+    if (!m_behindResult)
+        sendHeld();
 }
 
 void TerminalClient::startPauseOnceWritten()
