@@ -2,6 +2,8 @@
 
 #include "platform/core/fixedrecord.h"
 
+#include <QIODevice>
+
 #include <algorithm>
 
 namespace Protocol {
@@ -93,6 +95,11 @@ qint64 replyLength(QByteArrayView b, Awaited awaited, qint64 filesLength)
         pos += ExamSlot::Size + qint64(students) * StudentEntry::Size;
     }
     return pos + GradeScale::Size + Terminator.size();
+}
+
+void refuse(QIODevice *peer)
+{
+    peer->write(Nonnet.data(), Nonnet.size());
 }
 
 } // namespace Protocol

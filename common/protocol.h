@@ -6,6 +6,8 @@
 #include <QVector>
 #include <optional>
 
+class QIODevice;
+
 // The terminal protocol between the classroom program and the exam server:
 // the messages, the records they carry, and how each end cuts them out of
 // the byte stream. There is no length prefix and no separator: a request is
@@ -54,6 +56,9 @@ enum class Awaited { Inform, Files };
 // "Nonnet" is 6 whatever was asked. 0 while more bytes are needed to tell,
 // -1 when the bytes cannot be that reply.
 qint64 replyLength(QByteArrayView received, Awaited awaited, qint64 filesLength = 0);
+
+// Answers "Nonnet" on the connection: the request is not served.
+void refuse(QIODevice *peer);
 
 } // namespace Protocol
 

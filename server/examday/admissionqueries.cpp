@@ -66,8 +66,6 @@ std::optional<StudentRow> findStudent(QSqlDatabase &db, qint32 studentId)
     return StudentRow{valuetext::trimBlanks(q.value(0).toString()), q.value(1).toLongLong()};
 }
 
-
-
 std::optional<QString> findExamName(QSqlDatabase &db, qint32 examId)
 {
     QSqlQuery q(db);

@@ -34,7 +34,8 @@ std::optional<bool> testedOn(QSqlDatabase &db, qint32 studentId, qint32 examId, 
 // A row of exactly this result (its questions and answers) is stored.
 bool resultStored(QSqlDatabase &db, qint32 studentId, qint32 examId, const QString &questions, const QString &answers);
 
-// Keeps the admission (replacing one of the same student for the same exam).
+// Keeps a single admission (replacing one of the same student for the same
+// exam); many at a time go through the prepared statement below.
 bool save(QSqlDatabase &db, const Admission &a, QString *error);
 // The same for many admissions at a time: the statement is prepared once,
 // and each admission is kept through it as let in at `admittedAt`.

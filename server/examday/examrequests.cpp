@@ -20,11 +20,6 @@ constexpr qint64 kWriteBacklog = 1024 * 1024;
 // before the others get their turn.
 constexpr auto kTurnLimit = std::chrono::milliseconds(2);
 
-void refuse(QTcpSocket *s)
-{
-    s->write(Protocol::Nonnet.data(), Protocol::Nonnet.size());
-}
-
 } // namespace
 
 ExamRequests::ExamRequests(const ExamSession &exams, TerminalPlaces &places, DocumentCache &files,
@@ -129,7 +124,7 @@ void ExamRequests::answer(int i, Protocol::RequestFrame::Kind kind, const QByteA
         if (kind == Kind::Result)
             m_results.take(i, request, true);
         if (t.socket == s)
-            refuse(s);
+            Protocol::refuse(s);
         return;
     }
     if (kind == Kind::Inform)
@@ -138,12 +133,16 @@ void ExamRequests::answer(int i, Protocol::RequestFrame::Kind kind, const QByteA
         serveFiles(i, request);
     else if (kind == Kind::Result)
         m_results.take(i, request);
+    if (t.socket == s)
+        sendNow(i);
+}
+
+void ExamRequests::sendNow(int i)
+{
     // A reply of many documents goes out as far as the system takes it
     // now, not one document per turn of the event loop.
-    if (t.socket == s) {
-        s->flush();
-        sendDocuments(i);
-    }
+    m_places.at(i).socket->flush();
+    sendDocuments(i);
 }
 
 void ExamRequests::sendDocuments(int i)
@@ -174,7 +173,7 @@ void ExamRequests::serveFiles(int i, QByteArrayView request)
     const auto entry = req ? m_admissions.consider(i, *req, exams()) : std::nullopt;
     auto docs = entry ? m_files.documents(entry->slotNumber, entry->slot, req->questionNumbers) : std::nullopt;
     if (!docs)
-        return refuse(s);
+        return Protocol::refuse(s);
     const QByteArray head = FilesReply::head(entry->admitted, entry->studentStatus);
     if (!entry->admitted) {
         m_admissions.turnAway(i);
@@ -191,8 +190,7 @@ void ExamRequests::serveFiles(int i, QByteArrayView request)
                                return;
                            t.keepingAdmission = false;
                            startReply(i, head, std::move(docs));
-                           socket->flush();
-                           sendDocuments(i);
+                           sendNow(i);
                        });
 }
 

@@ -44,6 +44,9 @@ private:
     void serveFiles(int i, QByteArrayView request);
     // Connection i's "Files" reply: its head now, its documents by a sender.
     void startReply(int i, const QByteArray &head, QList<DocumentCache::Document> docs);
+    // What was written to connection i goes to the system now, its
+    // documents after it as far as the system takes them.
+    void sendNow(int i);
 
     const ExamSession &m_openExams;
     TerminalPlaces &m_places;

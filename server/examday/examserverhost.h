@@ -33,7 +33,6 @@ public:
     // exam's time and margin, connected or not, as the server counts them
     // now; none before the server listens.
     QList<ExamServer::AwaitedTest> awaitedTests() const;
-    bool someoneTesting() const { return !awaitedTests().isEmpty(); }
     // A student is testing on a connected computer, as the terminal icons
     // show it now.
     bool testingOnTerminals() const;

@@ -188,7 +188,7 @@ void ResultDesk::refuse(int i, const TestResult &r, QByteArrayView payload, bool
     // taken, and the classroom program sends it again.
     if (std::any_of(m_refusals.cbegin(), m_refusals.cend(), [&](const Refusal &f) { return f.key == key; })) {
         if (!toldNotTaken)
-            t.socket->write(Protocol::Nonnet.data(), Protocol::Nonnet.size());
+            Protocol::refuse(t.socket);
         return;
     }
     const auto student = AdmissionQueries::findStudent(m_db, r.studentId);
@@ -226,7 +226,7 @@ void ResultDesk::refusalKept(const StoreOutcome &o)
     // classroom program keeps it and sends it again.
     resume(f.terminal, f.socket, [&] {
         if (!written && !f.toldNotTaken)
-            f.socket->write(Protocol::Nonnet.data(), Protocol::Nonnet.size());
+            Protocol::refuse(f.socket);
     });
     if (written) {
         remember(m_refusedWritten, f.key);

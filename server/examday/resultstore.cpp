@@ -174,19 +174,19 @@ void ResultStore::hand(Job job)
 
 void ResultStore::store(TakenResult result, Write withRow)
 {
-    hand(Job{Job::Kind::Result, std::move(result), std::move(withRow), 0, {}, {}, {}});
+    hand(Job{.kind = Job::Kind::Result, .result = std::move(result), .write = std::move(withRow)});
 }
 
 void ResultStore::keepAdmission(Admission admission, std::function<void()> written)
 {
     TakenResult r;
     r.admission = std::move(admission);
-    hand(Job{Job::Kind::Admission, std::move(r), {}, 0, {}, {}, std::move(written)});
+    hand(Job{.kind = Job::Kind::Admission, .result = std::move(r), .written = std::move(written)});
 }
 
 void ResultStore::keepRefused(quint64 ticket, const QString &computer, const QString &entry)
 {
-    hand(Job{Job::Kind::Refused, {}, {}, ticket, entry, computer, {}});
+    hand(Job{.kind = Job::Kind::Refused, .ticket = ticket, .entry = entry, .computer = computer});
 }
 
 void ResultStore::countRefusedFile(qint64 size)
@@ -294,21 +294,23 @@ void ResultStore::flush()
     std::optional<QSqlQuery> admissionSave;
     QString admittedAt;
     for (const Job &job : jobs) {
-        if (job.kind == Job::Kind::Result) {
+        switch (job.kind) {
+        case Job::Kind::Result:
             outcomes[n].rowOk = insertRow(db, job.result, &written[n].dbWhy);
             ++n;
-        }
-        if (job.kind == Job::Kind::Refused) {
+            if (job.write)
+                job.write(db);
+            break;
+        case Job::Kind::Refused:
             refusals.push_back(keepRefusedEntry(job));
-        } else if (job.kind == Job::Kind::Admission) {
+            break;
+        case Job::Kind::Admission:
             if (!admissionSave) {
                 admissionSave = AdmissionQueries::prepareSave(db);
                 admittedAt = QDateTime::currentDateTime().toString(Qt::ISODate);
             }
-            QString why;
-            AdmissionQueries::save(*admissionSave, job.result.admission, admittedAt, &why);
-        } else if (job.write) {
-            job.write(db);
+            AdmissionQueries::save(*admissionSave, job.result.admission, admittedAt, nullptr);
+            break;
         }
     }
     admissionSave.reset();

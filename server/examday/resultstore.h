@@ -103,15 +103,15 @@ private:
     {
         enum class Kind { Result, Refused, Admission } kind;
         // Kind::Admission: only its admission.
-        TakenResult result;
+        TakenResult result {};
         // Kind::Result: what goes with its row.
-        Write write;
+        Write write {};
         // Kind::Refused: its ticket, its entry and the computer it came from.
         quint64 ticket = 0;
-        QString entry;
-        QString computer;
+        QString entry {};
+        QString computer {};
         // Kind::Admission: what goes on once it is on the disk.
-        std::function<void()> written;
+        std::function<void()> written {};
     };
     void hand(Job job);
     void flush();

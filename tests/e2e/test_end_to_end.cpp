@@ -312,7 +312,7 @@ TEST_F(EndToEnd, ATestOutlivesTheServersCablePulledAndPluggedBack)
     const auto downloaded = [&] { return studentOutput().contains(QStringLiteral("test downloaded")); };
     ASSERT_TRUE(QTest::qWaitFor([&] { return downloaded() || student.state() == QProcess::NotRunning; }, 180000));
     ASSERT_TRUE(downloaded()) << student.readAllStandardError().toStdString();
-    ASSERT_TRUE(examiner->examServer->someoneTesting());
+    ASSERT_FALSE(examiner->examServer->awaitedTests().isEmpty());
 
     cable.pull();
     const int linksBefore = cable.linksMade();
@@ -323,7 +323,7 @@ TEST_F(EndToEnd, ATestOutlivesTheServersCablePulledAndPluggedBack)
         [&] { return cable.connectionsWhilePulled() > 0 || student.state() == QProcess::NotRunning; }, 60000));
     ASSERT_GT(cable.connectionsWhilePulled(), 0) << studentOutput().toStdString();
     EXPECT_EQ(storedGrades(), 0);
-    EXPECT_TRUE(examiner->examServer->someoneTesting());
+    EXPECT_FALSE(examiner->examServer->awaitedTests().isEmpty());
 
     cable.plugBack();
     expectStudentDone();
@@ -333,7 +333,7 @@ TEST_F(EndToEnd, ATestOutlivesTheServersCablePulledAndPluggedBack)
     // Delivered: the classroom computer keeps it no longer.
     EXPECT_FALSE(QFile::exists(classroom.filePath(QStringLiteral("tst.rez"))));
     EXPECT_FALSE(server.exists(QStringLiteral("2.rez")));
-    EXPECT_FALSE(examiner->examServer->someoneTesting());
+    EXPECT_TRUE(examiner->examServer->awaitedTests().isEmpty());
 }
 
 // The examiner's program goes down while the student takes his test and is
@@ -347,11 +347,11 @@ TEST_F(EndToEnd, AResultFinishedWhileTheExaminersProgramRestartsIsStoredOnce)
     examiner->tellUnfinishedTests();
     ASSERT_EQ(boxes.shown().size(), 1);
     EXPECT_TRUE(boxes.last().text.contains(QStringLiteral("студентов: 1"))) << boxes.last().text.toStdString();
-    EXPECT_TRUE(examiner->examServer->someoneTesting());
+    EXPECT_FALSE(examiner->examServer->awaitedTests().isEmpty());
 
     ASSERT_TRUE(QFile(goOn).open(QIODevice::WriteOnly));
     ASSERT_TRUE(QTest::qWaitFor([&] { return storedGrades() == 1; }, 120000));
-    EXPECT_FALSE(examiner->examServer->someoneTesting());
+    EXPECT_TRUE(examiner->examServer->awaitedTests().isEmpty());
     // "Nonnet" answered the result itself: the classroom program cannot know
     // it was taken, so it keeps tst.rez until a list follows it.
     const auto refused = [&] {

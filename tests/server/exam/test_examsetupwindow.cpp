@@ -287,7 +287,7 @@ TEST_F(ExamSetupTest, CancellingClearsTheSlotAndItsFilesButNotTheLastExamOfABusy
     // though his result is still awaited.
     terminal.reset();
     ASSERT_TRUE(QTest::qWaitFor([&] { return !main->terminalIcons[0]->isVisibleTo(main.data()); }));
-    ASSERT_TRUE(main->examServer->someoneTesting());
+    ASSERT_FALSE(main->examServer->awaitedTests().isEmpty());
     boxes.clear();
     QTest::mouseClick(window->cancelExamButton, Qt::LeftButton);
     EXPECT_TRUE(boxes.shown().isEmpty()) << boxes.last().text.toStdString();
@@ -303,7 +303,7 @@ TEST_F(ExamSetupTest, CancellingClearsTheSlotAndItsFilesButNotTheLastExamOfABusy
             : -1;
     };
     EXPECT_TRUE(QTest::qWaitFor([&] { return storedRows() == 1; })) << storedRows();
-    EXPECT_FALSE(main->examServer->someoneTesting());
+    EXPECT_TRUE(main->examServer->awaitedTests().isEmpty());
     EXPECT_FALSE(m.exams.running());
     EXPECT_FALSE(m.exams.slot(0).isOpen());
     EXPECT_EQ(m.exams.slot(0).createdDate, 36892.0);
